@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -29,6 +30,7 @@ enum class VarType : std::uint8_t {
     Date,      // DateTime day count
     Boolean,
     String,
+    Blob,  // raw bytes of a blob field
     Array,
 };
 
@@ -68,6 +70,7 @@ public:
     Variant(float value);
     Variant(double value);
     Variant(const QString& value);
+    Variant(const QByteArray& value);  // Blob
     Variant(const char*) = delete;  // texts are always explicit QStrings
 
     static Variant Null();
@@ -97,6 +100,8 @@ public:
     DateTime toDate() const;
     bool toBool() const;
     QString toString() const;
+    // Blob gives its bytes; String its UTF-8; Empty an empty array; others raise.
+    QByteArray toByteArray() const;
 
     // The same value converted to another kind (VarAsType). Converting to
     // Empty or Null gives that kind; Array cannot be a target.
@@ -127,6 +132,7 @@ private:
         bool b;
     } m_value{0};
     QString m_text;
+    QByteArray m_bytes;
     struct ArrayData {
         int lowBound = 0;
         std::vector<Variant> elements;
