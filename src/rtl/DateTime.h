@@ -32,12 +32,20 @@ struct DateParts {
 struct TimeParts {
     std::uint16_t hour = 0, minute = 0, second = 0, ms = 0;
 };
+// The day is the whole part truncated toward zero. Raises EConvertError for a
+// value that is not a number or lies outside years 1..9999.
 DateParts DecodeDate(DateTime value);
 // The time of day rounded to the millisecond; a time that rounds to 24:00 is
-// read as 23:59:59.999 so it never moves to the next day.
+// read as 23:59:59.999 so it never moves to the next day. Raises
+// EConvertError for a value that is not a finite number.
 TimeParts DecodeTime(DateTime value);
 
-// 1 = Sunday .. 7 = Saturday.
+// A day (EncodeDate) and a time of day (EncodeTime) as one value. Before day
+// 0 the time is subtracted, so the fraction still counts forward from
+// midnight: ComposeDateTime(-1, 0.25) is -1.25, 29 Dec 1899 06:00.
+DateTime ComposeDateTime(DateTime date, DateTime time);
+
+// 1 = Sunday .. 7 = Saturday. Raises EConvertError as DecodeDate does.
 int DayOfWeek(DateTime value);
 
 // Current local date and time / today at midnight.
@@ -45,8 +53,11 @@ DateTime Now();
 DateTime Date();
 
 // Conversions to Qt, rounding to the millisecond and clamping at day ends
-// (nothing from 23:59:59.9995 on spills into the next day). An invalid QDate
-// or QDateTime raises EConvertError.
+// (nothing from 23:59:59.9995 on spills into the next day). A QDateTime is
+// read as the wall-clock date and time it shows in its own time spec (no zone
+// conversion); ToQDateTime gives local time. An invalid QDate or QDateTime, or
+// one outside years 1..9999, raises EConvertError, as does a value that
+// DecodeDate refuses.
 QDate ToQDate(DateTime value);
 QDateTime ToQDateTime(DateTime value);
 DateTime FromQDate(const QDate& date);

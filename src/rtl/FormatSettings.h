@@ -20,13 +20,30 @@ struct FormatSettings {
     QString timePmString = QStringLiteral("p. m.");
     QChar decimalSeparator = u',';
     QChar thousandSeparator = u'.';
-    QStringList shortMonthNames;  // 12 entries, January first
-    QStringList longMonthNames;   // 12 entries
-    QStringList shortDayNames;    // 7 entries, Sunday first
-    QStringList longDayNames;     // 7 entries
+    // 12 month names, January first; 7 day names, Sunday first. A name that
+    // a shortened list lacks is written as an empty text.
+    QStringList shortMonthNames = {
+        QStringLiteral("ene"), QStringLiteral("feb"), QStringLiteral("mar"),
+        QStringLiteral("abr"), QStringLiteral("may"), QStringLiteral("jun"),
+        QStringLiteral("jul"), QStringLiteral("ago"), QStringLiteral("sep"),
+        QStringLiteral("oct"), QStringLiteral("nov"), QStringLiteral("dic")};
+    QStringList longMonthNames = {
+        QStringLiteral("enero"),   QStringLiteral("febrero"),   QStringLiteral("marzo"),
+        QStringLiteral("abril"),   QStringLiteral("mayo"),      QStringLiteral("junio"),
+        QStringLiteral("julio"),   QStringLiteral("agosto"),    QStringLiteral("septiembre"),
+        QStringLiteral("octubre"), QStringLiteral("noviembre"), QStringLiteral("diciembre")};
+    QStringList shortDayNames = {QStringLiteral("dom"), QStringLiteral("lun"),
+                                 QStringLiteral("mar"), QStringLiteral("mié"),
+                                 QStringLiteral("jue"), QStringLiteral("vie"),
+                                 QStringLiteral("sáb")};
+    QStringList longDayNames = {QStringLiteral("domingo"), QStringLiteral("lunes"),
+                                QStringLiteral("martes"),  QStringLiteral("miércoles"),
+                                QStringLiteral("jueves"),  QStringLiteral("viernes"),
+                                QStringLiteral("sábado")};
 
     // Spanish (Colombia): day/month/year, "," decimal, "." thousands,
-    // lower-case Spanish month and day names.
+    // lower-case Spanish month and day names. The same as a default-
+    // constructed value; the name says what the defaults are.
     static FormatSettings spanishColombia();
 };
 
