@@ -1,0 +1,236 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "db/DataPacket.h"
+#include "db/FieldDef.h"
+#include "rtl/Variant.h"
+
+namespace db {
+
+class Field;
+class Filter;
+
+enum class DataSetState : std::uint8_t { Inactive, Browse, Edit, Insert };
+
+// One record of a dataset: a value per data field, in column order.
+using Row = std::vector<rtl::Variant>;
+
+// A dataset: an ordered set of rows held in memory with a cursor on one of
+// them, the fields that read and write the current row, editing with a
+// record buffer, a filter and the platform's events.
+//
+// Subclasses supply the data: open() asks fetchPacket() for the structure and
+// the rows. The rows live in a double-ended container, so inserting at either
+// end costs O(1) amortised and in the middle O(min(distance to an end)).
+//
+// Positions are counted from 0 over the visible rows (all rows, or those
+// that pass the filter while filtered). While a row is being inserted it is
+// already visible at the cursor (a grid shows it), but recordCount() does
+// not count it until it is posted.
+//
+// Movement and most operations first settle a pending edit (checkBrowseMode:
+// post when something was changed, otherwise cancel), as the platform does.
+//
+// Errors are EDatabaseError with Spanish messages that name the dataset by
+// its objectName(); a failed operation leaves rows, cursor and state as they
+// were.
+//
+// Events are single assignable handlers. None fires while the dataset or its
+// owner (the QObject parent) is being destroyed.
+class DataSet : public QObject {
+    Q_OBJECT
+
+public:
+    using NotifyEvent = std::function<void(DataSet&)>;
+
+    explicit DataSet(QObject* owner = nullptr);
+    ~DataSet() override;
+
+    NotifyEvent afterOpen;   // after open() (and every load of new data)
+    NotifyEvent afterClose;  // after close()
+    NotifyEvent afterPost;   // after a row has been posted
+
+    // ---- open state
+    bool active() const { return m_state != DataSetState::Inactive; }
+    void setActive(bool active);
+    // Fetches the data and opens on the first row. Raises what fetchPacket()
+    // raises, and the field-not-found error when a persistent field has no
+    // column in the data; the dataset then stays closed. No effect when open.
+    void open();
+    // Drops a pending edit and the rows; dynamic fields are destroyed.
+    void close();
+    DataSetState state() const { return m_state; }
+    // True while the dataset itself or its owner is being destroyed.
+    bool destroying() const;
+
+    // ---- rows and cursor (a closed dataset is empty and at Bof and Eof)
+    bool isEmpty() const { return visibleRowCount() == 0; }
+    // Posted visible rows.
+    int recordCount() const;
+    // Visible rows including one being inserted (what a grid shows).
+    int visibleRowCount() const;
+    // Position of the current row, or -1 when there is none.
+    int currentPosition() const { return m_current; }
+    // Moves to a visible row; raises EListError outside 0..visibleRowCount()-1.
+    void moveTo(int position);
+    void first();
+    void last();
+    void next();
+    void prior();
+    bool bof() const { return m_bof; }
+    bool eof() const { return m_eof; }
+
+    // ---- editing. Each raises EDatabaseError on a closed dataset.
+    // A new row before the current one (the first row of an empty dataset);
+    // after post() the cursor is on it.
+    void insert();
+    // A new row after the last one.
+    void append();
+    // Edits the current row; on an empty dataset inserts instead.
+    void edit();
+    // Checks required fields (EDatabaseError "El campo 'X' debe tener un
+    // valor", nothing stored), stores the buffer, fires afterPost. No effect
+    // in browse mode. A posted row that no longer passes the filter leaves
+    // the visible rows.
+    void post();
+    // Drops the pending edit; a row being inserted disappears and the cursor
+    // returns to the row it was on.
+    void cancel();
+    // Deletes the current row (EDatabaseError on an empty dataset); the
+    // cursor goes to the next row, or the new last one.
+    void deleteRecord();
+    // Posts when something was changed in edit or insert mode, otherwise
+    // cancels.
+    void checkBrowseMode();
+    bool modified() const { return m_modified; }
+
+    // ---- fields
+    const QList<Field*>& fields() const { return m_fields; }
+    int fieldCount() const { return static_cast<int>(m_fields.size()); }
+    // Raises EListError outside 0..fieldCount()-1.
+    Field* field(int index) const;
+    // By name, without regard to case; null when there is none.
+    Field* findField(const QString& name) const;
+    // Raises EDatabaseError "Campo 'NAME' no encontrado en DATASET".
+    Field* fieldByName(const QString& name) const;
+    QStringList fieldNames() const;
+    // The structure of the data fields, in column order.
+    QList<FieldDef> dataFieldDefs() const;
+
+    // ---- filter. The text is checked when set (EDatabaseError naming the
+    // text on a malformed filter, nothing changed); field names are resolved
+    // when the dataset is filtered and open, raising the field-not-found
+    // error and leaving the dataset unfiltered (or closed, during open()).
+    // Filtering evaluates a compiled expression, never the text.
+    const QString& filter() const { return m_filterText; }
+    void setFilter(const QString& text);
+    bool filtered() const { return m_filtered; }
+    void setFiltered(bool filtered);
+
+    // ---- searching over the visible rows. keyFields is one name or several
+    // separated by ";"; keyValues is one value, or an array variant with one
+    // element per field. Values match by Variant equality (Null matches Null).
+    // Raises the field-not-found error on an unknown name and EDatabaseError
+    // when the number of values does not match.
+    // Moves to the first matching row; returns false and stays put when none.
+    bool locate(const QString& keyFields, const rtl::Variant& keyValues);
+    // The value of resultField (or an array variant of the values for
+    // several ";"-separated names) in the first matching row, without moving
+    // the cursor; Null when no row matches or the dataset is closed.
+    rtl::Variant lookup(const QString& keyFields, const rtl::Variant& keyValues,
+                        const QString& resultFields) const;
+
+    // ---- data
+    // The data fields and every posted row (also those hidden by the filter).
+    DataPacket dataPacket() const;
+
+signals:
+    // For grids and data sources; positions are visible positions.
+    void stateChanged();
+    void currentChanged(int position);
+    void rowAboutToBeInserted(int position);
+    void rowInserted(int position);
+    void rowAboutToBeRemoved(int position);
+    void rowRemoved(int position);
+    void rowChanged(int position);
+    // Rows, fields or visibility changed wholesale (open, close, filter, emptying).
+    void aboutToReset();
+    void reset();
+
+protected:
+    // The structure and rows to open with. Raises to keep the dataset closed.
+    virtual DataPacket fetchPacket() = 0;
+
+    // Replaces the structure and rows by the packet's: binds persistent
+    // fields (or makes dynamic ones), converts every value to its field, and
+    // only then closes (firing afterClose when it was open), installs the
+    // rows and opens on the first row (firing afterOpen). Raises before
+    // anything changes.
+    void openWith(DataPacket packet);
+    // Drops every row of an open dataset, keeping its fields and state.
+    void removeAllRows();
+    // The posted rows in storage order (also those hidden by the filter).
+    const std::deque<Row>& storedRows() const { return m_rows; }
+    // Fires an event unless the dataset or its owner is being destroyed.
+    void fire(const NotifyEvent& event);
+    // Raises EDatabaseError naming this dataset.
+    [[noreturn]] void raise(const QString& what) const;
+    void checkActive() const;
+    void checkInactive() const;
+
+private:
+    friend class Field;
+    struct Binding;
+
+    void watchOwner();
+    Binding bind(DataPacket& packet);
+    void install(Binding&& binding);
+    void resolveFilter();
+    void releaseFields();
+    void addPersistentField(Field* field);
+    void removeField(Field* field);
+
+    std::size_t storageIndex(int position) const;
+    bool passesFilter(const Row& row) const;
+    const rtl::Variant& currentValue(int column) const;
+    const rtl::Variant& valueAt(int position, int column) const;
+    void setCurrentValue(int column, rtl::Variant&& value);
+    void checkEditing() const;
+    void beginInsert(int position, std::size_t storage);
+    void setCurrent(int position, bool bof, bool eof);
+    void setState(DataSetState state);
+    QList<Field*> fieldList(const QString& names) const;
+    QList<rtl::Variant> keyList(const QList<Field*>& keys, const rtl::Variant& values) const;
+    int findRow(const QList<Field*>& keys, const QList<rtl::Variant>& values) const;
+
+    DataSetState m_state = DataSetState::Inactive;
+    QList<Field*> m_fields;
+    int m_columnCount = 0;
+    std::deque<Row> m_rows;
+    // Storage indexes of the visible rows, ascending; used only while filtered.
+    std::vector<std::size_t> m_view;
+    int m_current = -1;
+    bool m_bof = true;
+    bool m_eof = true;
+    Row m_buffer;
+    bool m_modified = false;
+    QString m_filterText;
+    bool m_filtered = false;
+    std::unique_ptr<Filter> m_filter;  // parsed from m_filterText; resolved while filtered and open
+    bool m_destroying = false;
+    bool m_ownerDestroying = false;
+    QPointer<QObject> m_watchedOwner;
+};
+
+}  // namespace db
