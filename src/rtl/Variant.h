@@ -124,19 +124,30 @@ public:
     bool operator!=(const Variant& other) const { return !(*this == other); }
 
 private:
-    VarType m_type = VarType::Empty;
-    union {
-        std::int64_t i;
-        std::uint64_t u;
-        double d;
-        bool b;
-    } m_value{0};
-    QString m_text;
-    QByteArray m_bytes;
     struct ArrayData {
         int lowBound = 0;
         std::vector<Variant> elements;
     };
+
+    static Variant fromScaledCurrency(std::int64_t scaled);
+    // The value as a whole number / float; failures name `target` as the kind asked for.
+    std::int64_t integerFor(VarType target) const;
+    std::uint64_t unsignedFor(VarType target) const;
+    double doubleFor(VarType target) const;
+    const ArrayData& arrayData() const;
+    std::size_t slot(int index) const;  // position of an array index in the storage
+    static bool equalsText(const QString& text, const Variant& value);
+    bool equalsScalar(const Variant& other) const;
+
+    VarType m_type = VarType::Empty;
+    union {
+        std::int64_t i;  // integer kinds up to Int64; Currency scaled by 10000
+        std::uint64_t u;
+        double d;  // Single, Double, Date
+        bool b;
+    } m_value{0};
+    QString m_text;
+    QByteArray m_bytes;
     std::shared_ptr<ArrayData> m_array;  // detached on write
 };
 
