@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+
+// Small statement helpers of the application server over Qt SQL. Every
+// failure raises rtl::EDatabaseError with a Spanish message that carries the
+// driver's text and the start of the statement, never a bound value.
+namespace appserver {
+
+enum class Dialect { Sqlite, PostgreSql };
+
+// The engine behind an open connection. Raises EDatabaseError for a driver
+// other than QSQLITE and QPSQL.
+Dialect dialectOf(const QSqlDatabase& db);
+
+// Runs one statement without parameters.
+void execute(const QSqlDatabase& db, const QString& statement);
+// A forward-only query prepared on `db`.
+QSqlQuery prepare(const QSqlDatabase& db, const QString& statement);
+// Runs a prepared query with the values bound to it.
+void execute(QSqlQuery& query);
+
+// True when the current schema (PostgreSQL) or the database file (SQLite)
+// holds a table of that name, letter case ignored.
+bool tableExists(const QSqlDatabase& db, QStringView table);
+
+// A write transaction that rolls back unless committed. On SQLite it takes the
+// write lock at once (BEGIN IMMEDIATE), so a reader that decides what to write
+// cannot be overtaken by another writer between its read and its write.
+class Transaction {
+public:
+    explicit Transaction(QSqlDatabase db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit();
+
+private:
+    QSqlDatabase m_db;
+    bool m_open = true;
+};
+
+}  // namespace appserver
