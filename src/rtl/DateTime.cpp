@@ -52,9 +52,8 @@ DateTime dayNumber(const QDate& date)
     if (!date.isValid())
         throw EConvertError(QStringLiteral("La fecha no es válida"));
     if (!inYearRange(date))
-        throw EConvertError(
-            QStringLiteral("La fecha %1 está fuera del rango de los años 1 a 9999")
-                .arg(date.toString(Qt::ISODate)));
+        throw EConvertError(QStringLiteral("La fecha %1 está fuera del rango de los años 1 a 9999")
+                                .arg(date.toString(Qt::ISODate)));
     return static_cast<double>(date.toJulianDay() - kJulianDayOfDay0);
 }
 

@@ -23,19 +23,17 @@ struct FormatSettings {
     // 12 month names, January first; 7 day names, Sunday first. A name that
     // a shortened list lacks is written as an empty text.
     QStringList shortMonthNames = {
-        QStringLiteral("ene"), QStringLiteral("feb"), QStringLiteral("mar"),
-        QStringLiteral("abr"), QStringLiteral("may"), QStringLiteral("jun"),
-        QStringLiteral("jul"), QStringLiteral("ago"), QStringLiteral("sep"),
-        QStringLiteral("oct"), QStringLiteral("nov"), QStringLiteral("dic")};
+        QStringLiteral("ene"), QStringLiteral("feb"), QStringLiteral("mar"), QStringLiteral("abr"),
+        QStringLiteral("may"), QStringLiteral("jun"), QStringLiteral("jul"), QStringLiteral("ago"),
+        QStringLiteral("sep"), QStringLiteral("oct"), QStringLiteral("nov"), QStringLiteral("dic")};
     QStringList longMonthNames = {
         QStringLiteral("enero"),   QStringLiteral("febrero"),   QStringLiteral("marzo"),
         QStringLiteral("abril"),   QStringLiteral("mayo"),      QStringLiteral("junio"),
         QStringLiteral("julio"),   QStringLiteral("agosto"),    QStringLiteral("septiembre"),
         QStringLiteral("octubre"), QStringLiteral("noviembre"), QStringLiteral("diciembre")};
-    QStringList shortDayNames = {QStringLiteral("dom"), QStringLiteral("lun"),
-                                 QStringLiteral("mar"), QStringLiteral("mié"),
-                                 QStringLiteral("jue"), QStringLiteral("vie"),
-                                 QStringLiteral("sáb")};
+    QStringList shortDayNames = {
+        QStringLiteral("dom"), QStringLiteral("lun"), QStringLiteral("mar"), QStringLiteral("mié"),
+        QStringLiteral("jue"), QStringLiteral("vie"), QStringLiteral("sáb")};
     QStringList longDayNames = {QStringLiteral("domingo"), QStringLiteral("lunes"),
                                 QStringLiteral("martes"),  QStringLiteral("miércoles"),
                                 QStringLiteral("jueves"),  QStringLiteral("viernes"),

@@ -22,9 +22,10 @@ TEST(DateTime, EncodeDateGivesThePlatformsDayCount)
     };
     // Day counts confirmed against the original platform's runtime.
     const Case cases[] = {
-        {1899, 12, 30, 0},   {1899, 12, 29, -1},      {1900, 1, 1, 2},     {1900, 3, 1, 61},
-        {2000, 1, 1, 36526}, {2012, 2, 29, 40968},    {2013, 5, 10, 41404}, {1582, 10, 4, -115869},
-        {1, 1, 1, kFirstDay}, {1, 3, 1, -693534},     {9999, 12, 31, kLastDay},
+        {1899, 12, 30, 0},    {1899, 12, 29, -1},       {1900, 1, 1, 2},
+        {1900, 3, 1, 61},     {2000, 1, 1, 36526},      {2012, 2, 29, 40968},
+        {2013, 5, 10, 41404}, {1582, 10, 4, -115869},   {1, 1, 1, kFirstDay},
+        {1, 3, 1, -693534},   {9999, 12, 31, kLastDay},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.year << '-' << c.month << '-' << c.day);
@@ -41,9 +42,9 @@ TEST(DateTime, EncodeDateRefusesImpossibleDates)
     struct Case {
         int year, month, day;
     };
-    const Case cases[] = {{2013, 2, 29}, {1900, 2, 29}, {2100, 2, 29}, {2013, 4, 31}, {2013, 1, 0},
-                          {2013, 1, 32}, {2013, 0, 1},  {2013, 13, 1}, {0, 1, 1},     {10000, 1, 1},
-                          {-5, 1, 1}};
+    const Case cases[] = {{2013, 2, 29}, {1900, 2, 29}, {2100, 2, 29}, {2013, 4, 31},
+                          {2013, 1, 0},  {2013, 1, 32}, {2013, 0, 1},  {2013, 13, 1},
+                          {0, 1, 1},     {10000, 1, 1}, {-5, 1, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.year << '-' << c.month << '-' << c.day);
         try {
@@ -98,7 +99,7 @@ TEST(DateTime, GregorianLeapYearsAndMonthLengths)
 
 TEST(DateTime, EncodeTimeRefusesOutOfRangeParts)
 {
-    const int cases[][4] = {{24, 0, 0, 0}, {0, 60, 0, 0}, {0, 0, 60, 0},
+    const int cases[][4] = {{24, 0, 0, 0},   {0, 60, 0, 0}, {0, 0, 60, 0},
                             {0, 0, 0, 1000}, {-1, 0, 0, 0}, {0, 0, 0, -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c[0] << ':' << c[1] << ':' << c[2] << '.' << c[3]);
