@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "rtl/DateFormat.h"
 #include "rtl/Exception.h"
@@ -233,6 +234,29 @@ TEST(StrToDate, OtherOrdersAndSeparators)
     EXPECT_EQ(StrToDate(QStringLiteral("3/5/2013"), quoted), EncodeDate(2013, 5, 3));
 }
 
+using Reader = DateTime (*)(const QString&, const FormatSettings&);
+using TryReader = bool (*)(const QString&, DateTime&, const FormatSettings&);
+
+// Each text raises EConvertError with the message naming it, and the Try
+// form answers false without touching its output.
+void expectRefused(std::span<const char16_t* const> cases, Reader read, TryReader tryRead,
+                   const QString& message)
+{
+    for (const char16_t* const typed : cases) {
+        const QString text = QString::fromUtf16(typed);
+        SCOPED_TRACE(text.toStdString());
+        try {
+            read(text, CurrentFormatSettings());
+            ADD_FAILURE() << "accepted";
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.message(), message.arg(text));
+        }
+        DateTime value = 123;
+        EXPECT_FALSE(tryRead(text, value, CurrentFormatSettings()));
+        EXPECT_EQ(value, 123);
+    }
+}
+
 TEST(StrToDate, RefusesJunkAndImpossibleDatesNamingTheText)
 {
     const char16_t* const cases[] = {
@@ -245,19 +269,7 @@ TEST(StrToDate, RefusesJunkAndImpossibleDatesNamingTheText)
         u"3/5/0000",     u"03/05/2013/", u"3/5/2013 14:07",
         u"00003/5/2013", u"١/٥/٢٠١٣",
     };
-    for (const char16_t* const typed : cases) {
-        const QString text = QString::fromUtf16(typed);
-        SCOPED_TRACE(text.toStdString());
-        try {
-            StrToDate(text);
-            ADD_FAILURE() << "accepted";
-        } catch (const EConvertError& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("'%1' no es una fecha válida").arg(text));
-        }
-        DateTime value = 123;
-        EXPECT_FALSE(TryStrToDate(text, value));
-        EXPECT_EQ(value, 123);
-    }
+    expectRefused(cases, StrToDate, TryStrToDate, QStringLiteral("'%1' no es una fecha válida"));
 }
 
 TEST(StrToDateTime, ReadsADateATimeOrBoth)
@@ -317,19 +329,8 @@ TEST(StrToDateTime, RefusesJunkNamingTheText)
         u"03/05/2013 pm",
         u"",
     };
-    for (const char16_t* const typed : cases) {
-        const QString text = QString::fromUtf16(typed);
-        SCOPED_TRACE(text.toStdString());
-        try {
-            StrToDateTime(text);
-            ADD_FAILURE() << "accepted";
-        } catch (const EConvertError& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("'%1' no es una fecha y hora válida").arg(text));
-        }
-        DateTime value = 123;
-        EXPECT_FALSE(TryStrToDateTime(text, value));
-        EXPECT_EQ(value, 123);
-    }
+    expectRefused(cases, StrToDateTime, TryStrToDateTime,
+                  QStringLiteral("'%1' no es una fecha y hora válida"));
 }
 
 // What the platform writes it reads back, to the second, before and after day 0.
