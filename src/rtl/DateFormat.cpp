@@ -147,19 +147,19 @@ qsizetype Formatter::appendLetters(QStringView pattern, qsizetype at, int depth)
         m_twelveHour = m_twelveHour || twelveHourMarkerFollows(pattern, runEnd);
     m_lastLetter = letter;
     switch (letter.unicode()) {
-        case u'y':
-        case u'm':
-        case u'd':
-            appendDateToken(letter, count, depth);
-            break;
-        case u'h':
-        case u'n':
-        case u's':
-        case u'z':
-        case u't':
-        case u'c':
-            appendTimeToken(letter, count, depth);
-            break;
+    case u'y':
+    case u'm':
+    case u'd':
+        appendDateToken(letter, count, depth);
+        break;
+    case u'h':
+    case u'n':
+    case u's':
+    case u'z':
+    case u't':
+    case u'c':
+        appendTimeToken(letter, count, depth);
+        break;
     default:
         m_out += pattern.sliced(at, count);
     }
@@ -352,7 +352,8 @@ private:
 };
 
 // A year of one or two digits falls in the hundred years that start fifty
-// years before the current one, so "80" and "13" both mean what a clerk means.
+// years before the current one: a birth year "80" and a payroll year "13"
+// both read as meant.
 int expandYear(int year, int digits)
 {
     if (digits > 2)
@@ -372,23 +373,16 @@ bool scanDate(Scanner& in, const FormatSettings& settings, DateTime& value)
     const bool hasYear = in.accept(settings.dateSeparator);
     if (hasYear && !in.number(n[2], digits[2]))
         return false;
-    int year = 0, month = 0, day = 0;
     const DateOrder order = dateOrderOf(settings.shortDateFormat);
-    if (!hasYear) {
-        year = DecodeDate(Date()).year;
-        const bool dayFirst = order == DateOrder::DayMonthYear;
-        day = dayFirst ? n[0] : n[1];
-        month = dayFirst ? n[1] : n[0];
-    } else if (order == DateOrder::YearMonthDay) {
-        year = expandYear(n[0], digits[0]);
-        month = n[1];
-        day = n[2];
-    } else {
-        year = expandYear(n[2], digits[2]);
-        const bool dayFirst = order == DateOrder::DayMonthYear;
-        day = dayFirst ? n[0] : n[1];
-        month = dayFirst ? n[1] : n[0];
-    }
+    const bool yearFirst = hasYear && order == DateOrder::YearMonthDay;
+    const int year = !hasYear
+                         ? DecodeDate(Date()).year
+                         : (yearFirst ? expandYear(n[0], digits[0]) : expandYear(n[2], digits[2]));
+    // Day and month are the two numbers that are not the year, in either order.
+    const int* dayMonth = yearFirst ? n + 1 : n;
+    const bool dayFirst = order == DateOrder::DayMonthYear;
+    const int day = dayFirst ? dayMonth[0] : dayMonth[1];
+    const int month = dayFirst ? dayMonth[1] : dayMonth[0];
     if (year < 1 || year > 9999 || day < 1 || day > DaysInMonth(year, month))
         return false;
     value = EncodeDate(year, month, day);
@@ -418,7 +412,8 @@ bool scanTime(Scanner& in, const FormatSettings& settings, DateTime& value)
             }
         }
     }
-    // Longer markers first: "a. m." must not be read as "a" followed by junk.
+    // The settings' own markers, which the platform writes, and the plain ones
+    // that users type.
     const std::pair<QStringView, bool> markers[] = {{settings.timeAmString, false},
                                                     {settings.timePmString, true},
                                                     {u"am", false},
