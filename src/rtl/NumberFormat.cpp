@@ -195,8 +195,7 @@ void fitFraction(std::string& fraction, const Picture& picture)
 void padInteger(std::string& integer, const Picture& picture)
 {
     if (integer.size() < static_cast<std::size_t>(picture.minIntegerDigits))
-        integer.insert(0, static_cast<std::size_t>(picture.minIntegerDigits) - integer.size(),
-                       '0');
+        integer.insert(0, static_cast<std::size_t>(picture.minIntegerDigits) - integer.size(), '0');
 }
 
 Rendered renderFixed(DecimalDigits number, const Picture& picture)
@@ -224,8 +223,8 @@ Rendered renderScientific(DecimalDigits number, const Picture& picture)
     rendered.zero = number.isZero();
     if (!number.isZero()) {
         rendered.integer = digitSlice(number, 0, picture.integerPlaceholders);
-        rendered.fraction = digitSlice(number, picture.integerPlaceholders,
-                                       static_cast<int>(number.digits.size()));
+        rendered.fraction =
+            digitSlice(number, picture.integerPlaceholders, static_cast<int>(number.digits.size()));
         rendered.exponent = number.exponent - picture.integerPlaceholders;
     }
     padInteger(rendered.integer, picture);
@@ -293,8 +292,7 @@ QString writeSection(QStringView section, const Picture& picture, const Rendered
                         rendered.fraction[static_cast<std::size_t>(fractionSeen)]));
                 ++fractionSeen;
             } else {
-                writeIntegerDigits(picture.integerPlaceholders - 1 - integerSeen,
-                                   integerSeen == 0);
+                writeIntegerDigits(picture.integerPlaceholders - 1 - integerSeen, integerSeen == 0);
                 ++integerSeen;
             }
         } else {
@@ -350,8 +348,7 @@ QString FloatToStr(double value, const FormatSettings& settings)
         return sign + mantissa + u'E' + QString::number(exponent);
     }
     if (number.exponent <= 0)
-        return sign + u'0' + settings.decimalSeparator +
-               QString(-number.exponent, u'0') + digits;
+        return sign + u'0' + settings.decimalSeparator + QString(-number.exponent, u'0') + digits;
     const QString integer = digits.left(number.exponent).leftJustified(number.exponent, u'0');
     const QString fraction = digits.mid(number.exponent);
     return fraction.isEmpty() ? sign + integer
@@ -434,9 +431,11 @@ bool TryStrToInt64(const QString& text, std::int64_t& value)
         if (digit < 0 || magnitude > (limit - static_cast<std::uint64_t>(digit)) /
                                          static_cast<std::uint64_t>(base))
             return false;
-        magnitude = magnitude * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
+        magnitude =
+            magnitude * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
     }
-    value = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+    value =
+        negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "rtl/DateFormat.h"
 #include "rtl/DecimalDigits.h"
 #include "rtl/Exception.h"
 #include "rtl/NumberFormat.h"
@@ -63,9 +64,9 @@ constexpr IntegerRange rangeOf(VarType type)
 }
 
 constexpr std::array kIntegerRanges = {
-    rangeOf<std::int8_t>(VarType::ShortInt),    rangeOf<std::uint8_t>(VarType::Byte),
-    rangeOf<std::int16_t>(VarType::SmallInt),   rangeOf<std::uint16_t>(VarType::Word),
-    rangeOf<std::int32_t>(VarType::Integer),    rangeOf<std::uint32_t>(VarType::LongWord),
+    rangeOf<std::int8_t>(VarType::ShortInt),  rangeOf<std::uint8_t>(VarType::Byte),
+    rangeOf<std::int16_t>(VarType::SmallInt), rangeOf<std::uint16_t>(VarType::Word),
+    rangeOf<std::int32_t>(VarType::Integer),  rangeOf<std::uint32_t>(VarType::LongWord),
     rangeOf<std::int64_t>(VarType::Int64),
 };
 
@@ -101,10 +102,12 @@ std::int64_t scaledCurrency(double value, VarType from)
         castError(from, VarType::Currency);
     std::uint64_t magnitude = 0;
     for (int i = 0; i < positions; ++i) {
-        const auto digit = i < static_cast<int>(number.digits.size())
-                               ? static_cast<std::uint64_t>(number.digits[static_cast<std::size_t>(i)] - '0')
-                               : 0;
-        if (magnitude > (static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) - digit) / 10)
+        const auto digit =
+            i < static_cast<int>(number.digits.size())
+                ? static_cast<std::uint64_t>(number.digits[static_cast<std::size_t>(i)] - '0')
+                : 0;
+        if (magnitude >
+            (static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) - digit) / 10)
             castError(from, VarType::Currency);
         magnitude = magnitude * 10 + digit;
     }
@@ -119,7 +122,8 @@ QString currencyText(std::int64_t scaled)
     const std::uint64_t magnitude =
         negative ? 0 - static_cast<std::uint64_t>(scaled) : static_cast<std::uint64_t>(scaled);
     QString text = QString::number(magnitude / kCurrencyScale);
-    QString fraction = QString::number(magnitude % kCurrencyScale).rightJustified(kCurrencyDecimals, u'0');
+    QString fraction =
+        QString::number(magnitude % kCurrencyScale).rightJustified(kCurrencyDecimals, u'0');
     while (fraction.endsWith(u'0'))
         fraction.chop(1);
     if (!fraction.isEmpty())
@@ -145,29 +149,49 @@ std::optional<bool> boolFromText(const QString& text)
 QString VarTypeName(VarType type)
 {
     static const std::array<QString, 18> kNames = {
-        QStringLiteral("Empty"),   QStringLiteral("Null"),     QStringLiteral("ShortInt"),
-        QStringLiteral("Byte"),    QStringLiteral("SmallInt"), QStringLiteral("Word"),
-        QStringLiteral("Integer"), QStringLiteral("LongWord"), QStringLiteral("Int64"),
-        QStringLiteral("UInt64"),  QStringLiteral("Single"),   QStringLiteral("Double"),
-        QStringLiteral("Currency"), QStringLiteral("Date"),    QStringLiteral("Boolean"),
-        QStringLiteral("String"),  QStringLiteral("Blob"),     QStringLiteral("Array"),
+        QStringLiteral("Empty"),    QStringLiteral("Null"),     QStringLiteral("ShortInt"),
+        QStringLiteral("Byte"),     QStringLiteral("SmallInt"), QStringLiteral("Word"),
+        QStringLiteral("Integer"),  QStringLiteral("LongWord"), QStringLiteral("Int64"),
+        QStringLiteral("UInt64"),   QStringLiteral("Single"),   QStringLiteral("Double"),
+        QStringLiteral("Currency"), QStringLiteral("Date"),     QStringLiteral("Boolean"),
+        QStringLiteral("String"),   QStringLiteral("Blob"),     QStringLiteral("Array"),
     };
     return kNames[static_cast<std::size_t>(type)];
 }
 
-Variant::Variant(bool value) : m_type(VarType::Boolean) { m_value.b = value; }
-Variant::Variant(signed char value) : m_type(VarType::ShortInt) { m_value.i = value; }
-Variant::Variant(unsigned char value) : m_type(VarType::Byte) { m_value.i = value; }
-Variant::Variant(short value) : m_type(VarType::SmallInt) { m_value.i = value; }
-Variant::Variant(unsigned short value) : m_type(VarType::Word) { m_value.i = value; }
-Variant::Variant(int value) : m_type(VarType::Integer) { m_value.i = value; }
-Variant::Variant(unsigned int value) : m_type(VarType::LongWord) { m_value.i = value; }
-Variant::Variant(long value) : m_type(VarType::Int64) { m_value.i = value; }
-Variant::Variant(unsigned long value) : m_type(VarType::UInt64) { m_value.u = value; }
-Variant::Variant(long long value) : m_type(VarType::Int64) { m_value.i = value; }
-Variant::Variant(unsigned long long value) : m_type(VarType::UInt64) { m_value.u = value; }
-Variant::Variant(float value) : m_type(VarType::Single) { m_value.d = value; }
-Variant::Variant(double value) : m_type(VarType::Double) { m_value.d = value; }
+Variant::Variant(VarType type, std::int64_t value) : m_type(type)
+{
+    m_value.i = value;
+}
+
+Variant::Variant(bool value) : m_type(VarType::Boolean)
+{
+    m_value.b = value;
+}
+Variant::Variant(signed char value) : Variant(VarType::ShortInt, value) {}
+Variant::Variant(unsigned char value) : Variant(VarType::Byte, value) {}
+Variant::Variant(short value) : Variant(VarType::SmallInt, value) {}
+Variant::Variant(unsigned short value) : Variant(VarType::Word, value) {}
+Variant::Variant(int value) : Variant(VarType::Integer, value) {}
+Variant::Variant(unsigned int value) : Variant(VarType::LongWord, value) {}
+Variant::Variant(long value) : Variant(VarType::Int64, value) {}
+Variant::Variant(long long value) : Variant(VarType::Int64, value) {}
+Variant::Variant(unsigned long value) : m_type(VarType::UInt64)
+{
+    m_value.u = value;
+}
+Variant::Variant(unsigned long long value) : m_type(VarType::UInt64)
+{
+    m_value.u = value;
+}
+Variant::Variant(float value) : m_type(VarType::Single)
+{
+    m_value.d = value;
+}
+Variant::Variant(double value) : m_type(VarType::Double)
+{
+    m_value.d = value;
+}
 Variant::Variant(const QString& value) : m_type(VarType::String), m_text(value) {}
 Variant::Variant(const QByteArray& value) : m_type(VarType::Blob), m_bytes(value) {}
 
@@ -187,24 +211,15 @@ Variant Variant::FromDate(DateTime value)
 
 Variant Variant::FromCurrency(double value)
 {
-    return fromScaledCurrency(scaledCurrency(value, VarType::Double));
-}
-
-Variant Variant::fromScaledCurrency(std::int64_t scaled)
-{
-    Variant currency;
-    currency.m_type = VarType::Currency;
-    currency.m_value.i = scaled;
-    return currency;
+    return Variant(VarType::Currency, scaledCurrency(value, VarType::Double));
 }
 
 Variant Variant::Array(int lowBound, int highBound)
 {
     if (static_cast<std::int64_t>(highBound) < static_cast<std::int64_t>(lowBound) - 1)
-        throw EVariantError(
-            QStringLiteral("No se pudo crear un arreglo variante de límites %1..%2")
-                .arg(lowBound)
-                .arg(highBound));
+        throw EVariantError(QStringLiteral("No se pudo crear un arreglo variante de límites %1..%2")
+                                .arg(lowBound)
+                                .arg(highBound));
     Variant array;
     array.m_type = VarType::Array;
     array.m_array = std::make_shared<ArrayData>();
@@ -241,7 +256,7 @@ std::int64_t Variant::integerFor(VarType target) const
     case VarType::Empty:
         return 0;
     case VarType::UInt64:
-        if (m_value.u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        if (isBeyondInt64())
             castError(m_type, target);
         return static_cast<std::int64_t>(m_value.u);
     case VarType::ShortInt:
@@ -353,8 +368,12 @@ double Variant::toCurrency() const
 
 DateTime Variant::toDate() const
 {
-    if (m_type == VarType::String)
-        castError(m_type, VarType::Date);
+    if (m_type == VarType::String) {
+        DateTime date = 0;
+        if (!TryStrToDateTime(m_text, date))
+            castError(m_type, VarType::Date);
+        return date;
+    }
     return doubleFor(VarType::Date);
 }
 
@@ -394,6 +413,8 @@ QString Variant::toString() const
         return FloatToStr(m_value.d);
     case VarType::Currency:
         return currencyText(m_value.i);
+    case VarType::Date:
+        return DateTimeToStr(m_value.d);
     case VarType::Boolean:
         return m_value.b ? QStringLiteral("True") : QStringLiteral("False");
     case VarType::String:
@@ -443,9 +464,9 @@ Variant Variant::asType(VarType target) const
             const std::int64_t value = integerFor(target);
             if (std::abs(value) > std::numeric_limits<std::int64_t>::max() / kCurrencyScale)
                 castError(m_type, target);
-            return fromScaledCurrency(value * kCurrencyScale);
+            return Variant(VarType::Currency, value * kCurrencyScale);
         }
-        return fromScaledCurrency(scaledCurrency(doubleFor(target), m_type));
+        return Variant(VarType::Currency, scaledCurrency(doubleFor(target), m_type));
     case VarType::Date:
         return FromDate(toDate());
     case VarType::Boolean:
@@ -461,9 +482,7 @@ Variant Variant::asType(VarType target) const
     const std::int64_t value = integerFor(target);
     if (value < range.min || value > range.max)
         castError(m_type, target);
-    Variant integer(static_cast<long long>(value));
-    integer.m_type = target;
-    return integer;
+    return Variant(target, value);
 }
 
 const Variant::ArrayData& Variant::arrayData() const
@@ -524,6 +543,11 @@ bool Variant::equalsText(const QString& text, const Variant& value)
         const auto flag = boolFromText(text);
         return flag && *flag == value.m_value.b;
     }
+    if (value.m_type == VarType::Date) {
+        DateTime date = 0;
+        if (TryStrToDateTime(text, date))
+            return date == value.m_value.d;
+    }
     std::int64_t integer = 0;
     if (isIntegerKind(value.m_type) && TryStrToInt64(text, integer))
         return Variant(static_cast<long long>(integer)).equalsScalar(value);
@@ -536,13 +560,18 @@ bool Variant::equalsScalar(const Variant& other) const
     if (m_type == VarType::Currency && other.m_type == VarType::Currency)
         return m_value.i == other.m_value.i;
     if (isOrdinal() && other.isOrdinal()) {
-        const bool big = m_type == VarType::UInt64 && m_value.u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-        const bool otherBig = other.m_type == VarType::UInt64 && other.m_value.u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-        if (big || otherBig)
-            return big && otherBig && m_value.u == other.m_value.u;
+        // Whole numbers compare exactly: a double would merge neighbours above 2^53.
+        if (isBeyondInt64() || other.isBeyondInt64())
+            return m_type == other.m_type && m_value.u == other.m_value.u;
         return integerFor(VarType::Int64) == other.integerFor(VarType::Int64);
     }
     return doubleFor(VarType::Double) == other.doubleFor(VarType::Double);
+}
+
+bool Variant::isBeyondInt64() const
+{
+    return m_type == VarType::UInt64 &&
+           m_value.u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
 }
 
 bool Variant::operator==(const Variant& other) const

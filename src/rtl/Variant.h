@@ -129,7 +129,7 @@ private:
         std::vector<Variant> elements;
     };
 
-    static Variant fromScaledCurrency(std::int64_t scaled);
+    Variant(VarType type, std::int64_t value);  // an integer kind or Currency
     // The value as a whole number / float; failures name `target` as the kind asked for.
     std::int64_t integerFor(VarType target) const;
     std::uint64_t unsignedFor(VarType target) const;
@@ -138,6 +138,7 @@ private:
     std::size_t slot(int index) const;  // position of an array index in the storage
     static bool equalsText(const QString& text, const Variant& value);
     bool equalsScalar(const Variant& other) const;
+    bool isBeyondInt64() const;  // a UInt64 above the largest Int64
 
     VarType m_type = VarType::Empty;
     union {

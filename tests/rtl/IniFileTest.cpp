@@ -91,7 +91,7 @@ TEST_F(IniFileTest, ReadsIntegersOrTheDefault)
         int expected;
     };
     const Case cases[] = {
-        {"MSSQL", 2019}, {"Negativo", -7}, {"Hexa", 31},      {"Texto", 65},
+        {"MSSQL", 2019}, {"Negativo", -7}, {"Hexa", 31},    {"Texto", 65},
         {"Grande", 65},  {"Decimal", 65},  {"Ausente", 65},
     };
     for (const auto& c : cases) {
@@ -112,9 +112,9 @@ TEST_F(IniFileTest, MissingFileReadsAsEmpty)
 {
     const rtl::IniFile ini(m_dir.filePath(QStringLiteral("no-existe.ini")));
     EXPECT_FALSE(ini.hasSection(QStringLiteral("VERSION")));
-    EXPECT_EQ(ini.readString(QStringLiteral("VERSION"), QStringLiteral("MSSQL"),
-                             QStringLiteral("65")),
-              QStringLiteral("65"));
+    EXPECT_EQ(
+        ini.readString(QStringLiteral("VERSION"), QStringLiteral("MSSQL"), QStringLiteral("65")),
+        QStringLiteral("65"));
     EXPECT_EQ(ini.readInteger(QStringLiteral("VERSION"), QStringLiteral("MSSQL"), 65), 65);
 }
 
@@ -136,9 +136,9 @@ namespace {
 class ScopedEnv {
 public:
     ScopedEnv(const char* name, std::optional<QString> value)
-        : m_name(name), m_saved(qEnvironmentVariableIsSet(name)
-                                    ? std::optional<QByteArray>(qgetenv(name))
-                                    : std::nullopt)
+        : m_name(name),
+          m_saved(qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name))
+                                                  : std::nullopt)
     {
         set(value ? std::optional<QByteArray>(value->toLocal8Bit()) : std::nullopt);
     }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <initializer_list>
 #include <limits>
 
 #include "rtl/Exception.h"
@@ -31,12 +31,34 @@ protected:
     rtl::ScopedFormatSettings m_settings{rtl::FormatSettings::spanishColombia()};
 };
 
+// Every text must be refused by the Try form, which leaves the value alone,
+// and make the raising form throw EConvertError "'TEXT' + complaint".
+template <typename T, typename Try, typename Raise>
+void expectRefused(std::initializer_list<const char*> texts, Try tryRead, Raise read,
+                   const QString& complaint)
+{
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        const QString input = QString::fromUtf8(text);
+        T value = 42;
+        EXPECT_FALSE(tryRead(input, value));
+        EXPECT_EQ(value, 42);
+        try {
+            read(input);
+            ADD_FAILURE() << "no exception";
+        } catch (const rtl::EConvertError& e) {
+            EXPECT_EQ(e.message(), u'\'' + input + complaint);
+        }
+    }
+}
+
 }  // namespace
 
 TEST_P(FormatFloatPicture, WritesThePicture)
 {
     const PictureCase& c = GetParam();
-    EXPECT_EQ(rtl::FormatFloat(QString::fromUtf8(c.picture), c.value), QString::fromUtf8(c.expected));
+    EXPECT_EQ(rtl::FormatFloat(QString::fromUtf8(c.picture), c.value),
+              QString::fromUtf8(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -46,83 +68,84 @@ INSTANTIATE_TEST_SUITE_P(
                       PictureCase{"0.00", 0.125, "0,13"}, PictureCase{"0.00", 1.115, "1,12"},
                       // 1.005 and 0.015 are stored just below the half.
                       PictureCase{"0.00", 1.005, "1,00"}, PictureCase{"0.00", 0.015, "0,01"},
-                      PictureCase{"0", 0.49999999999999994, "0"},
-                      PictureCase{"0.0", 9.96, "10,0"}, PictureCase{"#,##0", 999.5, "1.000"},
-                      PictureCase{"#,##0", -999.5, "-1.000"},
+                      PictureCase{"0", 0.49999999999999994, "0"}, PictureCase{"0.0", 9.96, "10,0"},
+                      PictureCase{"#,##0", 999.5, "1.000"}, PictureCase{"#,##0", -999.5, "-1.000"},
                       PictureCase{"0.000", 0.0005, "0,001"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Digits, FormatFloatPicture,
-    ::testing::Values(
-        PictureCase{"00000", 42, "00042"}, PictureCase{"000", -5, "-005"},
-        PictureCase{"#", 123.456, "123"}, PictureCase{"#", 0, ""}, PictureCase{"#.##", 0, ""},
-        PictureCase{"#.#", 0.04, ""}, PictureCase{"#0.0", 0.04, "0,0"},
-        PictureCase{"0.##", 1.5, "1,5"}, PictureCase{"#.##", 1, "1"},
-        PictureCase{"##0.0#", 12.345, "12,35"}, PictureCase{"#.0", 0.5, ",5"},
-        PictureCase{".00", 12.5, "12,50"}, PictureCase{"0.0.0", 1.25, "1,25"},
-        PictureCase{"#0#", 5, "05"}, PictureCase{"0.00", 1e-20, "0,00"},
-        PictureCase{"0.0", 1e16, "10000000000000000,0"},
-        PictureCase{"0", 9.9e16, "99000000000000000"},
-        PictureCase{"0.00", 123456789012345.678, "123456789012345,67"}));
+    ::testing::Values(PictureCase{"00000", 42, "00042"}, PictureCase{"000", -5, "-005"},
+                      PictureCase{"#", 123.456, "123"}, PictureCase{"#", 0, ""},
+                      PictureCase{"#.##", 0, ""}, PictureCase{"#.#", 0.04, ""},
+                      PictureCase{"#0.0", 0.04, "0,0"}, PictureCase{"0.##", 1.5, "1,5"},
+                      PictureCase{"#.##", 1, "1"}, PictureCase{"##0.0#", 12.345, "12,35"},
+                      PictureCase{"#.0", 0.5, ",5"}, PictureCase{".00", 12.5, "12,50"},
+                      PictureCase{"0.0.0", 1.25, "1,25"}, PictureCase{"#0#", 5, "05"},
+                      PictureCase{"0.00", 1e-20, "0,00"},
+                      PictureCase{"0.0", 1e16, "10000000000000000,0"},
+                      PictureCase{"0", 9.9e16, "99000000000000000"},
+                      PictureCase{"0.00", 123456789012345.678, "123456789012345,67"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Grouping, FormatFloatPicture,
-    ::testing::Values(PictureCase{"#,##0.00", 1234567.891, "1.234.567,89"},
-                      PictureCase{"#,##0.00", -1234.5, "-1.234,50"},
-                      PictureCase{"#,##0.00", 0.5, "0,50"}, PictureCase{"#,#", 1234567, "1.234.567"},
-                      PictureCase{"0,0", 1234567, "1.234.567"},
-                      PictureCase{"##,##", 12345, "12.345"},
-                      PictureCase{"#,##0", 100, "100"}));
+INSTANTIATE_TEST_SUITE_P(Grouping, FormatFloatPicture,
+                         ::testing::Values(PictureCase{"#,##0.00", 1234567.891, "1.234.567,89"},
+                                           PictureCase{"#,##0.00", -1234.5, "-1.234,50"},
+                                           PictureCase{"#,##0.00", 0.5, "0,50"},
+                                           PictureCase{"#,#", 1234567, "1.234.567"},
+                                           PictureCase{"0,0", 1234567, "1.234.567"},
+                                           PictureCase{"##,##", 12345, "12.345"},
+                                           PictureCase{"#,##0", 100, "100"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Scientific, FormatFloatPicture,
-    ::testing::Values(PictureCase{"0.00E+00", 12345.678, "1,23E+04"},
-                      PictureCase{"0.00E-00", 12345.678, "1,23E04"},
-                      PictureCase{"0.00E-00", 0.00012345, "1,23E-04"},
-                      PictureCase{"0.00E+0", 1.5e-10, "1,50E-10"},
-                      PictureCase{"0.###E+000", 123456, "1,235E+005"},
-                      PictureCase{"0.00e-0", 1234, "1,23e3"}, PictureCase{"#.##E+0", 0, "0E+0"},
-                      PictureCase{"0.00E+00", 0, "0,00E+00"},
-                      PictureCase{"0.00E+00", -12.5, "-1,25E+01"},
-                      PictureCase{"00.0E+0", 12345, "12,3E+3"},
-                      PictureCase{"#0.0#E+00", 0.000123, "12,3E-05"},
-                      PictureCase{"0,000.0E+0", 12345678, "1.234,6E+4"},
-                      PictureCase{"0E+0", 0.5, "5E-1"}, PictureCase{"0.0E+0", 9.99, "1,0E+1"},
-                      PictureCase{"0.0E+0", 1e300, "1,0E+300"},
-                      PictureCase{"0.00E+0000000", 5, "5,00E+0000"}));
+INSTANTIATE_TEST_SUITE_P(Scientific, FormatFloatPicture,
+                         ::testing::Values(PictureCase{"0.00E+00", 12345.678, "1,23E+04"},
+                                           PictureCase{"0.00E-00", 12345.678, "1,23E04"},
+                                           PictureCase{"0.00E-00", 0.00012345, "1,23E-04"},
+                                           PictureCase{"0.00E+0", 1.5e-10, "1,50E-10"},
+                                           PictureCase{"0.###E+000", 123456, "1,235E+005"},
+                                           PictureCase{"0.00e-0", 1234, "1,23e3"},
+                                           PictureCase{"#.##E+0", 0, "0E+0"},
+                                           PictureCase{"0.00E+00", 0, "0,00E+00"},
+                                           PictureCase{"0.00E+00", -12.5, "-1,25E+01"},
+                                           PictureCase{"00.0E+0", 12345, "12,3E+3"},
+                                           PictureCase{"#0.0#E+00", 0.000123, "12,3E-05"},
+                                           PictureCase{"0,000.0E+0", 12345678, "1.234,6E+4"},
+                                           PictureCase{"0E+0", 0.5, "5E-1"},
+                                           PictureCase{"0.0E+0", 9.99, "1,0E+1"},
+                                           PictureCase{"0.0E+0", 1e300, "1,0E+300"},
+                                           PictureCase{"0.00E+0000000", 5, "5,00E+0000"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Literals, FormatFloatPicture,
     ::testing::Values(PictureCase{"\"$\"#,##0.00", 12.5, "$12,50"},
-                      PictureCase{"\"$\"#,##0.00", -12.5, "-$12,50"},
-                      PictureCase{"'x'0", 3, "x3"}, PictureCase{"#,##0.00 \"Bs\"", 1234.5, "1.234,50 Bs"},
+                      PictureCase{"\"$\"#,##0.00", -12.5, "-$12,50"}, PictureCase{"'x'0", 3, "x3"},
+                      PictureCase{"#,##0.00 \"Bs\"", 1234.5, "1.234,50 Bs"},
                       PictureCase{"0\"a;b\"0", 12, "1a;b2"}, PictureCase{"x0y0z", 5, "x0y5z"},
                       PictureCase{"0x0y0", 1234, "12x3y4"}, PictureCase{"0.0x0", 1.25, "1,2x5"},
                       PictureCase{"#x#", 5, "x5"}, PictureCase{"0 %", 12, "12 %"},
                       PictureCase{"0\\0", 5, "0\\5"}, PictureCase{"0 'abierto", 5, "5 abierto"},
                       PictureCase{"\"a\"", 5, "a"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Sections, FormatFloatPicture,
-    ::testing::Values(PictureCase{"0.00;(0.00)", -12.345, "(12,35)"},
-                      PictureCase{"0.00;(0.00);\"cero\"", 0, "cero"},
-                      PictureCase{"0.00;(0.00);\"cero\"", -0.0, "cero"},
-                      PictureCase{"0.00;(0.00);\"cero\"", 0.001, "0,00"},
-                      PictureCase{"0.0;-0.0;\"cero\"", -0.04, "-0,0"},
-                      PictureCase{"\"a\";\"b\";\"c\"", -5, "b"},
-                      PictureCase{"\"a\";\"b\";\"c\"", 0, "c"},
-                      PictureCase{"\"a\";\"b\";\"c\";\"d\"", 0, "c"},
-                      PictureCase{"0.00;;\"z\"", -1, "-1,00"}, PictureCase{"0;;", 0, "0"},
-                      PictureCase{";0", -5, "5"}, PictureCase{";", 5, "5"},
-                      PictureCase{"0;", -5, "-5"}, PictureCase{"", 1234.5, "1234,5"}));
+INSTANTIATE_TEST_SUITE_P(Sections, FormatFloatPicture,
+                         ::testing::Values(PictureCase{"0.00;(0.00)", -12.345, "(12,35)"},
+                                           PictureCase{"0.00;(0.00);\"cero\"", 0, "cero"},
+                                           PictureCase{"0.00;(0.00);\"cero\"", -0.0, "cero"},
+                                           PictureCase{"0.00;(0.00);\"cero\"", 0.001, "0,00"},
+                                           PictureCase{"0.0;-0.0;\"cero\"", -0.04, "-0,0"},
+                                           PictureCase{"\"a\";\"b\";\"c\"", -5, "b"},
+                                           PictureCase{"\"a\";\"b\";\"c\"", 0, "c"},
+                                           PictureCase{"\"a\";\"b\";\"c\";\"d\"", 0, "c"},
+                                           PictureCase{"0.00;;\"z\"", -1, "-1,00"},
+                                           PictureCase{"0;;", 0, "0"}, PictureCase{";0", -5, "5"},
+                                           PictureCase{";", 5, "5"}, PictureCase{"0;", -5, "-5"},
+                                           PictureCase{"", 1234.5, "1234,5"}));
 
 // The original writes "-0" and "-0,00" for negatives that round to zero; a
 // zero is written without a sign here.
-INSTANTIATE_TEST_SUITE_P(
-    ZeroHasNoSign, FormatFloatPicture,
-    ::testing::Values(PictureCase{"0", -0.4, "0"}, PictureCase{"0.00", -0.001, "0,00"},
-                      PictureCase{"#,##0.00", -0.001, "0,00"}, PictureCase{"0.00", -0.0, "0,00"},
-                      PictureCase{"0.0E+0", -0.0, "0,0E+0"}));
+INSTANTIATE_TEST_SUITE_P(ZeroHasNoSign, FormatFloatPicture,
+                         ::testing::Values(PictureCase{"0", -0.4, "0"},
+                                           PictureCase{"0.00", -0.001, "0,00"},
+                                           PictureCase{"#,##0.00", -0.001, "0,00"},
+                                           PictureCase{"0.00", -0.0, "0,00"},
+                                           PictureCase{"0.0E+0", -0.0, "0,0E+0"}));
 
 INSTANTIATE_TEST_SUITE_P(
     BeyondFixedDigits, FormatFloatPicture,
@@ -182,9 +205,8 @@ TEST_F(NumberFormatTest, ReadsNumbersWithTheDecimalSeparator)
         double expected;
     };
     const Case cases[] = {
-        {"12", 12},        {"1,5", 1.5},       {" 1,5 ", 1.5},      {"\t7", 7},
-        {"-1,5e-2", -0.015}, {"1E+3", 1000},   {"+3", 3},           {",5", 0.5},
-        {"5,", 5},         {"0,1", 0.1},       {"1e308", 1e308},
+        {"12", 12}, {"1,5", 1.5}, {" 1,5 ", 1.5}, {"\t7", 7},   {"-1,5e-2", -0.015}, {"1E+3", 1000},
+        {"+3", 3},  {",5", 0.5},  {"5,", 5},      {"0,1", 0.1}, {"1e308", 1e308},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -197,22 +219,12 @@ TEST_F(NumberFormatTest, ReadsNumbersWithTheDecimalSeparator)
 
 TEST_F(NumberFormatTest, RefusesMalformedNumbersNamingTheText)
 {
-    const char* const junk[] = {"",    " ",   "abc", "12a", "1.5",   "1.000,5", "1,,5", "--1",
-                                "1e",  "e5",  ",",   "$10", "0x10",  "INF",     "NAN",  "1e400",
-                                "1 5", "+-1", "١٢"};
-    for (const char* text : junk) {
-        SCOPED_TRACE(text);
-        const QString input = QString::fromUtf8(text);
-        double value = 42;
-        EXPECT_FALSE(rtl::TryStrToFloat(input, value));
-        EXPECT_EQ(value, 42);
-        try {
-            rtl::StrToFloat(input);
-            ADD_FAILURE() << "no exception";
-        } catch (const rtl::EConvertError& e) {
-            EXPECT_EQ(e.message(), u'\'' + input + QStringLiteral("' no es un valor numérico válido"));
-        }
-    }
+    expectRefused<double>(
+        {"", " ", "abc", "12a", "1.5", "1.000,5", "1,,5", "--1", "1e", "e5", ",", "$10", "0x10",
+         "INF", "NAN", "1e400", "1 5", "+-1", "١٢"},
+        [](const QString& text, double& value) { return rtl::TryStrToFloat(text, value); },
+        [](const QString& text) { (void)rtl::StrToFloat(text); },
+        QStringLiteral("' no es un valor numérico válido"));
 }
 
 TEST_F(NumberFormatTest, ReadsIntegers)
@@ -242,21 +254,11 @@ TEST_F(NumberFormatTest, ReadsIntegers)
 
 TEST_F(NumberFormatTest, RefusesMalformedIntegersNamingTheText)
 {
-    const char* const junk[] = {"",   "12a", "1,0", "9223372036854775808", "-9223372036854775809",
-                                "$",  "0x",  "$G",  "--1",                 "1 2",
-                                "1e3"};
-    for (const char* text : junk) {
-        SCOPED_TRACE(text);
-        const QString input = QString::fromUtf8(text);
-        std::int64_t value = 42;
-        EXPECT_FALSE(rtl::TryStrToInt64(input, value));
-        EXPECT_EQ(value, 42);
-        try {
-            rtl::StrToInt64(input);
-            ADD_FAILURE() << "no exception";
-        } catch (const rtl::EConvertError& e) {
-            EXPECT_EQ(e.message(), u'\'' + input + QStringLiteral("' no es un valor entero válido"));
-        }
-    }
+    expectRefused<std::int64_t>(
+        {"", "12a", "1,0", "9223372036854775808", "-9223372036854775809", "$", "0x", "$G", "--1",
+         "1 2", "1e3"},
+        [](const QString& text, std::int64_t& value) { return rtl::TryStrToInt64(text, value); },
+        [](const QString& text) { (void)rtl::StrToInt64(text); },
+        QStringLiteral("' no es un valor entero válido"));
     EXPECT_THROW(rtl::StrToInt(QStringLiteral("2147483648")), rtl::EConvertError);
 }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <limits>
 
+#include "rtl/DateTime.h"
 #include "rtl/Exception.h"
 #include "rtl/FormatSettings.h"
 #include "rtl/Variant.h"
@@ -32,6 +33,23 @@ QString castText(const char* from, const char* to)
 {
     return QStringLiteral("No se pudo convertir un variante de tipo (%1) al tipo (%2)")
         .arg(QLatin1StringView(from), QLatin1StringView(to));
+}
+
+// One row of a conversion table: a value and what the conversion must give.
+template <typename T>
+struct Conversion {
+    const char* name;
+    Variant value;
+    T expected;
+};
+
+template <typename T, std::size_t N, typename Convert>
+void expectConversions(const Conversion<T> (&cases)[N], Convert convert)
+{
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(convert(c.value), c.expected);
+    }
 }
 
 }  // namespace
@@ -76,12 +94,7 @@ TEST_F(VariantTest, ConstructorsChooseTheKind)
 
 TEST_F(VariantTest, ConvertsToIntegerRoundingHalvesToEven)
 {
-    struct Case {
-        const char* name;
-        Variant value;
-        std::int64_t expected;
-    };
-    const Case cases[] = {
+    const Conversion<std::int64_t> cases[] = {
         {"2.5", Variant(2.5), 2},
         {"3.5", Variant(3.5), 4},
         {"-2.5", Variant(-2.5), -2},
@@ -104,22 +117,14 @@ TEST_F(VariantTest, ConvertsToIntegerRoundingHalvesToEven)
         {"int64", Variant(5000000000LL), 5000000000LL},
         {"uint64", Variant(18ULL), 18},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.value.toInt64(), c.expected);
-    }
+    expectConversions(cases, [](const Variant& v) { return v.toInt64(); });
     EXPECT_EQ(Variant(2.5).toInteger(), 2);
     EXPECT_EQ(Variant(QStringLiteral("-7")).toInteger(), -7);
 }
 
 TEST_F(VariantTest, ConvertsToDouble)
 {
-    struct Case {
-        const char* name;
-        Variant value;
-        double expected;
-    };
-    const Case cases[] = {
+    const Conversion<double> cases[] = {
         {"empty", Variant(), 0},
         {"integer", Variant(-12), -12},
         {"uint64", Variant(18446744073709551615ULL), 18446744073709551615.0},
@@ -131,20 +136,12 @@ TEST_F(VariantTest, ConvertsToDouble)
         {"text with exponent", Variant(QStringLiteral("-1,5e-2")), -0.015},
         {"text", Variant(QStringLiteral("12")), 12},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_DOUBLE_EQ(c.value.toDouble(), c.expected);
-    }
+    expectConversions(cases, [](const Variant& v) { return v.toDouble(); });
 }
 
 TEST_F(VariantTest, ConvertsToText)
 {
-    struct Case {
-        const char* name;
-        Variant value;
-        QString expected;
-    };
-    const Case cases[] = {
+    const Conversion<QString> cases[] = {
         {"empty", Variant(), QString()},
         {"integer", Variant(-12), QStringLiteral("-12")},
         {"uint64", Variant(18446744073709551615ULL), QStringLiteral("18446744073709551615")},
@@ -159,20 +156,12 @@ TEST_F(VariantTest, ConvertsToText)
         {"false", Variant(false), QStringLiteral("False")},
         {"text", Variant(QStringLiteral(" a ")), QStringLiteral(" a ")},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.value.toString(), c.expected);
-    }
+    expectConversions(cases, [](const Variant& v) { return v.toString(); });
 }
 
 TEST_F(VariantTest, ConvertsToBoolean)
 {
-    struct Case {
-        const char* name;
-        Variant value;
-        bool expected;
-    };
-    const Case cases[] = {
+    const Conversion<bool> cases[] = {
         {"empty", Variant(), false},
         {"zero", Variant(0), false},
         {"number", Variant(-3), true},
@@ -184,10 +173,7 @@ TEST_F(VariantTest, ConvertsToBoolean)
         {"text zero", Variant(QStringLiteral("0")), false},
         {"big uint64", Variant(1ULL << 63), true},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.value.toBool(), c.expected);
-    }
+    expectConversions(cases, [](const Variant& v) { return v.toBool(); });
 }
 
 TEST_F(VariantTest, FailedConversionsNameBothKinds)
@@ -212,14 +198,13 @@ TEST_F(VariantTest, FailedConversionsNameBothKinds)
         {"junk to Double", [&] { (void)junk.toDouble(); }, castText("String", "Double")},
         {"junk to Integer", [&] { (void)junk.toInteger(); }, castText("String", "Integer")},
         {"junk to Boolean", [&] { (void)junk.toBool(); }, castText("String", "Boolean")},
-        {"point is no decimal separator",
-         [] { (void)Variant(QStringLiteral("12.5")).toDouble(); }, castText("String", "Double")},
+        {"point is no decimal separator", [] { (void)Variant(QStringLiteral("12.5")).toDouble(); },
+         castText("String", "Double")},
         {"empty text", [] { (void)Variant(QString()).toDouble(); }, castText("String", "Double")},
         {"not a number text", [] { (void)Variant(QStringLiteral("NAN")).toDouble(); },
          castText("String", "Double")},
         {"float beyond Int64", [] { (void)Variant(1e20).toInt64(); }, castText("Double", "Int64")},
-        {"NaN to Int64",
-         [] { (void)Variant(std::numeric_limits<double>::quiet_NaN()).toInt64(); },
+        {"NaN to Int64", [] { (void)Variant(std::numeric_limits<double>::quiet_NaN()).toInt64(); },
          castText("Double", "Int64")},
         {"Int64 beyond Integer", [] { (void)Variant(5000000000LL).toInteger(); },
          castText("Int64", "Integer")},
@@ -262,8 +247,7 @@ TEST_F(VariantTest, AsTypeConvertsAndChecksTheTargetRange)
         {"integer to Double", Variant(7), VarType::Double, Variant(7.0)},
         {"Double to Single", Variant(0.5), VarType::Single, Variant(0.5f)},
         {"Double beyond Single", Variant(1e300), VarType::Single, Variant()},
-        {"float to Currency", Variant(1.23455), VarType::Currency,
-         Variant::FromCurrency(1.2346)},
+        {"float to Currency", Variant(1.23455), VarType::Currency, Variant::FromCurrency(1.2346)},
         {"integer to Currency", Variant(12), VarType::Currency, Variant::FromCurrency(12)},
         {"Int64 beyond Currency", Variant(std::numeric_limits<std::int64_t>::max()),
          VarType::Currency, Variant()},
@@ -298,8 +282,12 @@ TEST_F(VariantTest, CurrencyRoundsToFourDecimalsHalvesAwayFromZero)
         double expected;
     };
     const Case cases[] = {
-        {1.00005, 1.0001},       {-1.00005, -1.0001},     {2.00015, 2.0002},
-        {1.23454, 1.2345},       {0.1 + 0.2, 0.3},        {-0.00004, 0},
+        {1.00005, 1.0001},
+        {-1.00005, -1.0001},
+        {2.00015, 2.0002},
+        {1.23454, 1.2345},
+        {0.1 + 0.2, 0.3},
+        {-0.00004, 0},
         {922337203685477.0, 922337203685477.0},
     };
     for (const auto& c : cases) {
@@ -410,7 +398,26 @@ TEST_F(VariantTest, ArrayMisuseRaises)
         (void)array.at(7);
         FAIL() << "no exception";
     } catch (const rtl::EVariantError& e) {
-        EXPECT_EQ(e.message(),
-                  QStringLiteral("El índice 7 está fuera de los límites del arreglo variante (-2..2)"));
+        EXPECT_EQ(
+            e.message(),
+            QStringLiteral("El índice 7 está fuera de los límites del arreglo variante (-2..2)"));
     }
+}
+
+TEST_F(VariantTest, DatesConvertToAndFromText)
+{
+    const rtl::DateTime march10 = rtl::EncodeDate(2020, 3, 10);
+    EXPECT_EQ(Variant::FromDate(march10).toString(), QStringLiteral("10/03/2020"));
+    EXPECT_EQ(Variant::FromDate(march10 + 0.5).toString(), QStringLiteral("10/03/2020 12:00:00"));
+    EXPECT_EQ(Variant(QStringLiteral("10/03/2020")).toDate(), march10);
+    EXPECT_DOUBLE_EQ(Variant(QStringLiteral("10/03/2020 10:30")).toDate(), march10 + 10.5 / 24);
+    EXPECT_EQ(Variant(QStringLiteral("10/03/2020")).asType(VarType::Date),
+              Variant::FromDate(march10));
+    EXPECT_EQ(Variant::FromDate(march10), Variant(QStringLiteral("10/03/2020")));
+    EXPECT_EQ(Variant::FromDate(march10), Variant(QString::number(march10)));
+    EXPECT_NE(Variant::FromDate(march10), Variant(QStringLiteral("11/03/2020")));
+    EXPECT_EQ(castMessage([] { (void)Variant(QStringLiteral("31/02/2013")).toDate(); }),
+              castText("String", "Date"));
+    EXPECT_EQ(castMessage([] { (void)Variant(QStringLiteral("12,5")).toDate(); }),
+              castText("String", "Date"));
 }
