@@ -1,0 +1,7 @@
+#include "module/UGnLibre/TDtmGnLibre.h"
+
+using namespace Qt::StringLiterals;
+
+TDtmGnLibre::TDtmGnLibre(QObject* owner) : QObject(owner), m_clock(&rtl::Now) {
+    setObjectName(u"DtmGnLibre"_s);
+}

@@ -1,0 +1,178 @@
+#pragma once
+
+#include <QChar>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+#include "module/UGnLibre/GnLibreTipos.h"
+#include "rtl/DateTime.h"
+#include "rtl/Variant.h"
+
+// The suite's general library data module: the services every process module
+// shares. The host's application object owns it; its objectName is
+// "DtmGnLibre". Each concern lives in its own source file.
+//
+// Failures are exceptions of the rtl family. Messages of the library's own
+// checks are raised as rtl::Exception with the Spanish text users read.
+class TDtmGnLibre : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TDtmGnLibre(QObject* owner);
+
+    // Source of the current local date and time for the stopwatches
+    // (rtl::Now unless replaced; an empty function restores rtl::Now).
+    using Clock = std::function<rtl::DateTime()>;
+    void setClock(Clock clock);
+
+    // ---- Dates (Fechas.cpp) ------------------------------------------------
+    // Dates are rtl::DateTime day counts. Amounts and day counts are signed
+    // 16-bit and wrap as such; decoded parts are unsigned 16-bit. Unit letters
+    // are upper-cased (ASCII only) before the test; calendar-type letters are
+    // compared exactly.
+
+    // Midnight of (year, month, day) after carrying a month outside 1..12 into
+    // the year and clamping a day past the end of February (by EsBisiesto) or
+    // of a 30-day month. Raises rtl::EConvertError on a date that is still
+    // impossible (day 0, day above 31, 29 February of a century year such as
+    // 2100, year outside 1..9999).
+    rtl::DateTime EncodeDateC(std::int16_t pSmAno, std::int16_t pSmMes, std::int16_t pSmDia) const;
+
+    // Adds pSmCantidad units to pTDFecha (one day later first when
+    // pBoAjusteUnDia): "D" days and "S" weeks keep the time of day; "M" months
+    // and "A"/"Y" years clamp through EncodeDateC and give midnight. An unknown
+    // unit raises rtl::Exception "Unidad de Tiempo inválida para la función
+    // SumaAFecha"; a date beyond the calendar raises rtl::EConvertError.
+    rtl::DateTime SumaAFecha(std::int16_t pSmCantidad, QChar pChUnidad, rtl::DateTime pTDFecha,
+                             bool pBoAjusteUnDia) const;
+    // As SumaAFecha, except that days on the commercial calendar
+    // (pChTipoCalen "C", unit "D") also skip every 31st met from the start to
+    // start + amount, both included. Same exceptions as SumaAFecha.
+    rtl::DateTime SumaAFechaComerc(std::int16_t pSmCantidad, QChar pChUnidad,
+                                   rtl::DateTime pTDFecha, bool pBoAjusteUnDia,
+                                   QChar pChTipoCalen) const;
+    // Adds pSmCantidad hours ("H"), minutes ("M"), seconds ("S") or
+    // milliseconds ("L") to the time of day of pTDTiempo and returns the time
+    // of day alone (the date part is dropped). Overflow carries upwards and a
+    // negative amount borrows; any other unit adds nothing. A result at or
+    // past 24:00, or before 00:00, raises rtl::EConvertError.
+    rtl::DateTime SumaATiempo(std::int16_t pSmCantidad, QChar pChUnidad,
+                              rtl::DateTime pTDTiempo) const;
+
+    // Days from start to end, both counted, by the first letter of
+    // pStTipoDeCalentario: "A" the actual calendar (order of the dates does
+    // not matter, time of day dropped), "C" the commercial calendar of 30-day
+    // months; any other letter or an empty text gives 0.
+    std::int16_t DiasEntre(rtl::DateTime pDTFechaIni, rtl::DateTime pDTFechaFin,
+                           const QString& pStTipoDeCalentario) const;
+    // The consolidation variant: "A" is signed (end before start gives zero
+    // or less); "C" keeps a February start as it is, so a span ending the day
+    // before the last of February counts to the commercial day 30.
+    std::int16_t DiasEntreConsol(rtl::DateTime pDTFechaIni, rtl::DateTime pDTFechaFin,
+                                 const QString& pStTipoDeCalentario) const;
+    // Commercial end day: the last day of February (by EsBisiesto) and any
+    // 31st become 30. Year and month never change.
+    void ValidarLimFecCalCom(std::uint16_t& pWoYear, std::uint16_t& pWoMonth,
+                             std::uint16_t& pWoDay) const;
+    // Commercial start day: a 31st becomes 30; February is kept as it is.
+    void ValidarLimFecCalComInic(std::uint16_t& pWoYear, std::uint16_t& pWoMonth,
+                                 std::uint16_t& pWoDay) const;
+    // The suite's leap test: divisible by 4, with no century rule.
+    bool EsBisiesto(std::uint16_t Year) const;
+
+    std::uint16_t Year(rtl::DateTime pTDFecha) const;
+    std::uint16_t Month(rtl::DateTime pTDFecha) const;
+    std::uint16_t Day(rtl::DateTime pTDFecha) const;
+    // Midnight of 1 January, 31 December, the first and the last day of the
+    // month of the argument. UltimoDiaDelMes of December 9999 raises
+    // rtl::EConvertError (there is no next month to step back from).
+    rtl::DateTime EneroPrimero(rtl::DateTime pDTFecha) const;
+    rtl::DateTime DiciembreUltimo(rtl::DateTime pDTFecha) const;
+    rtl::DateTime PrimerDiaDelMes(rtl::DateTime pDTFecha) const;
+    rtl::DateTime UltimoDiaDelMes(rtl::DateTime pDTFecha) const;
+
+    // Upper-case Spanish month name: complete for pChTipo "C", abbreviated
+    // otherwise; empty for a month outside 1..12.
+    QString NombreMes(std::int16_t pSmMes, QChar pChTipo) const;
+    // Formats with rtl::FormatDateTime after lower-casing the pattern's ASCII
+    // letters, so literal text and am/pm markers come out in lower case.
+    QString FormatearFecha(rtl::DateTime pTDFecha, const QString& pStFormato) const;
+    // The date in the database server's format: the pattern of key "Formato"
+    // in section "FormatoFechaServidor" of the settings file at
+    // rtl::TextosIniPath(), read on every call and used as it stands. Raises
+    // rtl::Exception "No se ha configurado un formato para fecha de servidor"
+    // when the key is missing or empty.
+    QString FechaServidor(rtl::DateTime pDTFecha) const;
+
+    // ---- Numbers (Numeros.cpp) ---------------------------------------------
+    // Parameters named pEx are extended precision (long double).
+
+    // Rounds to a multiple of 10^pSmPotenciaDiez, halves up, with the power
+    // held in single precision (so 10^-1 is 0.100000001490116...). A negative
+    // number is always cut toward zero.
+    long double RedondearFloat(long double pExNumero, std::int16_t pSmPotenciaDiez) const;
+    // Rounds to a multiple of pNumeroDeRedondeo; an exact multiple and any
+    // negative quotient come back unchanged. Raises rtl::EZeroDivide for a
+    // unit of 0.
+    double RedondearValor(double pNumeroARedondear, std::int32_t pNumeroDeRedondeo,
+                          TTipoRedondeo pTipoRedondeo) const;
+    // Rounds to cents after rounding the third decimal from the digits behind
+    // it (1.2349 gives 1.24), halves up.
+    long double RedondearVenez(long double pExNumero) const;
+    // Rounds through a number picture: writes with rtl::FormatFloat and reads
+    // back with rtl::StrToFloat. A picture whose text does not read back
+    // (grouping, literal text) raises rtl::EConvertError.
+    long double FormatearFloat(const QString& pStFormato, long double pExNumero) const;
+    // Value written with the picture when EsNumero(Value), Default otherwise.
+    QString FormatFloatDef(const QString& Format, const rtl::Variant& Value, double Default) const;
+    // rtl::FloatToStr's text with its first comma made a period.
+    QString FStFormatearFlotante(long double PExValFlot) const;
+    // Integer digits, pStSeparador, then pSmDecimales decimal digits rounded
+    // half away from zero (10^pSmDecimales in single precision). A fraction
+    // that rounds to nothing is written as the single digit 0 ("12.0"); one
+    // that rounds to a whole unit is carried into the integer digits; a
+    // negative number carries its sign once, in front.
+    QString FormatearNumero(long double pExNumero, const QString& pStSeparador,
+                            std::int16_t pSmDecimales) const;
+    // Fits pStCadena to pSmLongitud UTF-16 units: a longer text keeps its
+    // first ("D") or last ("I") units; a shorter one gets pChRelleno in front
+    // ("D") or behind ("I"). Any other letter for the side that applies, or a
+    // negative length, gives an empty text.
+    QString CorregirLongitud(std::int16_t pSmLongitud, const QString& pStCadena,
+                             QChar pChTruncamiento, QChar pChRelleno, QChar pChJustificacion) const;
+    // Whether the variant converts to a double (numbers, booleans, Empty,
+    // numeric text in the user's locale). Never raises.
+    bool EsNumero(const rtl::Variant& pVrNumero) const;
+    // Whether the variant converts to a date. A conversion failure answers
+    // false; any other failure is raised.
+    bool EsFecha(const rtl::Variant& pVrFecha) const;
+    // Intersection of two closed ranges: (larger lower bound, smaller upper
+    // bound), or (Null, Null) when they do not meet. Bounds compare as numbers
+    // and are returned as given; a bound that is no number (Null, non-numeric
+    // text) raises rtl::EVariantTypeCast.
+    TArrayVar IntersecRangNum(const rtl::Variant& pVrRango1Izq, const rtl::Variant& pVrRango1Der,
+                              const rtl::Variant& pVrRango2Izq,
+                              const rtl::Variant& pVrRango2Der) const;
+
+    // ---- Stopwatches and elapsed time (Cronometros.cpp) ----------------------
+    // Five stopwatches, numbered 1 to 5, shared by every instance in the
+    // process; a stopwatch never started has start 0.
+
+    // "I" stores the clock's current time as the start and returns it; "R"
+    // returns the time since the start, in days. Another action raises
+    // rtl::Exception "Accion inválida para la función Cronometro"; a number
+    // outside 1..5 raises rtl::EListError. Neither failure changes a start.
+    rtl::DateTime Cronometro(std::uint8_t pByCronometro, QChar pChAccion);
+    void IniciarCronometro(std::uint8_t pByCronometro);
+    rtl::DateTime GetTiempoCronometro(std::uint8_t pByCronometro);
+    // The span as "<d>D:<h>H:<m>M:<s>S." (0D:1H:5M:30S.), taken to the
+    // millisecond and then cut to whole seconds; a negative span gives
+    // zero or negative parts.
+    QString TimeEllapsed(rtl::DateTime pDtHorInic, rtl::DateTime pDtHorFina) const;
+
+private:
+    Clock m_clock;
+};
