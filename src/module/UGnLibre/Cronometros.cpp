@@ -12,7 +12,8 @@ namespace {
 // The process-wide stopwatch table: every library instance shares it.
 std::array<rtl::DateTime, 5> gStopwatchStarts{};
 
-rtl::DateTime& stopwatchStart(std::uint8_t number) {
+rtl::DateTime& stopwatchStart(std::uint8_t number)
+{
     if (number < 1 || number > gStopwatchStarts.size()) {
         throw rtl::EListError(
             u"El cronómetro %1 no existe: los cronómetros van del 1 al 5"_s.arg(int{number}));
@@ -22,9 +23,13 @@ rtl::DateTime& stopwatchStart(std::uint8_t number) {
 
 }  // namespace
 
-void TDtmGnLibre::setClock(Clock clock) { m_clock = clock ? std::move(clock) : Clock(&rtl::Now); }
+void TDtmGnLibre::setClock(Clock clock)
+{
+    m_clock = clock ? std::move(clock) : Clock(&rtl::Now);
+}
 
-rtl::DateTime TDtmGnLibre::Cronometro(std::uint8_t pByCronometro, QChar pChAccion) {
+rtl::DateTime TDtmGnLibre::Cronometro(std::uint8_t pByCronometro, QChar pChAccion)
+{
     if (pChAccion != u'I' && pChAccion != u'R') {
         throw rtl::Exception(u"Accion inválida para la función Cronometro"_s);
     }
@@ -37,13 +42,18 @@ rtl::DateTime TDtmGnLibre::Cronometro(std::uint8_t pByCronometro, QChar pChAccio
     return now - start;
 }
 
-void TDtmGnLibre::IniciarCronometro(std::uint8_t pByCronometro) { Cronometro(pByCronometro, u'I'); }
+void TDtmGnLibre::IniciarCronometro(std::uint8_t pByCronometro)
+{
+    Cronometro(pByCronometro, u'I');
+}
 
-rtl::DateTime TDtmGnLibre::GetTiempoCronometro(std::uint8_t pByCronometro) {
+rtl::DateTime TDtmGnLibre::GetTiempoCronometro(std::uint8_t pByCronometro)
+{
     return Cronometro(pByCronometro, u'R');
 }
 
-QString TDtmGnLibre::TimeEllapsed(rtl::DateTime pDtHorInic, rtl::DateTime pDtHorFina) const {
+QString TDtmGnLibre::TimeEllapsed(rtl::DateTime pDtHorInic, rtl::DateTime pDtHorFina) const
+{
     // Rounded to the millisecond first: a span between two clock readings
     // is a whole number of milliseconds that binary fractions put a hair off
     // (90 s often multiplies out to 89999.99... ms and would read 1M:29S).

@@ -14,16 +14,21 @@ constexpr std::int64_t kMsPerDay = 86400000;
 
 // Only a..z change: a Unicode upper-casing would turn the long s (U+017F)
 // into the week unit "S".
-QChar asciiUpper(QChar c) {
+QChar asciiUpper(QChar c)
+{
     return (c >= u'a' && c <= u'z') ? QChar(c.unicode() - (u'a' - u'A')) : c;
 }
 
-QChar firstLetter(const QString& text) { return text.isEmpty() ? QChar() : text.front(); }
+QChar firstLetter(const QString& text)
+{
+    return text.isEmpty() ? QChar() : text.front();
+}
 
 // Whole milliseconds between two instants. Dates carry milliseconds at most,
 // and two instants a whole day apart often differ by a hair less than 1.0
 // in binary; counting in milliseconds keeps such a span a whole day.
-std::int64_t spanMs(rtl::DateTime from, rtl::DateTime to) {
+std::int64_t spanMs(rtl::DateTime from, rtl::DateTime to)
+{
     return std::llround((to - from) * rtl::kMsPerDay);
 }
 
@@ -31,7 +36,8 @@ struct Ymd {
     std::uint16_t year, month, day;
 };
 
-Ymd decode(rtl::DateTime value) {
+Ymd decode(rtl::DateTime value)
+{
     const rtl::DateParts parts = rtl::DecodeDate(value);
     return {parts.year, parts.month, parts.day};
 }
@@ -61,7 +67,8 @@ const std::array<MonthName, 12> kMonthNames = {{
 // start as it is; the plain count normalises a February start only in that
 // February-to-February case.
 std::int16_t commercialSpan(const TDtmGnLibre& library, rtl::DateTime from, rtl::DateTime to,
-                            bool consolidation) {
+                            bool consolidation)
+{
     Ymd start = decode(from);
     Ymd end = decode(to);
     const bool february = start.month == 2 && end.month == 2 &&
@@ -84,7 +91,8 @@ std::int16_t commercialSpan(const TDtmGnLibre& library, rtl::DateTime from, rtl:
 }  // namespace
 
 rtl::DateTime TDtmGnLibre::EncodeDateC(std::int16_t pSmAno, std::int16_t pSmMes,
-                                       std::int16_t pSmDia) const {
+                                       std::int16_t pSmDia) const
+{
     const int sign = pSmMes > 0 ? 1 : -1;
     while (pSmMes < 1 || pSmMes > 12) {
         pSmAno = static_cast<std::int16_t>(pSmAno + sign);
@@ -99,7 +107,8 @@ rtl::DateTime TDtmGnLibre::EncodeDateC(std::int16_t pSmAno, std::int16_t pSmMes,
 }
 
 rtl::DateTime TDtmGnLibre::SumaAFecha(std::int16_t pSmCantidad, QChar pChUnidad,
-                                      rtl::DateTime pTDFecha, bool pBoAjusteUnDia) const {
+                                      rtl::DateTime pTDFecha, bool pBoAjusteUnDia) const
+{
     if (pBoAjusteUnDia) {
         pTDFecha += 1;
     }
@@ -126,7 +135,8 @@ rtl::DateTime TDtmGnLibre::SumaAFecha(std::int16_t pSmCantidad, QChar pChUnidad,
 
 rtl::DateTime TDtmGnLibre::SumaAFechaComerc(std::int16_t pSmCantidad, QChar pChUnidad,
                                             rtl::DateTime pTDFecha, bool pBoAjusteUnDia,
-                                            QChar pChTipoCalen) const {
+                                            QChar pChTipoCalen) const
+{
     if (pBoAjusteUnDia) {
         pTDFecha += 1;
     }
@@ -144,7 +154,8 @@ rtl::DateTime TDtmGnLibre::SumaAFechaComerc(std::int16_t pSmCantidad, QChar pChU
 }
 
 rtl::DateTime TDtmGnLibre::SumaATiempo(std::int16_t pSmCantidad, QChar pChUnidad,
-                                       rtl::DateTime pTDTiempo) const {
+                                       rtl::DateTime pTDTiempo) const
+{
     const rtl::TimeParts parts = rtl::DecodeTime(pTDTiempo);
     int hour = parts.hour, minute = parts.minute, second = parts.second, ms = parts.ms;
     switch (asciiUpper(pChUnidad).unicode()) {
@@ -182,7 +193,8 @@ rtl::DateTime TDtmGnLibre::SumaATiempo(std::int16_t pSmCantidad, QChar pChUnidad
 }
 
 std::int16_t TDtmGnLibre::DiasEntre(rtl::DateTime pDTFechaIni, rtl::DateTime pDTFechaFin,
-                                    const QString& pStTipoDeCalentario) const {
+                                    const QString& pStTipoDeCalentario) const
+{
     switch (firstLetter(pStTipoDeCalentario).unicode()) {
         case u'A':
             return static_cast<std::int16_t>(
@@ -195,7 +207,8 @@ std::int16_t TDtmGnLibre::DiasEntre(rtl::DateTime pDTFechaIni, rtl::DateTime pDT
 }
 
 std::int16_t TDtmGnLibre::DiasEntreConsol(rtl::DateTime pDTFechaIni, rtl::DateTime pDTFechaFin,
-                                          const QString& pStTipoDeCalentario) const {
+                                          const QString& pStTipoDeCalentario) const
+{
     switch (firstLetter(pStTipoDeCalentario).unicode()) {
         case u'A':
             return static_cast<std::int16_t>((spanMs(pDTFechaIni, pDTFechaFin) + kMsPerDay) /
@@ -208,7 +221,8 @@ std::int16_t TDtmGnLibre::DiasEntreConsol(rtl::DateTime pDTFechaIni, rtl::DateTi
 }
 
 void TDtmGnLibre::ValidarLimFecCalCom(std::uint16_t& pWoYear, std::uint16_t& pWoMonth,
-                                      std::uint16_t& pWoDay) const {
+                                      std::uint16_t& pWoDay) const
+{
     const std::uint16_t lastDay = pWoMonth == 2 ? (EsBisiesto(pWoYear) ? 29 : 28) : 31;
     if (pWoDay == lastDay) {
         pWoDay = 30;
@@ -216,38 +230,56 @@ void TDtmGnLibre::ValidarLimFecCalCom(std::uint16_t& pWoYear, std::uint16_t& pWo
 }
 
 void TDtmGnLibre::ValidarLimFecCalComInic(std::uint16_t&, std::uint16_t&,
-                                          std::uint16_t& pWoDay) const {
+                                          std::uint16_t& pWoDay) const
+{
     if (pWoDay == 31) {
         pWoDay = 30;
     }
 }
 
-bool TDtmGnLibre::EsBisiesto(std::uint16_t Year) const { return Year % 4 == 0; }
+bool TDtmGnLibre::EsBisiesto(std::uint16_t Year) const
+{
+    return Year % 4 == 0;
+}
 
-std::uint16_t TDtmGnLibre::Year(rtl::DateTime pTDFecha) const { return decode(pTDFecha).year; }
+std::uint16_t TDtmGnLibre::Year(rtl::DateTime pTDFecha) const
+{
+    return decode(pTDFecha).year;
+}
 
-std::uint16_t TDtmGnLibre::Month(rtl::DateTime pTDFecha) const { return decode(pTDFecha).month; }
+std::uint16_t TDtmGnLibre::Month(rtl::DateTime pTDFecha) const
+{
+    return decode(pTDFecha).month;
+}
 
-std::uint16_t TDtmGnLibre::Day(rtl::DateTime pTDFecha) const { return decode(pTDFecha).day; }
+std::uint16_t TDtmGnLibre::Day(rtl::DateTime pTDFecha) const
+{
+    return decode(pTDFecha).day;
+}
 
-rtl::DateTime TDtmGnLibre::EneroPrimero(rtl::DateTime pDTFecha) const {
+rtl::DateTime TDtmGnLibre::EneroPrimero(rtl::DateTime pDTFecha) const
+{
     return rtl::EncodeDate(Year(pDTFecha), 1, 1);
 }
 
-rtl::DateTime TDtmGnLibre::DiciembreUltimo(rtl::DateTime pDTFecha) const {
+rtl::DateTime TDtmGnLibre::DiciembreUltimo(rtl::DateTime pDTFecha) const
+{
     return rtl::EncodeDate(Year(pDTFecha), 12, 31);
 }
 
-rtl::DateTime TDtmGnLibre::PrimerDiaDelMes(rtl::DateTime pDTFecha) const {
+rtl::DateTime TDtmGnLibre::PrimerDiaDelMes(rtl::DateTime pDTFecha) const
+{
     const Ymd date = decode(pDTFecha);
     return rtl::EncodeDate(date.year, date.month, 1);
 }
 
-rtl::DateTime TDtmGnLibre::UltimoDiaDelMes(rtl::DateTime pDTFecha) const {
+rtl::DateTime TDtmGnLibre::UltimoDiaDelMes(rtl::DateTime pDTFecha) const
+{
     return PrimerDiaDelMes(SumaAFecha(1, u'm', pDTFecha, false)) - 1;
 }
 
-QString TDtmGnLibre::NombreMes(std::int16_t pSmMes, QChar pChTipo) const {
+QString TDtmGnLibre::NombreMes(std::int16_t pSmMes, QChar pChTipo) const
+{
     if (pSmMes < 1 || pSmMes > 12) {
         return QString();
     }
@@ -255,7 +287,8 @@ QString TDtmGnLibre::NombreMes(std::int16_t pSmMes, QChar pChTipo) const {
     return pChTipo == u'C' ? name.complete : name.abbreviated;
 }
 
-QString TDtmGnLibre::FormatearFecha(rtl::DateTime pTDFecha, const QString& pStFormato) const {
+QString TDtmGnLibre::FormatearFecha(rtl::DateTime pTDFecha, const QString& pStFormato) const
+{
     QString pattern = pStFormato;
     for (QChar& c : pattern) {
         if (c >= u'A' && c <= u'Z') {
@@ -265,7 +298,8 @@ QString TDtmGnLibre::FormatearFecha(rtl::DateTime pTDFecha, const QString& pStFo
     return rtl::FormatDateTime(pattern, pTDFecha);
 }
 
-QString TDtmGnLibre::FechaServidor(rtl::DateTime pDTFecha) const {
+QString TDtmGnLibre::FechaServidor(rtl::DateTime pDTFecha) const
+{
     const rtl::IniFile settings(rtl::TextosIniPath());
     const QString pattern = settings.readString(u"FormatoFechaServidor"_s, u"Formato"_s);
     if (pattern.isEmpty()) {

@@ -11,18 +11,21 @@ namespace {
 
 // The suite forms its powers of ten in single precision; the rounding rules
 // depend on that error (10^-1 is 0.100000001490116...).
-float singlePowerOfTen(std::int16_t exponent) {
+float singlePowerOfTen(std::int16_t exponent)
+{
     return static_cast<float>(std::pow(10.0L, exponent));
 }
 
 template <typename Real>
-Real fraction(Real value) {
+Real fraction(Real value)
+{
     return value - std::trunc(value);
 }
 
 }  // namespace
 
-long double TDtmGnLibre::RedondearFloat(long double pExNumero, std::int16_t pSmPotenciaDiez) const {
+long double TDtmGnLibre::RedondearFloat(long double pExNumero, std::int16_t pSmPotenciaDiez) const
+{
     const long double power = singlePowerOfTen(pSmPotenciaDiez);
     const long double quotient = pExNumero / power;
     const long double units = std::trunc(quotient) + (fraction(quotient) >= 0.5L ? 1 : 0);
@@ -30,7 +33,8 @@ long double TDtmGnLibre::RedondearFloat(long double pExNumero, std::int16_t pSmP
 }
 
 double TDtmGnLibre::RedondearValor(double pNumeroARedondear, std::int32_t pNumeroDeRedondeo,
-                                   TTipoRedondeo pTipoRedondeo) const {
+                                   TTipoRedondeo pTipoRedondeo) const
+{
     if (pNumeroDeRedondeo == 0) {
         throw rtl::EZeroDivide(u"División de punto flotante por cero"_s);
     }
@@ -55,7 +59,8 @@ double TDtmGnLibre::RedondearValor(double pNumeroARedondear, std::int32_t pNumer
     return pNumeroDeRedondeo * units;
 }
 
-long double TDtmGnLibre::RedondearVenez(long double pExNumero) const {
+long double TDtmGnLibre::RedondearVenez(long double pExNumero) const
+{
     const long double whole = std::trunc(pExNumero);
     const long double cents = (pExNumero - whole) * 100;
     // The third decimal is rounded from the digits behind it, halves to even,
@@ -69,16 +74,19 @@ long double TDtmGnLibre::RedondearVenez(long double pExNumero) const {
     return (std::trunc(scaled) + std::trunc(fraction(scaled) * 2)) / 100;
 }
 
-long double TDtmGnLibre::FormatearFloat(const QString& pStFormato, long double pExNumero) const {
+long double TDtmGnLibre::FormatearFloat(const QString& pStFormato, long double pExNumero) const
+{
     return rtl::StrToFloat(rtl::FormatFloat(pStFormato, static_cast<double>(pExNumero)));
 }
 
 QString TDtmGnLibre::FormatFloatDef(const QString& Format, const rtl::Variant& Value,
-                                    double Default) const {
+                                    double Default) const
+{
     return rtl::FormatFloat(Format, EsNumero(Value) ? Value.toDouble() : Default);
 }
 
-QString TDtmGnLibre::FStFormatearFlotante(long double PExValFlot) const {
+QString TDtmGnLibre::FStFormatearFlotante(long double PExValFlot) const
+{
     QString text = rtl::FloatToStr(static_cast<double>(PExValFlot));
     const qsizetype comma = text.indexOf(u',');
     if (comma >= 0) {
@@ -88,7 +96,8 @@ QString TDtmGnLibre::FStFormatearFlotante(long double PExValFlot) const {
 }
 
 QString TDtmGnLibre::FormatearNumero(long double pExNumero, const QString& pStSeparador,
-                                     std::int16_t pSmDecimales) const {
+                                     std::int16_t pSmDecimales) const
+{
     // Digits come from the magnitude and the sign is written once: fitting a
     // signed fraction would cut its digits ("-12.-3" for -12.3).
     const long double magnitude = std::fabs(pExNumero);
@@ -112,7 +121,8 @@ QString TDtmGnLibre::FormatearNumero(long double pExNumero, const QString& pStSe
 
 QString TDtmGnLibre::CorregirLongitud(std::int16_t pSmLongitud, const QString& pStCadena,
                                       QChar pChTruncamiento, QChar pChRelleno,
-                                      QChar pChJustificacion) const {
+                                      QChar pChJustificacion) const
+{
     const qsizetype length = std::max<qsizetype>(pSmLongitud, 0);
     const qsizetype size = pStCadena.size();
     if (size == pSmLongitud) {
@@ -131,7 +141,8 @@ QString TDtmGnLibre::CorregirLongitud(std::int16_t pSmLongitud, const QString& p
     return pChJustificacion == u'I' ? pStCadena + fill : QString();
 }
 
-bool TDtmGnLibre::EsNumero(const rtl::Variant& pVrNumero) const {
+bool TDtmGnLibre::EsNumero(const rtl::Variant& pVrNumero) const
+{
     try {
         static_cast<void>(pVrNumero.toDouble());
         return true;
@@ -140,7 +151,8 @@ bool TDtmGnLibre::EsNumero(const rtl::Variant& pVrNumero) const {
     }
 }
 
-bool TDtmGnLibre::EsFecha(const rtl::Variant& pVrFecha) const {
+bool TDtmGnLibre::EsFecha(const rtl::Variant& pVrFecha) const
+{
     try {
         static_cast<void>(pVrFecha.toDate());
         return true;
@@ -154,7 +166,8 @@ bool TDtmGnLibre::EsFecha(const rtl::Variant& pVrFecha) const {
 TArrayVar TDtmGnLibre::IntersecRangNum(const rtl::Variant& pVrRango1Izq,
                                        const rtl::Variant& pVrRango1Der,
                                        const rtl::Variant& pVrRango2Izq,
-                                       const rtl::Variant& pVrRango2Der) const {
+                                       const rtl::Variant& pVrRango2Der) const
+{
     // Numeric ranges compare as numbers even when a bound arrives as text:
     // as texts "12" would sort before "9".
     const rtl::Variant& lower =

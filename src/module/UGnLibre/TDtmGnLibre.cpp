@@ -2,6 +2,7 @@
 
 using namespace Qt::StringLiterals;
 
-TDtmGnLibre::TDtmGnLibre(QObject* owner) : QObject(owner), m_clock(&rtl::Now) {
+TDtmGnLibre::TDtmGnLibre(QObject* owner) : QObject(owner), m_clock(&rtl::Now)
+{
     setObjectName(u"DtmGnLibre"_s);
 }

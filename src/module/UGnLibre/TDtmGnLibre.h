@@ -63,14 +63,16 @@ public:
                               rtl::DateTime pTDTiempo) const;
 
     // Days from start to end, both counted, by the first letter of
-    // pStTipoDeCalentario: "A" the actual calendar (order of the dates does
-    // not matter, time of day dropped), "C" the commercial calendar of 30-day
-    // months; any other letter or an empty text gives 0.
+    // pStTipoDeCalentario: "A" the actual calendar (whole days of the span,
+    // taken to the millisecond, plus one; the order of the dates does not
+    // matter), "C" the commercial calendar of 30-day months and 360-day
+    // years; any other letter or an empty text gives 0.
     std::int16_t DiasEntre(rtl::DateTime pDTFechaIni, rtl::DateTime pDTFechaFin,
                            const QString& pStTipoDeCalentario) const;
-    // The consolidation variant: "A" is signed (end before start gives zero
-    // or less); "C" keeps a February start as it is, so a span ending the day
-    // before the last of February counts to the commercial day 30.
+    // The consolidation variant: "A" is end - start + 1 day, cut toward zero,
+    // so an end before the start gives zero or less; "C" always keeps a
+    // February start as it is, also when the span runs to the day before the
+    // last of a February (counted as the commercial day 30).
     std::int16_t DiasEntreConsol(rtl::DateTime pDTFechaIni, rtl::DateTime pDTFechaFin,
                                  const QString& pStTipoDeCalentario) const;
     // Commercial end day: the last day of February (by EsBisiesto) and any

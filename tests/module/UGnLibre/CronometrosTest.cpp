@@ -11,7 +11,8 @@ namespace {
 // stopwatch 5 is left unstarted for the one test that needs that.
 class CronometrosTest : public GnLibreTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         m_library.setClock([this] { return m_now; });
     }
     rtl::DateTime m_now = Fecha(2013, 5, 10, 8, 0);
@@ -21,7 +22,8 @@ protected:
 // nanoseconds, well inside a millisecond.
 constexpr double kTolerance = 1e-9;
 
-QString accionInvalida(TDtmGnLibre& library, std::uint8_t numero, QChar accion) {
+QString accionInvalida(TDtmGnLibre& library, std::uint8_t numero, QChar accion)
+{
     try {
         library.Cronometro(numero, accion);
     } catch (const rtl::Exception& e) {
@@ -30,14 +32,16 @@ QString accionInvalida(TDtmGnLibre& library, std::uint8_t numero, QChar accion) 
     return QString();
 }
 
-TEST_F(CronometrosTest, StartReturnsTheClockAndReadGivesTheSpan) {
+TEST_F(CronometrosTest, StartReturnsTheClockAndReadGivesTheSpan)
+{
     EXPECT_EQ(m_library.Cronometro(1, u'I'), m_now);
     m_now += rtl::EncodeTime(0, 0, 3, 250);
     EXPECT_NEAR(m_library.Cronometro(1, u'R'), rtl::EncodeTime(0, 0, 3, 250), kTolerance);
     EXPECT_EQ(m_library.TimeEllapsed(0, m_library.GetTiempoCronometro(1)), u"0D:0H:0M:3S."_s);
 }
 
-TEST_F(CronometrosTest, StopwatchesAreIndependentAndSharedByEveryInstance) {
+TEST_F(CronometrosTest, StopwatchesAreIndependentAndSharedByEveryInstance)
+{
     const rtl::DateTime inicio = m_now;
     m_library.IniciarCronometro(1);
     m_now += 1.0 / 24;
@@ -53,11 +57,13 @@ TEST_F(CronometrosTest, StopwatchesAreIndependentAndSharedByEveryInstance) {
     EXPECT_NEAR(m_library.GetTiempoCronometro(1), 0, kTolerance);
 }
 
-TEST_F(CronometrosTest, AStopwatchNeverStartedReadsTheClockItself) {
+TEST_F(CronometrosTest, AStopwatchNeverStartedReadsTheClockItself)
+{
     EXPECT_EQ(m_library.GetTiempoCronometro(5), m_now);
 }
 
-TEST_F(CronometrosTest, BadActionsAndNumbersRaiseAndChangeNoStart) {
+TEST_F(CronometrosTest, BadActionsAndNumbersRaiseAndChangeNoStart)
+{
     m_library.IniciarCronometro(3);
     m_now += 1;
     for (const QChar accion : {QChar(u'r'), QChar(u'i'), QChar(u'X'), QChar()}) {
@@ -72,7 +78,8 @@ TEST_F(CronometrosTest, BadActionsAndNumbersRaiseAndChangeNoStart) {
     EXPECT_NEAR(m_library.GetTiempoCronometro(3), 1, kTolerance);
 }
 
-TEST_F(CronometrosTest, TimeEllapsedWritesDaysHoursMinutesSeconds) {
+TEST_F(CronometrosTest, TimeEllapsedWritesDaysHoursMinutesSeconds)
+{
     const rtl::DateTime inicio = Fecha(2013, 5, 10, 14, 30);
     const struct {
         rtl::DateTime fin;
@@ -91,7 +98,8 @@ TEST_F(CronometrosTest, TimeEllapsedWritesDaysHoursMinutesSeconds) {
     }
 }
 
-TEST_F(CronometrosTest, TimeEllapsedCountsWholeSecondsBetweenClockReadings) {
+TEST_F(CronometrosTest, TimeEllapsedCountsWholeSecondsBetweenClockReadings)
+{
     // Ninety seconds between readings taken all through a day: binary day
     // fractions must not turn any of them into 89.999 seconds.
     for (int segundo = 0; segundo < 86400 - 90; segundo += 37) {

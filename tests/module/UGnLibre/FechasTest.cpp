@@ -23,7 +23,8 @@ struct Suma {
 
 using FechasTest = GnLibreTest;
 
-TEST_F(FechasTest, SumaAFechaClampsOnlyDaysMissingFromTheTargetMonth) {
+TEST_F(FechasTest, SumaAFechaClampsOnlyDaysMissingFromTheTargetMonth)
+{
     const Suma casos[] = {
         {1, u'M', Fecha(2013, 1, 31), false, Fecha(2013, 2, 28)},
         {1, u'M', Fecha(2012, 1, 31), false, Fecha(2012, 2, 29)},
@@ -54,7 +55,8 @@ TEST_F(FechasTest, SumaAFechaClampsOnlyDaysMissingFromTheTargetMonth) {
     }
 }
 
-TEST_F(FechasTest, ProjectedPeriodEndIsOneYearOnThenOneDayBack) {
+TEST_F(FechasTest, ProjectedPeriodEndIsOneYearOnThenOneDayBack)
+{
     const struct {
         rtl::DateTime inicio, fin;
     } casos[] = {
@@ -70,7 +72,8 @@ TEST_F(FechasTest, ProjectedPeriodEndIsOneYearOnThenOneDayBack) {
     }
 }
 
-TEST_F(FechasTest, UnknownUnitsRaiseTheUnitMessageInBothAdditions) {
+TEST_F(FechasTest, UnknownUnitsRaiseTheUnitMessageInBothAdditions)
+{
     // U+017F upper-cases to "S" under Unicode rules; the suite only knows a..z.
     for (const QChar unidad : {QChar(u'X'), QChar(u'x'), QChar(u'H'), QChar(u'\u017F'), QChar()}) {
         SCOPED_TRACE(int{unidad.unicode()});
@@ -91,7 +94,8 @@ TEST_F(FechasTest, UnknownUnitsRaiseTheUnitMessageInBothAdditions) {
     }
 }
 
-TEST_F(FechasTest, SumaAFechaComercSkipsTheThirtyFirstsOfTheSpanOnly) {
+TEST_F(FechasTest, SumaAFechaComercSkipsTheThirtyFirstsOfTheSpanOnly)
+{
     const struct {
         Suma suma;
         QChar calendario;
@@ -121,7 +125,8 @@ TEST_F(FechasTest, SumaAFechaComercSkipsTheThirtyFirstsOfTheSpanOnly) {
     }
 }
 
-TEST_F(FechasTest, EncodeDateCCarriesMonthsAndClampsMonthEnds) {
+TEST_F(FechasTest, EncodeDateCCarriesMonthsAndClampsMonthEnds)
+{
     const struct {
         std::int16_t ano, mes, dia;
         std::optional<rtl::DateTime> esperado;  // none: conversion error
@@ -155,7 +160,8 @@ TEST_F(FechasTest, EncodeDateCCarriesMonthsAndClampsMonthEnds) {
     }
 }
 
-TEST_F(FechasTest, AmountsAndDayCountsAreSixteenBit) {
+TEST_F(FechasTest, AmountsAndDayCountsAreSixteenBit)
+{
     // Month 1 + 32767 wraps to -32768: thousands of years back, no date.
     EXPECT_THROW(m_library.SumaAFecha(32767, u'M', Fecha(2013, 1, 15), false), rtl::EConvertError);
     // 36525 days, both ends counted, do not fit and wrap to 36525 - 65536.
@@ -166,7 +172,8 @@ TEST_F(FechasTest, AmountsAndDayCountsAreSixteenBit) {
     EXPECT_EQ(m_library.DiasEntreConsol(Fecha(1910, 1, 1), Fecha(2000, 1, 10), u"C"_s), 32410);
 }
 
-TEST_F(FechasTest, DayCountsOnTheActualAndCommercialCalendars) {
+TEST_F(FechasTest, DayCountsOnTheActualAndCommercialCalendars)
+{
     const struct {
         rtl::DateTime inicio, fin;
         std::int16_t real, comercial, realConsol, comercialConsol;
@@ -200,7 +207,8 @@ TEST_F(FechasTest, DayCountsOnTheActualAndCommercialCalendars) {
     }
 }
 
-TEST_F(FechasTest, UnknownCalendarTypesCountNoDays) {
+TEST_F(FechasTest, UnknownCalendarTypesCountNoDays)
+{
     for (const QString& tipo : {u"a"_s, u"c"_s, u"R"_s, u" A"_s, QString()}) {
         SCOPED_TRACE(tipo.toStdString());
         EXPECT_EQ(m_library.DiasEntre(Fecha(2013, 1, 1), Fecha(2013, 1, 31), tipo), 0);
@@ -208,7 +216,8 @@ TEST_F(FechasTest, UnknownCalendarTypesCountNoDays) {
     }
 }
 
-TEST_F(FechasTest, CommercialDayNormalisation) {
+TEST_F(FechasTest, CommercialDayNormalisation)
+{
     const struct {
         std::uint16_t ano, mes, dia, fin, inicio;  // day after each normalisation
     } casos[] = {
@@ -231,7 +240,8 @@ TEST_F(FechasTest, CommercialDayNormalisation) {
     }
 }
 
-TEST_F(FechasTest, LeapTestHasNoCenturyRule) {
+TEST_F(FechasTest, LeapTestHasNoCenturyRule)
+{
     const struct {
         std::uint16_t ano;
         bool bisiesto;
@@ -242,7 +252,8 @@ TEST_F(FechasTest, LeapTestHasNoCenturyRule) {
     }
 }
 
-TEST_F(FechasTest, FirstAndLastDaysAreMidnight) {
+TEST_F(FechasTest, FirstAndLastDaysAreMidnight)
+{
     const struct {
         rtl::DateTime fecha, primeroMes, ultimoMes, primeroAno, ultimoAno;
     } casos[] = {
@@ -269,7 +280,8 @@ TEST_F(FechasTest, FirstAndLastDaysAreMidnight) {
     EXPECT_EQ(m_library.Day(Fecha(2013, 4, 30, 23, 59)), 30);
 }
 
-TEST_F(FechasTest, SumaATiempoCarriesAndBorrowsWithinTheDay) {
+TEST_F(FechasTest, SumaATiempoCarriesAndBorrowsWithinTheDay)
+{
     const struct {
         std::int16_t cantidad;
         QChar unidad;
@@ -305,7 +317,8 @@ TEST_F(FechasTest, SumaATiempoCarriesAndBorrowsWithinTheDay) {
     }
 }
 
-TEST_F(FechasTest, NombreMesCompleteOnlyForUpperCaseC) {
+TEST_F(FechasTest, NombreMesCompleteOnlyForUpperCaseC)
+{
     const struct {
         std::int16_t mes;
         QChar tipo;
@@ -320,7 +333,8 @@ TEST_F(FechasTest, NombreMesCompleteOnlyForUpperCaseC) {
     }
 }
 
-TEST_F(FechasTest, FormatearFechaLowerCasesThePattern) {
+TEST_F(FechasTest, FormatearFechaLowerCasesThePattern)
+{
     const rtl::DateTime fecha = Fecha(2013, 5, 10, 14, 30, 5);
     const struct {
         QString patron, esperado;
@@ -341,25 +355,29 @@ TEST_F(FechasTest, FormatearFechaLowerCasesThePattern) {
 // the variable afterwards.
 class FechaServidorTest : public GnLibreTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(m_dir.isValid());
         m_hadVariable = qEnvironmentVariableIsSet(kVariable);
         m_previous = qgetenv(kVariable);
         qputenv(kVariable, m_dir.filePath(u"Textos.ini"_s).toUtf8());
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (m_hadVariable) {
             qputenv(kVariable, m_previous);
         } else {
             qunsetenv(kVariable);
         }
     }
-    void writeIni(const QString& text) {
+    void writeIni(const QString& text)
+    {
         QFile file(m_dir.filePath(u"Textos.ini"_s));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(text.toUtf8());
     }
-    QString messageOf(rtl::DateTime fecha) {
+    QString messageOf(rtl::DateTime fecha)
+    {
         try {
             m_library.FechaServidor(fecha);
         } catch (const rtl::Exception& e) {
@@ -374,7 +392,8 @@ protected:
     QByteArray m_previous;
 };
 
-TEST_F(FechaServidorTest, UsesTheConfiguredPatternAsItStandsOnEveryCall) {
+TEST_F(FechaServidorTest, UsesTheConfiguredPatternAsItStandsOnEveryCall)
+{
     const rtl::DateTime fecha = Fecha(2013, 5, 10, 14, 30);
     writeIni(u"[General]\nOtro=1\n[formatofechaservidor]\nFORMATO = yyyy-mm-dd 'T' hh:nn\n"_s);
     EXPECT_EQ(m_library.FechaServidor(fecha), u"2013-05-10 T 14:30"_s);
@@ -382,7 +401,8 @@ TEST_F(FechaServidorTest, UsesTheConfiguredPatternAsItStandsOnEveryCall) {
     EXPECT_EQ(m_library.FechaServidor(fecha), u"05/10/2013"_s);
 }
 
-TEST_F(FechaServidorTest, MissingPatternRaisesTheConfigurationMessage) {
+TEST_F(FechaServidorTest, MissingPatternRaisesTheConfigurationMessage)
+{
     const QString esperado = u"No se ha configurado un formato para fecha de servidor"_s;
     EXPECT_EQ(messageOf(Fecha(2013, 5, 10)), esperado);  // no file at all
     writeIni(u"[FormatoFechaServidor]\nFormato=\n"_s);

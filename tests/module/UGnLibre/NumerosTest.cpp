@@ -12,12 +12,16 @@ namespace {
 
 using NumerosTest = GnLibreTest;
 
-std::string numero(long double value) { return std::to_string(static_cast<double>(value)); }
+std::string numero(long double value)
+{
+    return std::to_string(static_cast<double>(value));
+}
 
 // Expected values with a single-precision power of ten are the ones the
 // suite's runtime gives (an extended-precision quotient against a float
 // power); a double power would land on the other side of the half.
-TEST_F(NumerosTest, RedondearFloatUsesASinglePrecisionPower) {
+TEST_F(NumerosTest, RedondearFloatUsesASinglePrecisionPower)
+{
     const struct {
         long double numero;
         std::int16_t potencia;
@@ -45,7 +49,8 @@ TEST_F(NumerosTest, RedondearFloatUsesASinglePrecisionPower) {
     }
 }
 
-TEST_F(NumerosTest, RedondearValorRoundsPositiveQuotientsOnly) {
+TEST_F(NumerosTest, RedondearValorRoundsPositiveQuotientsOnly)
+{
     using enum TTipoRedondeo;
     const struct {
         double numero;
@@ -80,7 +85,8 @@ TEST_F(NumerosTest, RedondearValorRoundsPositiveQuotientsOnly) {
     EXPECT_THROW(m_library.RedondearValor(10, 0, trNormal), rtl::EZeroDivide);
 }
 
-TEST_F(NumerosTest, RedondearVenezRoundsTheThirdDecimalFirst) {
+TEST_F(NumerosTest, RedondearVenezRoundsTheThirdDecimalFirst)
+{
     const struct {
         long double numero, esperado;
     } casos[] = {
@@ -95,7 +101,8 @@ TEST_F(NumerosTest, RedondearVenezRoundsTheThirdDecimalFirst) {
     }
 }
 
-TEST_F(NumerosTest, FormatearFloatRoundsThroughThePicture) {
+TEST_F(NumerosTest, FormatearFloatRoundsThroughThePicture)
+{
     EXPECT_DOUBLE_EQ(static_cast<double>(m_library.FormatearFloat(u"0.00"_s, 2.3456L)), 2.35);
     EXPECT_DOUBLE_EQ(static_cast<double>(m_library.FormatearFloat(u"0"_s, 2.5L)), 3);
     EXPECT_DOUBLE_EQ(static_cast<double>(m_library.FormatearFloat(u"0.0"_s, -12.34L)), -12.3);
@@ -104,7 +111,8 @@ TEST_F(NumerosTest, FormatearFloatRoundsThroughThePicture) {
     EXPECT_THROW(m_library.FormatearFloat(u"0 'kg'"_s, 5), rtl::EConvertError);
 }
 
-TEST_F(NumerosTest, FormatFloatDefWritesTheDefaultForNonNumbers) {
+TEST_F(NumerosTest, FormatFloatDefWritesTheDefaultForNonNumbers)
+{
     const struct {
         rtl::Variant valor;
         QString esperado;
@@ -119,7 +127,8 @@ TEST_F(NumerosTest, FormatFloatDefWritesTheDefaultForNonNumbers) {
     }
 }
 
-TEST_F(NumerosTest, FStFormatearFlotanteWritesADecimalPoint) {
+TEST_F(NumerosTest, FStFormatearFlotanteWritesADecimalPoint)
+{
     const struct {
         long double numero;
         QString esperado;
@@ -139,7 +148,8 @@ TEST_F(NumerosTest, FStFormatearFlotanteWritesADecimalPoint) {
     }
 }
 
-TEST_F(NumerosTest, FormatearNumeroWritesIntegerSeparatorAndDecimals) {
+TEST_F(NumerosTest, FormatearNumeroWritesIntegerSeparatorAndDecimals)
+{
     const struct {
         long double numero;
         QString separador;
@@ -169,7 +179,8 @@ TEST_F(NumerosTest, FormatearNumeroWritesIntegerSeparatorAndDecimals) {
     }
 }
 
-TEST_F(NumerosTest, CorregirLongitudCutsOrFillsOnTheChosenSide) {
+TEST_F(NumerosTest, CorregirLongitudCutsOrFillsOnTheChosenSide)
+{
     const struct {
         std::int16_t longitud;
         QString cadena;
@@ -193,7 +204,8 @@ TEST_F(NumerosTest, CorregirLongitudCutsOrFillsOnTheChosenSide) {
     }
 }
 
-TEST_F(NumerosTest, EsNumeroAndEsFechaAnswerInsteadOfFailing) {
+TEST_F(NumerosTest, EsNumeroAndEsFechaAnswerInsteadOfFailing)
+{
     const struct {
         rtl::Variant valor;
         bool numero;
@@ -220,7 +232,8 @@ TEST_F(NumerosTest, EsNumeroAndEsFechaAnswerInsteadOfFailing) {
     }
 }
 
-TEST_F(NumerosTest, IntersecRangNumKeepsTheBoundsAsGiven) {
+TEST_F(NumerosTest, IntersecRangNumKeepsTheBoundsAsGiven)
+{
     const rtl::Variant nulo = rtl::Variant::Null();
     const struct {
         rtl::Variant a1, a2, b1, b2, inferior, superior;

@@ -6,7 +6,8 @@
 
 using namespace Qt::StringLiterals;
 
-TEST(TDtmGnLibre, IsNamedDtmGnLibreAndOwnedByItsOwner) {
+TEST(TDtmGnLibre, IsNamedDtmGnLibreAndOwnedByItsOwner)
+{
     auto owner = std::make_unique<QObject>();
     auto* library = new TDtmGnLibre(owner.get());
     EXPECT_EQ(library->objectName(), u"DtmGnLibre"_s);
