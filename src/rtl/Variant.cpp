@@ -252,6 +252,8 @@ std::int64_t Variant::integerFor(VarType target) const
             castError(m_type, target);
         return static_cast<std::int64_t>(rounded);
     };
+    if (holdsSignedInteger())
+        return m_value.i;
     switch (m_type) {
     case VarType::Empty:
         return 0;
@@ -259,14 +261,6 @@ std::int64_t Variant::integerFor(VarType target) const
         if (isBeyondInt64())
             castError(m_type, target);
         return static_cast<std::int64_t>(m_value.u);
-    case VarType::ShortInt:
-    case VarType::Byte:
-    case VarType::SmallInt:
-    case VarType::Word:
-    case VarType::Integer:
-    case VarType::LongWord:
-    case VarType::Int64:
-        return m_value.i;
     case VarType::Single:
     case VarType::Double:
     case VarType::Date:
@@ -309,19 +303,13 @@ std::uint64_t Variant::unsignedFor(VarType target) const
 
 double Variant::doubleFor(VarType target) const
 {
+    if (holdsSignedInteger())
+        return static_cast<double>(m_value.i);
     switch (m_type) {
     case VarType::Empty:
         return 0;
     case VarType::UInt64:
         return static_cast<double>(m_value.u);
-    case VarType::ShortInt:
-    case VarType::Byte:
-    case VarType::SmallInt:
-    case VarType::Word:
-    case VarType::Integer:
-    case VarType::LongWord:
-    case VarType::Int64:
-        return static_cast<double>(m_value.i);
     case VarType::Single:
     case VarType::Double:
     case VarType::Date:
@@ -395,19 +383,13 @@ bool Variant::toBool() const
 
 QString Variant::toString() const
 {
+    if (holdsSignedInteger())
+        return QString::number(m_value.i);
     switch (m_type) {
     case VarType::Empty:
         return QString();
     case VarType::UInt64:
         return QString::number(m_value.u);
-    case VarType::ShortInt:
-    case VarType::Byte:
-    case VarType::SmallInt:
-    case VarType::Word:
-    case VarType::Integer:
-    case VarType::LongWord:
-    case VarType::Int64:
-        return QString::number(m_value.i);
     case VarType::Single:
     case VarType::Double:
         return FloatToStr(m_value.d);
@@ -566,6 +548,11 @@ bool Variant::equalsScalar(const Variant& other) const
         return integerFor(VarType::Int64) == other.integerFor(VarType::Int64);
     }
     return doubleFor(VarType::Double) == other.doubleFor(VarType::Double);
+}
+
+bool Variant::holdsSignedInteger() const
+{
+    return isIntegerKind(m_type) && m_type != VarType::UInt64;
 }
 
 bool Variant::isBeyondInt64() const

@@ -138,7 +138,8 @@ private:
     std::size_t slot(int index) const;  // position of an array index in the storage
     static bool equalsText(const QString& text, const Variant& value);
     bool equalsScalar(const Variant& other) const;
-    bool isBeyondInt64() const;  // a UInt64 above the largest Int64
+    bool holdsSignedInteger() const;  // an integer kind stored in m_value.i
+    bool isBeyondInt64() const;       // a UInt64 above the largest Int64
 
     VarType m_type = VarType::Empty;
     union {
