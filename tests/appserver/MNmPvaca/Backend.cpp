@@ -2,9 +2,9 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUrl>
 #include <QUuid>
 
+#include "direct/ConnectionSpec.h"
 #include "support/PgEnvironment.h"
 
 namespace morvat::testing {
@@ -25,12 +25,11 @@ void BackendTest::SetUp()
     }
     ASSERT_TRUE(m_dir.isValid());
     m_db = openConnection();
-    ASSERT_TRUE(m_db.isOpen()) << m_db.lastError().text().toStdString();
     if (!m_schema.isEmpty()) {
         QSqlQuery query(m_db);
+        // The connection's search path already names it.
         ASSERT_TRUE(query.exec(QStringLiteral("CREATE SCHEMA %1").arg(m_schema)))
             << query.lastError().text().toStdString();
-        ASSERT_TRUE(query.exec(QStringLiteral("SET search_path TO %1").arg(m_schema)));
     }
 }
 
@@ -53,27 +52,9 @@ QString BackendTest::alias() const
 
 QSqlDatabase BackendTest::openConnection() const
 {
-    const QString name = uniqueName();
-    if (dialect() == appserver::Dialect::Sqlite) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(alias());
-        db.open();
-        QSqlQuery(db).exec(QStringLiteral("PRAGMA foreign_keys = ON"));
-        return db;
-    }
-    const QUrl uri(postgreSqlUri());
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-    db.setHostName(uri.host());
-    db.setPort(uri.port(5432));
-    db.setDatabaseName(uri.path().mid(1));
-    db.setUserName(uri.userName());
-    db.setPassword(uri.password());
-    if (db.open()) {
-        QSqlQuery query(db);
-        query.exec(QStringLiteral("SET client_min_messages TO warning"));
-        if (!m_schema.isEmpty())
-            query.exec(QStringLiteral("SET search_path TO %1").arg(m_schema));
-    }
+    QSqlDatabase db = direct::ConnectionSpec::parse(alias()).open(QStringLiteral("test"));
+    if (!m_schema.isEmpty())
+        appserver::execute(db, QStringLiteral("SET search_path TO %1").arg(m_schema));
     return db;
 }
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "appserver/MNmPvaca/Sql.h"
 
 namespace morvat::testing {
@@ -26,7 +28,8 @@ protected:
     // test's, see openConnection).
     QString alias() const;
     // A further open connection to the same database and schema, made on the
-    // calling thread; close it with closeConnection on that thread.
+    // calling thread; close it with closeConnection on that thread. Raises
+    // rtl::EDatabaseError when it cannot be opened.
     QSqlDatabase openConnection() const;
     static void closeConnection(QSqlDatabase& db);
 
@@ -37,6 +40,13 @@ private:
 };
 
 }  // namespace morvat::testing
+
+namespace appserver {
+inline void PrintTo(Dialect dialect, std::ostream* out)
+{
+    *out << (dialect == Dialect::Sqlite ? "SQLite" : "PostgreSQL");
+}
+}  // namespace appserver
 
 #define MORVAT_INSTANTIATE_BACKENDS(Suite)                                                    \
     INSTANTIATE_TEST_SUITE_P(Sqlite, Suite, ::testing::Values(appserver::Dialect::Sqlite));   \

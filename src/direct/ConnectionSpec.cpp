@@ -1,0 +1,269 @@
+#include "direct/ConnectionSpec.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QUuid>
+
+#include "rtl/Exception.h"
+
+namespace direct {
+namespace {
+
+constexpr QStringView kSqlitePrefix = u"sqlite:";
+constexpr QStringView kSqliteBusyTimeout = u"QSQLITE_BUSY_TIMEOUT=5000";
+// Without a limit libpq waits for an unreachable server as long as TCP does.
+constexpr QStringView kDefaultConnectTimeout = u"10";
+constexpr QStringView kSslModes[] = {u"disable", u"allow",     u"prefer",
+                                     u"require", u"verify-ca", u"verify-full"};
+
+// The usual reasons a connection fails, recognised in the driver's text so
+// the message says in Spanish what was wrong; the driver's own words follow.
+struct KnownReason {
+    QStringView fragment;
+    QStringView reason;
+};
+constexpr KnownReason kKnownReasons[] = {
+    {u"password authentication failed", u"el usuario o la contraseña no son correctos"},
+    {u"no password supplied", u"el servidor pide una contraseña y no se indicó ninguna"},
+    {u"does not exist", u"la base de datos o el usuario no existen en el servidor"},
+    {u"Connection refused", u"el servidor no acepta conexiones en esa dirección y puerto"},
+    {u"could not translate host name", u"no se encontró el servidor"},
+    {u"timeout expired", u"el servidor no respondió a tiempo"},
+    {u"unable to open database file", u"no se pudo abrir ni crear el archivo"},
+    {u"file is not a database", u"el archivo no es una base de datos SQLite"},
+};
+
+QString explained(const QString& driverText)
+{
+    for (const KnownReason& known : kKnownReasons) {
+        if (driverText.contains(known.fragment, Qt::CaseInsensitive))
+            return QStringLiteral("%1 (%2)").arg(known.reason.toString(), driverText);
+    }
+    return driverText;
+}
+
+[[noreturn]] void refuse(const QString& message)
+{
+    throw rtl::EDatabaseError(message);
+}
+
+bool isPostgreSqlUri(const QString& alias)
+{
+    return alias.startsWith(u"postgresql://", Qt::CaseInsensitive) ||
+           alias.startsWith(u"postgres://", Qt::CaseInsensitive);
+}
+
+bool isDatabaseName(const QString& alias)
+{
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$-]*$"));
+    return name.match(alias).hasMatch();
+}
+
+int parsePort(const QString& text)
+{
+    bool ok = false;
+    const int port = text.toInt(&ok);
+    if (!ok || port < 1 || port > 65535)
+        refuse(QStringLiteral("El puerto del servidor de base de datos no es válido: %1.").arg(text));
+    return port;
+}
+
+struct HostPort {
+    QString host;
+    int port = 0;
+};
+
+// "host", "host:port", "[v6]:port", "[v6]" or a socket folder.
+HostPort parseServer(const QString& server)
+{
+    if (server.startsWith(u'/'))
+        return {server};
+    if (server.startsWith(u'[')) {
+        const qsizetype close = server.indexOf(u']');
+        if (close < 0)
+            refuse(QStringLiteral("El servidor de base de datos no es válido: %1.").arg(server));
+        const QString rest = server.mid(close + 1);
+        if (!rest.isEmpty() && !rest.startsWith(u':'))
+            refuse(QStringLiteral("El servidor de base de datos no es válido: %1.").arg(server));
+        return {server.mid(1, close - 1), rest.isEmpty() ? 0 : parsePort(rest.mid(1))};
+    }
+    const qsizetype colon = server.lastIndexOf(u':');
+    if (colon < 0 || server.indexOf(u':') != colon)
+        return {server};  // a name, or a bare IPv6 address
+    return {server.left(colon), parsePort(server.mid(colon + 1))};
+}
+
+}  // namespace
+
+ConnectionSpec ConnectionSpec::parse(const QString& alias, const QString& server,
+                                     const QString& user, const QString& password)
+{
+    const QString trimmed = alias.trimmed();
+    if (trimmed.isEmpty())
+        refuse(QStringLiteral("No se indicó la base de datos: el alias de conexión está vacío."));
+
+    ConnectionSpec spec;
+    if (trimmed.startsWith(kSqlitePrefix, Qt::CaseInsensitive)) {
+        QString path = trimmed.mid(kSqlitePrefix.size());
+        if (path.startsWith(u"//"))
+            path.remove(0, 2);
+        if (path.isEmpty())
+            refuse(QStringLiteral("El alias de conexión \"sqlite:\" no indica el archivo de la "
+                                  "base de datos."));
+        spec.m_database = path;
+        return spec;
+    }
+    if (!isPostgreSqlUri(trimmed) && !isDatabaseName(trimmed)) {
+        spec.m_database = trimmed;
+        return spec;
+    }
+
+    spec.m_driver = Driver::PostgreSql;
+    spec.m_connectTimeout = kDefaultConnectTimeout.toString();
+    if (isPostgreSqlUri(trimmed)) {
+        // The alias may carry a password, so no message repeats it.
+        const QUrl url(trimmed, QUrl::StrictMode);
+        if (!url.isValid())
+            refuse(QStringLiteral("El alias de conexión no es un URI de PostgreSQL válido."));
+        spec.m_database = url.path(QUrl::FullyDecoded).mid(1);
+        if (spec.m_database.isEmpty())
+            refuse(QStringLiteral("El URI de PostgreSQL del alias no indica la base de datos."));
+        spec.m_host = url.host(QUrl::FullyDecoded);
+        spec.m_port = url.port(0);
+        spec.m_user = url.userName(QUrl::FullyDecoded);
+        spec.m_password = url.password(QUrl::FullyDecoded);
+        const auto items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
+        for (const auto& [key, value] : items) {
+            if (key == u"sslmode" && std::find(std::begin(kSslModes), std::end(kSslModes),
+                                               QStringView(value)) != std::end(kSslModes)) {
+                spec.m_sslMode = value;
+            } else if (key == u"connect_timeout" && value.toUInt() > 0) {
+                spec.m_connectTimeout = QString::number(value.toUInt());
+            } else {
+                refuse(QStringLiteral("Opción no admitida en el URI de PostgreSQL: %1.").arg(key));
+            }
+        }
+    } else {
+        spec.m_database = trimmed;
+    }
+    if (!server.trimmed().isEmpty()) {
+        const HostPort hostPort = parseServer(server.trimmed());
+        spec.m_host = hostPort.host;
+        if (hostPort.port != 0)
+            spec.m_port = hostPort.port;
+    }
+    if (!user.isEmpty())
+        spec.m_user = user;
+    if (!password.isEmpty())
+        spec.m_password = password;
+    return spec;
+}
+
+QString ConnectionSpec::driverId() const
+{
+    return m_driver == Driver::Sqlite ? QStringLiteral("SQLITE") : QStringLiteral("PG");
+}
+
+QString ConnectionSpec::qtDriverName() const
+{
+    return m_driver == Driver::Sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
+}
+
+QString ConnectionSpec::connectOptions() const
+{
+    if (m_driver == Driver::Sqlite)
+        return kSqliteBusyTimeout.toString();
+    QStringList options{QStringLiteral("connect_timeout=") + m_connectTimeout};
+    if (!m_sslMode.isEmpty())
+        options << QStringLiteral("sslmode=") + m_sslMode;
+    return options.join(u';');
+}
+
+QString ConnectionSpec::describe() const
+{
+    if (m_driver == Driver::Sqlite)
+        return QStringLiteral("la base de datos SQLite \"%1\"").arg(m_database);
+    QString where = m_host.isEmpty() ? QStringLiteral("el servidor local") : m_host;
+    if (m_port != 0)
+        where += u':' + QString::number(m_port);
+    QString text = QStringLiteral("la base de datos PostgreSQL \"%1\" en %2").arg(m_database, where);
+    if (!m_user.isEmpty())
+        text += QStringLiteral(" con el usuario \"%1\"").arg(m_user);
+    return text;
+}
+
+QString ConnectionSpec::withoutPassword(QString driverText) const
+{
+    if (!m_password.isEmpty())
+        driverText.replace(m_password, QStringLiteral("********"));
+    return driverText.trimmed();
+}
+
+void ConnectionSpec::failOpen(const QString& connectionName, const QString& driverText) const
+{
+    QSqlDatabase::removeDatabase(connectionName);
+    refuse(QStringLiteral("No se pudo abrir %1: %2")
+               .arg(describe(), explained(withoutPassword(driverText))));
+}
+
+QSqlDatabase ConnectionSpec::open(const QString& purpose) const
+{
+    const QString name = purpose + u'-' + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString driverText;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(qtDriverName(), name);
+        if (!db.isValid()) {
+            driverText = QStringLiteral("el controlador %1 no está instalado").arg(qtDriverName());
+        } else {
+            db.setDatabaseName(m_database);
+            db.setHostName(m_host);
+            if (m_port != 0)
+                db.setPort(m_port);
+            db.setUserName(m_user);
+            db.setPassword(m_password);
+            db.setConnectOptions(connectOptions());
+            if (db.open()) {
+                try {
+                    if (m_driver == Driver::Sqlite)
+                        configureSqlite(db);
+                    else
+                        configurePostgreSql(db);
+                    return db;
+                } catch (const rtl::EDatabaseError& error) {
+                    driverText = error.message();
+                }
+            } else {
+                driverText = db.lastError().text();
+            }
+            db.close();
+        }
+    }
+    failOpen(name, driverText);
+}
+
+void ConnectionSpec::configureSqlite(const QSqlDatabase& db) const
+{
+    // The first statement reads the file: a file that is no database fails here.
+    const QString statements[] = {
+        QStringLiteral("PRAGMA journal_mode = WAL"),
+        QStringLiteral("PRAGMA synchronous = NORMAL"),
+        QStringLiteral("PRAGMA foreign_keys = ON"),
+    };
+    for (const QString& statement : statements) {
+        QSqlQuery query(db);
+        if (!query.exec(statement))
+            throw rtl::EDatabaseError(query.lastError().text());
+    }
+}
+
+void ConnectionSpec::configurePostgreSql(const QSqlDatabase& db) const
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SET client_min_messages TO warning")))
+        throw rtl::EDatabaseError(query.lastError().text());
+}
+
+}  // namespace direct
