@@ -1,0 +1,138 @@
+#include "direct/Query.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include "db/Field.h"
+#include "db/StatementParams.h"
+#include "direct/Database.h"
+#include "direct/Messages.h"
+#include "direct/ResultPacket.h"
+#include "direct/SqlValue.h"
+#include "direct/StatementText.h"
+#include "rtl/Exception.h"
+
+namespace direct {
+namespace {
+
+QString nameOf(const QObject& object)
+{
+    return object.objectName().isEmpty() ? QStringLiteral("Consulta") : object.objectName();
+}
+
+}  // namespace
+
+Query::Query(QObject* owner) : db::DataSet(owner) {}
+
+Query::~Query() = default;
+
+void Query::setConnection(Database* connection)
+{
+    if (connection == m_connection)
+        return;
+    close();
+    m_connection = connection;
+    statementChanged();
+}
+
+void Query::setSql(const QStringList& lines)
+{
+    if (lines == m_sql)
+        return;
+    close();
+    m_sql = lines;
+    statementChanged();
+}
+
+void Query::addSql(const QString& line)
+{
+    close();
+    m_sql.append(line);
+    statementChanged();
+}
+
+QString Query::driverName() const
+{
+    return m_connection ? m_connection->driverName() : QString();
+}
+
+QString Query::resolvedSql() const
+{
+    return resolveSections(sqlText(), driverName());
+}
+
+void Query::statementChanged()
+{
+    // A statement built line by line has open sections until its last line
+    // arrives; meanwhile every parameter of the text is offered, and the
+    // malformed text is reported when it runs.
+    QString text;
+    try {
+        text = resolvedSql();
+    } catch (const rtl::EDatabaseError&) {
+        text = sqlText();
+    }
+    m_params.assignNames(db::StatementParamNames(text));
+}
+
+Database& Query::readyConnection() const
+{
+    if (!m_connection)
+        throw rtl::EDatabaseError(messages::noConnection(nameOf(*this)));
+    m_connection->open();
+    return *m_connection;
+}
+
+QSqlQuery Query::run(Database& connection)
+{
+    const DriverInfo& driver = connection.driver();
+    const QString resolved = resolveSections(sqlText(), connection.driverName());
+    // The driver name may have changed since the statement was set.
+    m_params.assignNames(db::StatementParamNames(resolved));
+    const PlaceholderText statement = withPlaceholders(resolved, driver.placeholders);
+
+    QSqlQuery query(connection.sqlDatabase());
+    query.setForwardOnly(true);
+    const auto fail = [&] {
+        throw rtl::EDatabaseError(messages::statementFailed(
+            nameOf(*this), connection.scrubbed(query.lastError().text()), resolved));
+    };
+    if (!query.prepare(statement.text))
+        fail();
+    for (const QString& name : statement.names) {
+        const db::Param& param = m_params.paramByName(name);
+        query.addBindValue(toSqlValue(param.value(), param.dataType(), driver.dates));
+    }
+    if (!query.exec())
+        fail();
+    return query;
+}
+
+int Query::execSQL()
+{
+    QSqlQuery query = run(readyConnection());
+    m_rowsAffected = query.numRowsAffected();
+    return m_rowsAffected;
+}
+
+db::DataPacket Query::fetchPacket()
+{
+    Database& connection = readyConnection();
+    QSqlQuery query = run(connection);
+    if (!query.isSelect())
+        throw rtl::EDatabaseError(messages::noResultSet(nameOf(*this)));
+    ColumnTyping typing;
+    for (const db::Field* field : fields()) {
+        if (field->fieldKind() == db::FieldKind::Data)
+            typing.declared.append(field->def());
+    }
+    typing.mapRules = connection.mapRules();
+    typing.dates = connection.driver().dates;
+    try {
+        return readPacket(query, typing);
+    } catch (const rtl::EDatabaseError& error) {
+        throw rtl::EDatabaseError(messages::prefixed(nameOf(*this), error.message()));
+    }
+}
+
+}  // namespace direct

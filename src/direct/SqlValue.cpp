@@ -1,0 +1,297 @@
+#include "direct/SqlValue.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+#include <cmath>
+
+#include "direct/Messages.h"
+#include "rtl/DateTime.h"
+#include "rtl/Exception.h"
+
+namespace direct {
+namespace {
+
+using db::FieldType;
+using rtl::VarType;
+
+VarType integerKind(FieldType type)
+{
+    switch (type) {
+    case FieldType::ShortInt: return VarType::ShortInt;
+    case FieldType::Byte: return VarType::Byte;
+    case FieldType::SmallInt: return VarType::SmallInt;
+    case FieldType::Word: return VarType::Word;
+    case FieldType::Integer: return VarType::Integer;
+    case FieldType::LongWord: return VarType::LongWord;
+    default: return VarType::Int64;
+    }
+}
+
+// The field type that binds a value of this kind when the parameter's own
+// type does not say.
+FieldType typeOfKind(VarType kind)
+{
+    switch (kind) {
+    case VarType::ShortInt: return FieldType::ShortInt;
+    case VarType::Byte: return FieldType::Byte;
+    case VarType::SmallInt: return FieldType::SmallInt;
+    case VarType::Word: return FieldType::Word;
+    case VarType::Integer: return FieldType::Integer;
+    case VarType::LongWord: return FieldType::LongWord;
+    case VarType::Int64:
+    case VarType::UInt64: return FieldType::LargeInt;
+    case VarType::Single: return FieldType::Single;
+    case VarType::Double: return FieldType::Float;
+    case VarType::Currency: return FieldType::Currency;
+    case VarType::Date: return FieldType::DateTime;
+    case VarType::Boolean: return FieldType::Boolean;
+    case VarType::Blob: return FieldType::Blob;
+    default: return FieldType::String;
+    }
+}
+
+bool isNumberType(QMetaType type)
+{
+    const FieldType field = fieldTypeOf(type);
+    return db::IsIntegerType(field) || field == FieldType::Single || field == FieldType::Float;
+}
+
+[[noreturn]] void notReadable(const QVariant& value, FieldType type)
+{
+    throw rtl::EConvertError(messages::valueNotReadable(value.toString(), db::FieldTypeName(type)));
+}
+
+// Drivers write numbers in the C locale, whatever the user's settings.
+double numberOf(const QVariant& value, FieldType type)
+{
+    const int id = value.metaType().id();
+    if (id == QMetaType::Bool)
+        return value.toBool() ? 1.0 : 0.0;
+    if (isNumberType(value.metaType()))
+        return value.toDouble();
+    if (id == QMetaType::QString || id == QMetaType::QByteArray) {
+        bool ok = false;
+        const double number = value.toString().trimmed().toDouble(&ok);
+        if (ok)
+            return number;
+    }
+    notReadable(value, type);
+}
+
+rtl::Variant integerOf(const QVariant& value, FieldType type)
+{
+    const int id = value.metaType().id();
+    rtl::Variant whole;
+    if (id == QMetaType::ULongLong || id == QMetaType::ULong)
+        whole = rtl::Variant(value.toULongLong());
+    else if (db::IsIntegerType(fieldTypeOf(value.metaType())))
+        whole = rtl::Variant(value.toLongLong());
+    else if (id == QMetaType::QString || id == QMetaType::QByteArray) {
+        bool ok = false;
+        const qlonglong number = value.toString().trimmed().toLongLong(&ok);
+        whole = ok ? rtl::Variant(number) : rtl::Variant(numberOf(value, type));
+    } else
+        whole = rtl::Variant(numberOf(value, type));
+    return whole.asType(integerKind(type));
+}
+
+// SQLite keeps dates written as text in ISO 8601, with a space or a "T"
+// between date and time.
+bool isoDateOf(const QString& text, rtl::DateTime& result)
+{
+    QString iso = text.trimmed();
+    if (iso.size() > 10 && iso[10] == u' ')
+        iso[10] = u'T';
+    if (const QDateTime dateTime = QDateTime::fromString(iso, Qt::ISODateWithMs);
+        dateTime.isValid()) {
+        result = rtl::FromQDateTime(dateTime);
+        return true;
+    }
+    if (const QDate date = QDate::fromString(iso, Qt::ISODate); date.isValid()) {
+        result = rtl::FromQDate(date);
+        return true;
+    }
+    if (const QTime time = QTime::fromString(iso, Qt::ISODateWithMs); time.isValid()) {
+        result = time.msecsSinceStartOfDay() / rtl::kMsPerDay;
+        return true;
+    }
+    return false;
+}
+
+rtl::DateTime dateOf(const QVariant& value, FieldType type)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::QDate: return rtl::FromQDate(value.toDate());
+    case QMetaType::QDateTime: return rtl::FromQDateTime(value.toDateTime());
+    case QMetaType::QTime: return value.toTime().msecsSinceStartOfDay() / rtl::kMsPerDay;
+    case QMetaType::QString: {
+        rtl::DateTime result = 0;
+        if (isoDateOf(value.toString(), result))
+            return result;
+        break;
+    }
+    default: break;
+    }
+    return numberOf(value, type);
+}
+
+bool booleanOf(const QVariant& value, FieldType type)
+{
+    if (value.metaType().id() == QMetaType::QString) {
+        const QString text = value.toString().trimmed().toLower();
+        if (text == u"true" || text == u"t")
+            return true;
+        if (text == u"false" || text == u"f")
+            return false;
+    }
+    return numberOf(value, type) != 0.0;
+}
+
+QString textOf(const QVariant& value)
+{
+    if (value.metaType().id() == QMetaType::QByteArray)
+        return QString::fromUtf8(value.toByteArray());
+    return value.toString();
+}
+
+QString trimmedRight(QString text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == u' ')
+        --end;
+    text.truncate(end);
+    return text;
+}
+
+QMetaType metaTypeFor(FieldType type, DateStorage dates)
+{
+    if (db::IsTextType(type))
+        return QMetaType::fromType<QString>();
+    if (db::IsIntegerType(type)) {
+        return type == FieldType::LongWord || type == FieldType::LargeInt
+                   ? QMetaType::fromType<qlonglong>()
+                   : QMetaType::fromType<int>();
+    }
+    if (db::IsFloatType(type))
+        return QMetaType::fromType<double>();
+    if (db::IsDateType(type)) {
+        if (dates == DateStorage::DayCount)
+            return QMetaType::fromType<double>();
+        if (type == FieldType::Date)
+            return QMetaType::fromType<QDate>();
+        return type == FieldType::Time ? QMetaType::fromType<QTime>()
+                                       : QMetaType::fromType<QDateTime>();
+    }
+    switch (type) {
+    case FieldType::Boolean: return QMetaType::fromType<bool>();
+    case FieldType::Blob: return QMetaType::fromType<QByteArray>();
+    default: return QMetaType::fromType<QString>();
+    }
+}
+
+QVariant dateValue(rtl::DateTime value, FieldType type, DateStorage dates)
+{
+    if (dates == DateStorage::DayCount)
+        return value;
+    switch (type) {
+    case FieldType::Date: return rtl::ToQDate(value);
+    case FieldType::Time: return rtl::ToQDateTime(value).time();
+    default: return rtl::ToQDateTime(value);
+    }
+}
+
+}  // namespace
+
+db::FieldType fieldTypeOf(QMetaType type)
+{
+    switch (type.id()) {
+    case QMetaType::Bool: return FieldType::Boolean;
+    case QMetaType::Char:
+    case QMetaType::SChar: return FieldType::ShortInt;
+    case QMetaType::UChar: return FieldType::Byte;
+    case QMetaType::Short: return FieldType::SmallInt;
+    case QMetaType::UShort: return FieldType::Word;
+    case QMetaType::Int: return FieldType::Integer;
+    case QMetaType::UInt: return FieldType::LongWord;
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: return FieldType::LargeInt;
+    case QMetaType::Float: return FieldType::Single;
+    case QMetaType::Double: return FieldType::Float;
+    case QMetaType::QDate: return FieldType::Date;
+    case QMetaType::QTime: return FieldType::Time;
+    case QMetaType::QDateTime: return FieldType::DateTime;
+    case QMetaType::QString:
+    case QMetaType::QChar: return FieldType::String;
+    case QMetaType::QByteArray: return FieldType::Blob;
+    default: return FieldType::Unknown;
+    }
+}
+
+rtl::Variant fromSqlValue(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return rtl::Variant::Null();
+    const FieldType type = fieldTypeOf(value.metaType());
+    return fromSqlValue(value, type == FieldType::Unknown ? FieldType::String : type);
+}
+
+rtl::Variant fromSqlValue(const QVariant& value, db::FieldType type)
+{
+    if (!value.isValid() || value.isNull())
+        return rtl::Variant::Null();
+    if (type == FieldType::FixedChar)
+        return trimmedRight(textOf(value));
+    if (db::IsTextType(type))
+        return textOf(value);
+    if (db::IsIntegerType(type))
+        return integerOf(value, type);
+    if (db::IsDateType(type))
+        return rtl::Variant::FromDate(dateOf(value, type));
+    switch (type) {
+    case FieldType::Boolean: return booleanOf(value, type);
+    case FieldType::Single: return static_cast<float>(numberOf(value, type));
+    case FieldType::Float:
+    case FieldType::Bcd: return numberOf(value, type);
+    case FieldType::Currency: return rtl::Variant::FromCurrency(numberOf(value, type));
+    case FieldType::Blob:
+        return value.metaType().id() == QMetaType::QString ? value.toString().toUtf8()
+                                                           : value.toByteArray();
+    default: return fromSqlValue(value);
+    }
+}
+
+QVariant toSqlValue(const rtl::Variant& value, db::FieldType type, DateStorage dates)
+{
+    if (value.isArray())
+        throw rtl::EDatabaseError(messages::arrayParam());
+    if (type == FieldType::Unknown || type == FieldType::Variant)
+        type = value.isEmptyOrNull() ? FieldType::String : typeOfKind(value.type());
+    if (value.isEmptyOrNull())
+        return QVariant(metaTypeFor(type, dates));
+    if (db::IsTextType(type))
+        return value.toString();
+    if (db::IsIntegerType(type)) {
+        const qlonglong whole = value.asType(integerKind(type)).toInt64();
+        if (metaTypeFor(type, dates).id() == QMetaType::Int)
+            return static_cast<int>(whole);
+        return whole;
+    }
+    if (db::IsDateType(type))
+        return dateValue(value.toDate(), type, dates);
+    switch (type) {
+    case FieldType::Boolean: return value.toBool();
+    case FieldType::Currency: return value.toCurrency();
+    case FieldType::Single: return static_cast<double>(static_cast<float>(value.toDouble()));
+    case FieldType::Float:
+    case FieldType::Bcd: return value.toDouble();
+    case FieldType::Blob: return value.toByteArray();
+    default: return value.toString();
+    }
+}
+
+}  // namespace direct
