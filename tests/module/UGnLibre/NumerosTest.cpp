@@ -219,7 +219,7 @@ TEST_F(NumerosTest, EsNumeroAndEsFechaAnswerInsteadOfFailing)
         {rtl::Variant(), true, true},
         {true, true, std::nullopt},
         {rtl::Variant::FromDate(Fecha(2013, 5, 10)), true, true},
-        {u"10/05/2013"_s, false, std::nullopt},
+        {u"10/05/2013"_s, false, true},
         {u"31/02/2013"_s, false, false},
         {rtl::Variant::Array(0, 1), false, false},
     };
