@@ -22,8 +22,9 @@ class ProviderServer;
 //    server for the provider's records with params() and commandText();
 //  - its own structure: without a provider, createDataSet() and open() open
 //    it empty from fieldDefs(), or from its persistent fields when there are
-//    no definitions (each open updates fieldDefs() to the data's structure,
-//    so a dataset loaded from a packet reopens empty with that structure);
+//    no definitions (createDataSet() and every load make the structure they
+//    opened with the field definitions, so a dataset loaded from a packet
+//    reopens empty with that structure);
 //  - a data packet: loadFromPacket(), loadFromXml(), loadFromFile(),
 //    setXmlData().
 // Closing drops the rows. Subclasses may override fetchPacket() to supply the
@@ -79,6 +80,9 @@ protected:
     DataPacket fetchPacket() override;
 
 private:
+    // Opens with the packet and takes its structure as the field definitions.
+    void openWithStructure(DataPacket packet);
+
     QString m_providerName;
     ProviderServer* m_remoteServer = nullptr;
     QString m_commandText;

@@ -23,7 +23,8 @@ namespace db {
 // letter, otherwise "_" and the column's position from 1. Every row carries
 // an attribute per non-null column; `_null` lists the null columns (Null and
 // Empty both save as null) and `_b64` the text columns written as base64 of
-// their UTF-8 because they hold characters XML cannot carry. Values:
+// their UTF-16 (little-endian) because they hold characters XML cannot
+// carry. Texts are read back exactly as written, whatever the size. Values:
 // integers in decimal; floats, currency and dates (the day count) in the
 // shortest decimal form that reads back to the same double; booleans
 // "true"/"false"; blobs base64. Columns of type Unknown or Variant cannot be

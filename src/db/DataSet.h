@@ -196,20 +196,23 @@ private:
     void watchOwner();
     Binding bind(DataPacket& packet);
     void install(Binding&& binding);
-    void resolveFilter();
     void releaseFields();
     void addPersistentField(Field* field);
     void removeField(Field* field);
 
     std::size_t storageIndex(int position) const;
-    bool passesFilter(const Row& row) const;
-    const rtl::Variant& currentValue(int column) const;
     const rtl::Variant& valueAt(int position, int column) const;
     void setCurrentValue(int column, rtl::Variant&& value);
     void checkEditing() const;
     void beginInsert(int position, std::size_t storage);
-    void setCurrent(int position, bool bof, bool eof);
+    void eraseRow(int position);
+    void hideRow(int position);
+    // `replaced`: the position is unchanged but holds another row now.
+    void setCurrent(int position, bool bof, bool eof, bool replaced = false);
     void setState(DataSetState state);
+    bool passesFilter(const Row& row) const;
+    void rebuildView();
+    void applyFilter(std::unique_ptr<Filter> filter, const QString& text, bool filtered);
     QList<Field*> fieldList(const QString& names) const;
     QList<rtl::Variant> keyList(const QList<Field*>& keys, const rtl::Variant& values) const;
     int findRow(const QList<Field*>& keys, const QList<rtl::Variant>& values) const;
@@ -220,7 +223,9 @@ private:
     std::deque<Row> m_rows;
     // Storage indexes of the visible rows, ascending; used only while filtered.
     std::vector<std::size_t> m_view;
+    bool m_useView = false;
     int m_current = -1;
+    int m_cancelPosition = -1;  // where cancelling an insert returns
     bool m_bof = true;
     bool m_eof = true;
     Row m_buffer;

@@ -60,9 +60,6 @@ public:
     void setDataSet(DataSet* dataSet);
     // Position among the dataset's fields from 0, or -1 when on none.
     int index() const;
-    // Position of this field's value in the dataset's rows while it is
-    // open; -1 for lookup fields and fields of a closed dataset.
-    int column() const { return m_column; }
 
     // Structure. These raise EDatabaseError while the dataset is open, except
     // the display label and the flags that do not change the stored data
@@ -96,8 +93,8 @@ public:
     // to another object and may be given later; its cursor does not move.
     void setLookup(const QString& keyFields, DataSet* lookupDataSet,
                    const QString& lookupKeyFields, const QString& resultField);
-    void setLookupDataSet(DataSet* lookupDataSet) { m_lookupDataSet = lookupDataSet; }
-    DataSet* lookupDataSet() const { return m_lookupDataSet; }
+    void setLookupDataSet(DataSet* lookupDataSet);
+    DataSet* lookupDataSet() const;
     const QString& keyFields() const { return m_keyFields; }
     const QString& lookupKeyFields() const { return m_lookupKeyFields; }
     const QString& lookupResultField() const { return m_lookupResultField; }
@@ -110,6 +107,8 @@ public:
     rtl::Variant valueAt(int position) const;
     bool isNull() const { return value().isEmptyOrNull(); }
 
+    // Dates read in the short date format, with the long time format when
+    // there is a time of day; Time fields give only the time.
     QString asString() const;
     std::int32_t asInteger() const;
     std::int64_t asLargeInt() const;
@@ -118,10 +117,8 @@ public:
     rtl::DateTime asDateTime() const;
     bool asBoolean() const;
     QByteArray asBytes() const;
-    // The text a grid shows: asString(), except that dates show no time of
-    // day for Date fields and only the time for Time fields.
-    QString displayText() const;
-    QString displayTextAt(int position) const;
+    // asString() of the visible row at `position`, as a grid shows it.
+    QString asStringAt(int position) const;
 
     void setValue(const rtl::Variant& value);  // Null or Empty clears
     void setAsString(const QString& value);     // reads the text by the field's type

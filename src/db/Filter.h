@@ -25,8 +25,9 @@ class Field;
 // are doubled. A comparison with a field takes the other side in that
 // field's type: a quoted text compared with a date field is a date in the
 // user's short date format (with an optional time), with a number field a
-// number. A comparison in which a side is null is false; an operand alone
-// must be a boolean. Texts compare exactly (by UTF-16 units).
+// number. "= NULL" and "<> NULL" test for null like IS [NOT] NULL; any other
+// comparison in which a side is null is false. An operand alone must be a
+// boolean. Texts compare exactly (by UTF-16 units).
 class Filter {
 public:
     // Parses; raises EDatabaseError "Filtro no válido 'TEXT': REASON" (the
@@ -38,11 +39,12 @@ public:
 
     const QString& text() const { return m_text; }
 
-    // Binds the names to the data fields among `fields` and converts the
+    // Binds the names to the data fields among `fields` (the columns of a
+    // row are the data fields in that order) and converts the
     // literals to the types they are compared with. Raises EDatabaseError:
     // the field-not-found message naming `dataSetName`, a lookup field, a
     // literal that does not read in its field's type (naming it), or sides
-    // that cannot be compared. May be called again for other fields.
+    // that cannot be compared. Called once per parsed filter.
     void resolve(const QList<Field*>& fields, const QString& dataSetName);
     bool resolved() const { return m_resolved; }
 

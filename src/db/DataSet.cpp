@@ -1,0 +1,713 @@
+#include "db/DataSet.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "db/Field.h"
+#include "db/Filter.h"
+#include "db/Messages.h"
+#include "rtl/Exception.h"
+
+namespace db {
+
+namespace {
+
+const rtl::Variant& nullVariant()
+{
+    static const rtl::Variant null = rtl::Variant::Null();
+    return null;
+}
+
+}  // namespace
+
+// What a packet becomes before it replaces the dataset's data: the fields in
+// order (dynamic ones still owned here), the converted rows and the filter
+// resolved for them.
+struct DataSet::Binding {
+    QList<Field*> fields;
+    std::vector<std::unique_ptr<Field>> created;
+    int columnCount = 0;
+    std::deque<Row> rows;
+    std::unique_ptr<Filter> filter;
+};
+
+DataSet::DataSet(QObject* owner) : QObject(owner)
+{
+    watchOwner();
+}
+
+DataSet::~DataSet()
+{
+    m_destroying = true;
+    for (Field* field : std::as_const(m_fields)) {
+        field->m_dataSet = nullptr;
+        field->m_column = -1;
+    }
+    m_fields.clear();
+}
+
+// The owner's destroyed() comes before it deletes its children, which is the
+// moment from which no handler of the owner may run any more.
+void DataSet::watchOwner()
+{
+    if (m_ownerDestroying)
+        return;
+    QObject* owner = parent();
+    if (owner == m_watchedOwner)
+        return;
+    if (m_watchedOwner)
+        disconnect(m_watchedOwner, &QObject::destroyed, this, nullptr);
+    m_watchedOwner = owner;
+    if (owner)
+        connect(owner, &QObject::destroyed, this, [this] { m_ownerDestroying = true; });
+}
+
+bool DataSet::destroying() const
+{
+    return m_destroying || m_ownerDestroying;
+}
+
+void DataSet::fire(const NotifyEvent& event)
+{
+    watchOwner();
+    if (event && !destroying())
+        event(*this);
+}
+
+void DataSet::raise(const QString& what) const
+{
+    throw rtl::EDatabaseError(what);
+}
+
+void DataSet::checkActive() const
+{
+    if (!active())
+        raise(messages::closed(objectName()));
+}
+
+void DataSet::checkInactive() const
+{
+    if (active())
+        raise(messages::open(objectName()));
+}
+
+void DataSet::checkEditing() const
+{
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+        raise(messages::notEditing(objectName()));
+}
+
+void DataSet::setState(DataSetState state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    emit stateChanged();
+}
+
+// ---- open state
+
+void DataSet::setActive(bool active)
+{
+    if (active)
+        open();
+    else
+        close();
+}
+
+void DataSet::open()
+{
+    if (active())
+        return;
+    openWith(fetchPacket());
+}
+
+void DataSet::close()
+{
+    if (!active())
+        return;
+    emit aboutToReset();
+    m_buffer.clear();
+    m_modified = false;
+    m_rows.clear();
+    m_view.clear();
+    m_useView = false;
+    m_current = -1;
+    m_bof = m_eof = true;
+    releaseFields();
+    setState(DataSetState::Inactive);
+    emit reset();
+    fire(afterClose);
+}
+
+void DataSet::releaseFields()
+{
+    QList<Field*> kept;
+    for (Field* field : std::as_const(m_fields)) {
+        field->m_column = -1;
+        if (field->m_persistent) {
+            kept.append(field);
+        } else {
+            field->m_dataSet = nullptr;
+            delete field;
+        }
+    }
+    m_fields = kept;
+    m_columnCount = 0;
+}
+
+DataSet::Binding DataSet::bind(DataPacket& packet)
+{
+    Binding binding;
+    for (Field* field : std::as_const(m_fields)) {
+        if (field->m_persistent)
+            binding.fields.append(field);
+    }
+    if (binding.fields.isEmpty()) {
+        for (const FieldDef& def : std::as_const(packet.fields)) {
+            auto field = std::make_unique<Field>(def);
+            field->m_dataSet = this;
+            binding.fields.append(field.get());
+            binding.created.push_back(std::move(field));
+        }
+    }
+
+    // Column of the packet that feeds each data field, in column order.
+    std::vector<Field*> dataFields;
+    std::vector<int> sources;
+    for (Field* field : std::as_const(binding.fields)) {
+        if (field->m_kind == FieldKind::Lookup)
+            continue;
+        const auto found = std::find_if(packet.fields.cbegin(), packet.fields.cend(),
+                                        [&](const FieldDef& def) {
+                                            return def.name.compare(field->fieldName(),
+                                                                    Qt::CaseInsensitive) == 0;
+                                        });
+        if (found == packet.fields.cend())
+            raise(messages::fieldNotFound(field->fieldName(), objectName()));
+        dataFields.push_back(field);
+        sources.push_back(static_cast<int>(found - packet.fields.cbegin()));
+    }
+    binding.columnCount = static_cast<int>(dataFields.size());
+
+    for (std::size_t r = 0; r < packet.rows.size(); ++r) {
+        Row& source = packet.rows[r];
+        Row row;
+        row.reserve(dataFields.size());
+        for (std::size_t c = 0; c < dataFields.size(); ++c) {
+            const auto from = static_cast<std::size_t>(sources[c]);
+            const rtl::Variant& value = from < source.size() ? source[from] : nullVariant();
+            try {
+                row.push_back(dataFields[c]->toStored(value));
+            } catch (const rtl::Exception& error) {
+                raise(messages::invalidFieldValue(dataFields[c]->fieldName(), error.message()));
+            }
+        }
+        binding.rows.push_back(std::move(row));
+        source.clear();
+    }
+
+    if (m_filtered && m_filter) {
+        binding.filter = std::make_unique<Filter>(m_filterText);
+        binding.filter->resolve(binding.fields, objectName());
+    }
+    return binding;
+}
+
+void DataSet::openWith(DataPacket packet)
+{
+    Binding binding = bind(packet);
+    if (active())
+        close();
+    install(std::move(binding));
+    fire(afterOpen);
+}
+
+void DataSet::install(Binding&& binding)
+{
+    emit aboutToReset();
+    m_fields = binding.fields;
+    for (auto& created : binding.created)
+        created.release()->setParent(this);
+    int column = 0;
+    for (Field* field : std::as_const(m_fields))
+        field->m_column = field->m_kind == FieldKind::Lookup ? -1 : column++;
+    m_columnCount = binding.columnCount;
+    m_rows = std::move(binding.rows);
+    if (binding.filter)
+        m_filter = std::move(binding.filter);
+    m_buffer.clear();
+    m_modified = false;
+    setState(DataSetState::Browse);
+    rebuildView();
+    emit reset();
+    emit currentChanged(m_current);
+}
+
+void DataSet::removeAllRows()
+{
+    checkActive();
+    emit aboutToReset();
+    m_buffer.clear();
+    m_modified = false;
+    m_rows.clear();
+    m_view.clear();
+    m_current = -1;
+    m_bof = m_eof = true;
+    setState(DataSetState::Browse);
+    emit reset();
+    emit currentChanged(m_current);
+}
+
+// ---- fields
+
+void DataSet::addPersistentField(Field* field)
+{
+    field->m_dataSet = this;
+    field->m_column = -1;
+    m_fields.append(field);
+}
+
+void DataSet::removeField(Field* field)
+{
+    m_fields.removeOne(field);
+    field->m_dataSet = nullptr;
+    field->m_column = -1;
+}
+
+Field* DataSet::field(int index) const
+{
+    if (index < 0 || index >= fieldCount())
+        throw rtl::EListError(messages::listIndex(index));
+    return m_fields[index];
+}
+
+Field* DataSet::findField(const QString& name) const
+{
+    for (Field* field : m_fields) {
+        if (field->fieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return field;
+    }
+    return nullptr;
+}
+
+Field* DataSet::fieldByName(const QString& name) const
+{
+    Field* field = findField(name);
+    if (!field)
+        raise(messages::fieldNotFound(name, objectName()));
+    return field;
+}
+
+QStringList DataSet::fieldNames() const
+{
+    QStringList names;
+    for (const Field* field : m_fields)
+        names.append(field->fieldName());
+    return names;
+}
+
+QList<FieldDef> DataSet::dataFieldDefs() const
+{
+    QList<FieldDef> defs;
+    for (const Field* field : m_fields) {
+        if (field->m_kind == FieldKind::Data)
+            defs.append(field->def());
+    }
+    return defs;
+}
+
+QList<Field*> DataSet::fieldList(const QString& names) const
+{
+    QList<Field*> list;
+    for (const QString& name : names.split(u';'))
+        list.append(fieldByName(name.trimmed()));
+    return list;
+}
+
+// ---- rows and cursor
+
+std::size_t DataSet::storageIndex(int position) const
+{
+    return m_useView ? m_view[static_cast<std::size_t>(position)]
+                     : static_cast<std::size_t>(position);
+}
+
+int DataSet::visibleRowCount() const
+{
+    return static_cast<int>(m_useView ? m_view.size() : m_rows.size());
+}
+
+int DataSet::recordCount() const
+{
+    return visibleRowCount() - (m_state == DataSetState::Insert ? 1 : 0);
+}
+
+const rtl::Variant& DataSet::valueAt(int position, int column) const
+{
+    if (column < 0 || position < 0 || position >= visibleRowCount())
+        return nullVariant();
+    const bool editing = m_state == DataSetState::Edit || m_state == DataSetState::Insert;
+    const Row& row = editing && position == m_current ? m_buffer : m_rows[storageIndex(position)];
+    return static_cast<std::size_t>(column) < row.size() ? row[static_cast<std::size_t>(column)]
+                                                         : nullVariant();
+}
+
+void DataSet::setCurrentValue(int column, rtl::Variant&& value)
+{
+    if (column < 0 || static_cast<std::size_t>(column) >= m_buffer.size())
+        return;
+    m_buffer[static_cast<std::size_t>(column)] = std::move(value);
+    m_modified = true;
+    emit rowChanged(m_current);
+}
+
+void DataSet::setCurrent(int position, bool bof, bool eof, bool replaced)
+{
+    m_bof = bof;
+    m_eof = eof;
+    if (position == m_current && !replaced)
+        return;
+    m_current = position;
+    emit currentChanged(position);
+}
+
+void DataSet::moveTo(int position)
+{
+    checkActive();
+    checkBrowseMode();
+    if (position < 0 || position >= visibleRowCount())
+        throw rtl::EListError(messages::listIndex(position));
+    setCurrent(position, false, false);
+}
+
+void DataSet::first()
+{
+    checkActive();
+    checkBrowseMode();
+    const bool empty = visibleRowCount() == 0;
+    setCurrent(empty ? -1 : 0, true, empty);
+}
+
+void DataSet::last()
+{
+    checkActive();
+    checkBrowseMode();
+    const int count = visibleRowCount();
+    setCurrent(count - 1, count == 0, true);
+}
+
+void DataSet::next()
+{
+    checkActive();
+    checkBrowseMode();
+    if (m_current + 1 < visibleRowCount())
+        setCurrent(m_current + 1, false, false);
+    else
+        setCurrent(m_current, visibleRowCount() == 0, true);
+}
+
+void DataSet::prior()
+{
+    checkActive();
+    checkBrowseMode();
+    if (m_current > 0)
+        setCurrent(m_current - 1, false, false);
+    else
+        setCurrent(m_current, true, visibleRowCount() == 0);
+}
+
+// ---- editing
+
+void DataSet::insert()
+{
+    checkActive();
+    checkBrowseMode();
+    const int position = std::max(m_current, 0);
+    const std::size_t storage = position < visibleRowCount() ? storageIndex(position) : m_rows.size();
+    beginInsert(position, storage);
+}
+
+void DataSet::append()
+{
+    checkActive();
+    checkBrowseMode();
+    beginInsert(visibleRowCount(), m_rows.size());
+}
+
+void DataSet::beginInsert(int position, std::size_t storage)
+{
+    emit rowAboutToBeInserted(position);
+    m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(storage), Row());
+    if (m_useView) {
+        for (std::size_t& index : m_view) {
+            if (index >= storage)
+                ++index;
+        }
+        m_view.insert(m_view.begin() + position, storage);
+    }
+    m_cancelPosition = m_current;
+    m_buffer.assign(static_cast<std::size_t>(m_columnCount), rtl::Variant::Null());
+    m_modified = false;
+    m_current = position;
+    m_bof = m_eof = false;
+    setState(DataSetState::Insert);
+    emit rowInserted(position);
+    emit currentChanged(position);
+}
+
+void DataSet::edit()
+{
+    checkActive();
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
+        return;
+    if (visibleRowCount() == 0) {
+        insert();
+        return;
+    }
+    m_buffer = m_rows[storageIndex(m_current)];
+    m_modified = false;
+    setState(DataSetState::Edit);
+}
+
+void DataSet::post()
+{
+    checkActive();
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+        return;
+    for (const Field* field : std::as_const(m_fields)) {
+        if (field->required() && field->m_kind == FieldKind::Data &&
+            valueAt(m_current, field->m_column).isEmptyOrNull())
+            raise(messages::fieldRequired(field->fieldName()));
+    }
+    const int position = m_current;
+    const std::size_t storage = storageIndex(position);
+    m_rows[storage].swap(m_buffer);
+    m_buffer.clear();
+    m_modified = false;
+    setState(DataSetState::Browse);
+    emit rowChanged(position);
+    if (m_useView && !passesFilter(m_rows[storage]))
+        hideRow(position);
+    fire(afterPost);
+}
+
+// A posted row that no longer passes the filter leaves the visible rows; the
+// cursor stays at the same position, which now shows the next row.
+void DataSet::hideRow(int position)
+{
+    emit rowAboutToBeRemoved(position);
+    m_view.erase(m_view.begin() + position);
+    emit rowRemoved(position);
+    const int count = visibleRowCount();
+    setCurrent(std::min(position, count - 1), count == 0, count == 0 || position >= count, true);
+}
+
+void DataSet::cancel()
+{
+    checkActive();
+    if (m_state == DataSetState::Edit) {
+        m_buffer.clear();
+        m_modified = false;
+        setState(DataSetState::Browse);
+        emit rowChanged(m_current);
+    } else if (m_state == DataSetState::Insert) {
+        const int position = m_current;
+        m_buffer.clear();
+        m_modified = false;
+        setState(DataSetState::Browse);
+        eraseRow(position);
+        const int count = visibleRowCount();
+        setCurrent(std::min(m_cancelPosition, count - 1), count == 0, count == 0, true);
+    }
+}
+
+void DataSet::eraseRow(int position)
+{
+    const std::size_t storage = storageIndex(position);
+    emit rowAboutToBeRemoved(position);
+    m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(storage));
+    if (m_useView) {
+        m_view.erase(m_view.begin() + position);
+        for (std::size_t& index : m_view) {
+            if (index > storage)
+                --index;
+        }
+    }
+    emit rowRemoved(position);
+}
+
+void DataSet::deleteRecord()
+{
+    checkActive();
+    if (m_state == DataSetState::Insert) {
+        cancel();
+        return;
+    }
+    if (m_state == DataSetState::Edit)
+        cancel();
+    if (visibleRowCount() == 0)
+        raise(messages::empty(objectName()));
+    const int position = m_current;
+    eraseRow(position);
+    const int count = visibleRowCount();
+    setCurrent(std::min(position, count - 1), count == 0, count == 0 || position >= count, true);
+}
+
+void DataSet::checkBrowseMode()
+{
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+        return;
+    if (m_modified)
+        post();
+    else
+        cancel();
+}
+
+// ---- filter
+
+bool DataSet::passesFilter(const Row& row) const
+{
+    return !m_filter || m_filter->matches(row);
+}
+
+void DataSet::rebuildView()
+{
+    m_useView = m_filtered && m_filter && active();
+    m_view.clear();
+    if (m_useView) {
+        for (std::size_t i = 0; i < m_rows.size(); ++i) {
+            if (m_filter->matches(m_rows[i]))
+                m_view.push_back(i);
+        }
+    }
+    const bool empty = visibleRowCount() == 0;
+    m_current = empty ? -1 : 0;
+    m_bof = true;
+    m_eof = empty;
+}
+
+void DataSet::applyFilter(std::unique_ptr<Filter> filter, const QString& text, bool filtered)
+{
+    const bool applies = active() && filtered;
+    if (applies) {
+        checkBrowseMode();
+        if (filter)
+            filter->resolve(m_fields, objectName());
+    }
+    m_filterText = text;
+    m_filter = std::move(filter);
+    m_filtered = filtered;
+    if (!active())
+        return;
+    emit aboutToReset();
+    rebuildView();
+    emit reset();
+    emit currentChanged(m_current);
+}
+
+void DataSet::setFilter(const QString& text)
+{
+    if (text == m_filterText)
+        return;
+    applyFilter(text.trimmed().isEmpty() ? nullptr : std::make_unique<Filter>(text), text,
+                m_filtered);
+}
+
+void DataSet::setFiltered(bool filtered)
+{
+    if (filtered == m_filtered)
+        return;
+    applyFilter(m_filterText.trimmed().isEmpty() ? nullptr : std::make_unique<Filter>(m_filterText),
+                m_filterText, filtered);
+}
+
+// ---- searching
+
+QList<rtl::Variant> DataSet::keyList(const QList<Field*>& keys, const rtl::Variant& values) const
+{
+    QList<rtl::Variant> list;
+    if (keys.size() == 1 && !(values.isArray() && values.elementCount() == 1)) {
+        list.append(values);
+        return list;
+    }
+    const int given = values.isArray() ? values.elementCount() : 1;
+    if (given != keys.size())
+        raise(messages::keyValueCount(static_cast<int>(keys.size()), given));
+    for (int i = values.lowBound(); i <= values.highBound(); ++i)
+        list.append(values.at(i));
+    return list;
+}
+
+int DataSet::findRow(const QList<Field*>& keys, const QList<rtl::Variant>& values) const
+{
+    const int count = visibleRowCount();
+    for (int position = 0; position < count; ++position) {
+        bool match = true;
+        for (int k = 0; k < keys.size() && match; ++k)
+            match = keys[k]->valueAt(position) == values[k];
+        if (match)
+            return position;
+    }
+    return -1;
+}
+
+bool DataSet::locate(const QString& keyFields, const rtl::Variant& keyValues)
+{
+    checkActive();
+    checkBrowseMode();
+    const QList<Field*> keys = fieldList(keyFields);
+    const int position = findRow(keys, keyList(keys, keyValues));
+    if (position < 0)
+        return false;
+    setCurrent(position, false, false);
+    return true;
+}
+
+rtl::Variant DataSet::lookup(const QString& keyFields, const rtl::Variant& keyValues,
+                             const QString& resultFields) const
+{
+    if (!active())
+        return rtl::Variant::Null();
+    const QList<Field*> keys = fieldList(keyFields);
+    const QList<Field*> results = fieldList(resultFields);
+    const int position = findRow(keys, keyList(keys, keyValues));
+    if (position < 0)
+        return rtl::Variant::Null();
+    if (results.size() == 1)
+        return results.front()->valueAt(position);
+    rtl::Variant values = rtl::Variant::Array(0, static_cast<int>(results.size()) - 1);
+    for (int i = 0; i < results.size(); ++i)
+        values.setAt(i, results[i]->valueAt(position));
+    return values;
+}
+
+// ---- data
+
+DataPacket DataSet::dataPacket() const
+{
+    DataPacket packet;
+    QList<const Field*> dataFields;
+    for (const Field* field : m_fields) {
+        if (field->m_kind == FieldKind::Data) {
+            packet.fields.append(field->def());
+            dataFields.append(field);
+        }
+    }
+    const bool inserting = m_state == DataSetState::Insert;
+    const std::size_t pending = inserting ? storageIndex(m_current) : 0;
+    packet.rows.reserve(m_rows.size());
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        if (inserting && i == pending)
+            continue;
+        const Row& row = m_rows[i];
+        Row values;
+        values.reserve(static_cast<std::size_t>(dataFields.size()));
+        for (const Field* field : dataFields)
+            values.push_back(row[static_cast<std::size_t>(field->m_column)]);
+        packet.rows.push_back(std::move(values));
+    }
+    return packet;
+}
+
+}  // namespace db

@@ -1,0 +1,403 @@
+#include "db/Field.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "db/DataSet.h"
+#include "db/Messages.h"
+#include "rtl/DateFormat.h"
+#include "rtl/Exception.h"
+#include "rtl/NumberFormat.h"
+
+namespace db {
+
+namespace {
+
+using rtl::VarType;
+
+struct IntegerRange {
+    FieldType type;
+    VarType kind;
+    std::int64_t min;
+    std::int64_t max;
+};
+
+constexpr std::array kIntegerRanges{
+    IntegerRange{FieldType::ShortInt, VarType::ShortInt, -128, 127},
+    IntegerRange{FieldType::Byte, VarType::Byte, 0, 255},
+    IntegerRange{FieldType::SmallInt, VarType::SmallInt, -32768, 32767},
+    IntegerRange{FieldType::Word, VarType::Word, 0, 65535},
+    IntegerRange{FieldType::Integer, VarType::Integer, std::numeric_limits<std::int32_t>::min(),
+                 std::numeric_limits<std::int32_t>::max()},
+    IntegerRange{FieldType::LongWord, VarType::LongWord, 0,
+                 std::numeric_limits<std::uint32_t>::max()},
+    IntegerRange{FieldType::LargeInt, VarType::Int64, std::numeric_limits<std::int64_t>::min(),
+                 std::numeric_limits<std::int64_t>::max()},
+};
+
+const IntegerRange& rangeOf(FieldType type)
+{
+    for (const auto& range : kIntegerRanges) {
+        if (range.type == type)
+            return range;
+    }
+    return kIntegerRanges.back();
+}
+
+// The variant kind a field of each type holds; Empty for types that keep
+// what they are given.
+VarType storedKind(FieldType type)
+{
+    if (IsTextType(type))
+        return VarType::String;
+    if (IsIntegerType(type))
+        return rangeOf(type).kind;
+    if (IsDateType(type))
+        return VarType::Date;
+    switch (type) {
+    case FieldType::Boolean: return VarType::Boolean;
+    case FieldType::Single: return VarType::Single;
+    case FieldType::Float:
+    case FieldType::Bcd: return VarType::Double;
+    case FieldType::Currency: return VarType::Currency;
+    case FieldType::Blob: return VarType::Blob;
+    default: return VarType::Empty;
+    }
+}
+
+rtl::Variant integerValue(FieldType type, std::int64_t value, const QString& fieldName)
+{
+    const IntegerRange& range = rangeOf(type);
+    if (value < range.min || value > range.max)
+        throw rtl::EDatabaseError(messages::outOfRange(QString::number(value), fieldName,
+                                                       QString::number(range.min),
+                                                       QString::number(range.max)));
+    switch (range.kind) {
+    case VarType::ShortInt: return rtl::Variant(static_cast<signed char>(value));
+    case VarType::Byte: return rtl::Variant(static_cast<unsigned char>(value));
+    case VarType::SmallInt: return rtl::Variant(static_cast<short>(value));
+    case VarType::Word: return rtl::Variant(static_cast<unsigned short>(value));
+    case VarType::Integer: return rtl::Variant(static_cast<int>(value));
+    case VarType::LongWord: return rtl::Variant(static_cast<unsigned int>(value));
+    default: return rtl::Variant(static_cast<long long>(value));
+    }
+}
+
+// Date fields keep the day, time fields the time of day (the fraction counts
+// forward from midnight also before day 0).
+rtl::DateTime datePart(FieldType type, rtl::DateTime value)
+{
+    if (type == FieldType::Date)
+        return std::trunc(value);
+    if (type == FieldType::Time)
+        return std::abs(value - std::trunc(value));
+    return value;
+}
+
+QString cutText(QString text, FieldType type, int size)
+{
+    if (type == FieldType::FixedChar) {
+        qsizetype end = text.size();
+        while (end > 0 && text[end - 1] == u' ')
+            --end;
+        text.truncate(end);
+    }
+    if (size > 0 && text.size() > size)
+        text.truncate(size);
+    return text;
+}
+
+}  // namespace
+
+Field::Field(QObject* owner) : QObject(owner) {}
+
+Field::Field(const FieldDef& def, QObject* owner) : QObject(owner), m_def(def) {}
+
+Field::~Field()
+{
+    if (m_dataSet)
+        m_dataSet->removeField(this);
+}
+
+void Field::setDataSet(DataSet* dataSet)
+{
+    if (dataSet == m_dataSet)
+        return;
+    if (m_dataSet)
+        m_dataSet->checkInactive();
+    if (dataSet) {
+        dataSet->checkInactive();
+        if (dataSet->findField(m_def.name))
+            throw rtl::EDatabaseError(messages::duplicateName(m_def.name));
+    }
+    if (m_dataSet)
+        m_dataSet->removeField(this);
+    m_persistent = true;
+    if (dataSet)
+        dataSet->addPersistentField(this);
+}
+
+int Field::index() const
+{
+    return m_dataSet ? static_cast<int>(m_dataSet->fields().indexOf(this)) : -1;
+}
+
+void Field::checkStructureChange() const
+{
+    if (m_dataSet)
+        m_dataSet->checkInactive();
+}
+
+void Field::setFieldName(const QString& name)
+{
+    checkStructureChange();
+    m_def.name = name;
+}
+
+void Field::setDataType(FieldType type)
+{
+    checkStructureChange();
+    m_def.type = type;
+}
+
+void Field::setSize(int size)
+{
+    checkStructureChange();
+    m_def.size = size;
+}
+
+QString Field::displayLabel() const
+{
+    return m_displayLabel.isEmpty() ? m_def.name : m_displayLabel;
+}
+
+void Field::setLookup(const QString& keyFields, DataSet* lookupDataSet,
+                      const QString& lookupKeyFields, const QString& resultField)
+{
+    checkStructureChange();
+    m_kind = FieldKind::Lookup;
+    m_keyFields = keyFields;
+    m_lookupDataSet = lookupDataSet;
+    m_lookupKeyFields = lookupKeyFields;
+    m_lookupResultField = resultField;
+}
+
+void Field::setLookupDataSet(DataSet* lookupDataSet)
+{
+    m_lookupDataSet = lookupDataSet;
+}
+
+DataSet* Field::lookupDataSet() const
+{
+    return m_lookupDataSet;
+}
+
+rtl::Variant Field::value() const
+{
+    if (!m_dataSet || m_dataSet->currentPosition() < 0)
+        return rtl::Variant::Null();
+    return valueAt(m_dataSet->currentPosition());
+}
+
+rtl::Variant Field::valueAt(int position) const
+{
+    if (!m_dataSet || !m_dataSet->active())
+        return rtl::Variant::Null();
+    if (m_kind == FieldKind::Lookup)
+        return lookupValue(position);
+    return m_dataSet->valueAt(position, m_column);
+}
+
+rtl::Variant Field::lookupValue(int position) const
+{
+    if (!m_lookupDataSet || !m_lookupDataSet->active())
+        return rtl::Variant::Null();
+    const QList<Field*> keys = m_dataSet->fieldList(m_keyFields);
+    rtl::Variant keyValues = rtl::Variant::Array(0, static_cast<int>(keys.size()) - 1);
+    for (int i = 0; i < keys.size(); ++i) {
+        rtl::Variant key = keys[i]->valueAt(position);
+        if (key.isEmptyOrNull())
+            return rtl::Variant::Null();
+        keyValues.setAt(i, key);
+    }
+    const rtl::Variant found =
+        m_lookupDataSet->lookup(m_lookupKeyFields, keyValues, m_lookupResultField);
+    return toStored(found);
+}
+
+QString Field::textOf(const rtl::Variant& value) const
+{
+    if (value.isEmptyOrNull())
+        return {};
+    switch (m_def.type) {
+    case FieldType::Date: return rtl::DateToStr(value.toDate());
+    case FieldType::Time:
+        return rtl::FormatDateTime(rtl::CurrentFormatSettings().longTimeFormat, value.toDate());
+    case FieldType::DateTime: return rtl::DateTimeToStr(value.toDate());
+    case FieldType::Blob: return QString::fromUtf8(value.toByteArray());
+    default: return value.toString();
+    }
+}
+
+QString Field::asString() const
+{
+    return textOf(value());
+}
+
+QString Field::asStringAt(int position) const
+{
+    return textOf(valueAt(position));
+}
+
+std::int32_t Field::asInteger() const
+{
+    const rtl::Variant v = value();
+    return v.isEmptyOrNull() ? 0 : v.toInteger();
+}
+
+std::int64_t Field::asLargeInt() const
+{
+    const rtl::Variant v = value();
+    return v.isEmptyOrNull() ? 0 : v.toInt64();
+}
+
+double Field::asFloat() const
+{
+    const rtl::Variant v = value();
+    return v.isEmptyOrNull() ? 0.0 : v.toDouble();
+}
+
+double Field::asCurrency() const
+{
+    const rtl::Variant v = value();
+    return v.isEmptyOrNull() ? 0.0 : v.toCurrency();
+}
+
+rtl::DateTime Field::asDateTime() const
+{
+    const rtl::Variant v = value();
+    return v.isEmptyOrNull() ? 0.0 : v.toDate();
+}
+
+bool Field::asBoolean() const
+{
+    const rtl::Variant v = value();
+    return !v.isEmptyOrNull() && v.toBool();
+}
+
+QByteArray Field::asBytes() const
+{
+    const rtl::Variant v = value();
+    return v.isEmptyOrNull() ? QByteArray() : v.toByteArray();
+}
+
+rtl::Variant Field::storedFromText(const QString& text) const
+{
+    const FieldType type = m_def.type;
+    if (IsTextType(type))
+        return cutText(text, type, m_def.size);
+    if (text.trimmed().isEmpty())
+        return rtl::Variant::Null();
+    if (IsIntegerType(type))
+        return integerValue(type, rtl::StrToInt64(text), m_def.name);
+    switch (type) {
+    case FieldType::Single: return rtl::Variant(static_cast<float>(rtl::StrToFloat(text)));
+    case FieldType::Float:
+    case FieldType::Bcd: return rtl::StrToFloat(text);
+    case FieldType::Currency: return rtl::Variant::FromCurrency(rtl::StrToFloat(text));
+    case FieldType::Date: return rtl::Variant::FromDate(rtl::StrToDate(text));
+    case FieldType::Time:
+    case FieldType::DateTime:
+        return rtl::Variant::FromDate(datePart(type, rtl::StrToDateTime(text)));
+    case FieldType::Boolean: return rtl::Variant(text.trimmed()).asType(VarType::Boolean);
+    case FieldType::Blob: return text.toUtf8();
+    default: return text;
+    }
+}
+
+rtl::Variant Field::toStored(const rtl::Variant& value) const
+{
+    if (value.isEmptyOrNull())
+        return rtl::Variant::Null();
+    const FieldType type = m_def.type;
+    const VarType kind = storedKind(type);
+    if (kind == VarType::Empty)
+        return value;
+    if (value.isText() || kind == VarType::String)
+        return storedFromText(value.isText() ? value.toString() : textOf(value));
+    if (value.type() == kind && !IsDateType(type))
+        return value;
+    if (IsIntegerType(type))
+        return integerValue(type, value.toInt64(), m_def.name);
+    if (IsDateType(type))
+        return rtl::Variant::FromDate(datePart(type, value.toDate()));
+    if (type == FieldType::Blob)
+        return value.toByteArray();
+    if (type == FieldType::Currency)
+        return rtl::Variant::FromCurrency(value.toDouble());
+    return value.asType(kind);
+}
+
+void Field::store(rtl::Variant&& value)
+{
+    if (!m_dataSet)
+        throw rtl::EDatabaseError(messages::noDataSet(m_def.name));
+    if (m_kind == FieldKind::Lookup || m_def.readOnly)
+        throw rtl::EDatabaseError(messages::fieldReadOnly(m_def.name));
+    m_dataSet->checkEditing();
+    rtl::Variant stored = toStored(value);
+    m_dataSet->setCurrentValue(m_column, std::move(stored));
+}
+
+void Field::setValue(const rtl::Variant& value)
+{
+    store(rtl::Variant(value));
+}
+
+void Field::setAsString(const QString& value)
+{
+    store(rtl::Variant(value));
+}
+
+void Field::setAsInteger(std::int32_t value)
+{
+    store(rtl::Variant(static_cast<int>(value)));
+}
+
+void Field::setAsLargeInt(std::int64_t value)
+{
+    store(rtl::Variant(static_cast<long long>(value)));
+}
+
+void Field::setAsFloat(double value)
+{
+    store(rtl::Variant(value));
+}
+
+void Field::setAsCurrency(double value)
+{
+    store(rtl::Variant::FromCurrency(value));
+}
+
+void Field::setAsDateTime(rtl::DateTime value)
+{
+    store(rtl::Variant::FromDate(value));
+}
+
+void Field::setAsBoolean(bool value)
+{
+    store(rtl::Variant(value));
+}
+
+void Field::setAsBytes(const QByteArray& value)
+{
+    store(rtl::Variant(value));
+}
+
+void Field::clear()
+{
+    store(rtl::Variant::Null());
+}
+
+}  // namespace db
