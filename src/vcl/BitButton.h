@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QPixmap>
+#include <QPushButton>
+#include <QString>
+
+namespace vcl {
+
+// The original platform's button with a glyph. The caption may carry an
+// accelerator: "&Errores" shows E underlined and Alt+E clicks the button.
+// The glyph is one bitmap holding its images side by side, of equal width:
+// the first for the enabled button, the second (when there is one) for the
+// disabled button. The colour of each image's bottom-left pixel is
+// transparent.
+class BitButton : public QPushButton {
+    Q_OBJECT
+
+public:
+    explicit BitButton(const QString& caption = {}, QWidget* parent = nullptr);
+
+    // `images` is 1 or 2; a strip whose width is not a multiple of it loses
+    // the remainder on the right. A null strip removes the glyph.
+    void setGlyph(const QPixmap& strip, int images = 2);
+};
+
+}  // namespace vcl

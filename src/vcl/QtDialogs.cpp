@@ -1,0 +1,120 @@
+#include "vcl/QtDialogs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPushButton>
+
+#include <array>
+#include <utility>
+
+#include "vcl/DatePickerDialog.h"
+#include "vcl/QbeDialog.h"
+
+namespace vcl {
+
+namespace {
+
+constexpr std::array<std::pair<DialogButton, QMessageBox::StandardButton>, 4> kButtons = {{
+    {DialogButton::Ok, QMessageBox::Ok},
+    {DialogButton::Cancel, QMessageBox::Cancel},
+    {DialogButton::Yes, QMessageBox::Yes},
+    {DialogButton::No, QMessageBox::No},
+}};
+
+QMessageBox::Icon qtIcon(DialogIcon icon)
+{
+    switch (icon) {
+        case DialogIcon::Information:
+            return QMessageBox::Information;
+        case DialogIcon::Warning:
+            return QMessageBox::Warning;
+        case DialogIcon::Error:
+            return QMessageBox::Critical;
+        case DialogIcon::Question:
+            return QMessageBox::Question;
+        case DialogIcon::None:
+            break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// The platform breaks lines at a lone CR as well; Qt's labels only at LF.
+QString displayLines(QString text)
+{
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+}
+
+QWidget* dialogParent()
+{
+    return QApplication::activeWindow();
+}
+
+}  // namespace
+
+DialogButton QtDialogs::messageBox(const MessageRequest& request)
+{
+    QMessageBox box(qtIcon(request.icon), request.caption, displayLines(request.text),
+                    QMessageBox::NoButton, dialogParent());
+    box.setTextFormat(Qt::PlainText);
+    for (const auto& [ours, theirs] : kButtons) {
+        if (request.buttons.testFlag(ours))
+            box.addButton(theirs)->setText(DialogButtonText(ours));
+    }
+    const DialogButton dismissed = DismissAnswer(request.buttons);
+    for (const auto& [ours, theirs] : kButtons) {
+        if (ours == dismissed)
+            box.setEscapeButton(box.button(theirs));
+    }
+    box.exec();
+    for (const auto& [ours, theirs] : kButtons) {
+        if (box.clickedButton() && box.clickedButton() == box.button(theirs))
+            return ours;
+    }
+    return dismissed;
+}
+
+std::optional<rtl::DateTime> QtDialogs::pickDate(rtl::DateTime initial, const QString& caption)
+{
+    DatePickerDialog dialog(rtl::ToQDate(initial), caption, dialogParent());
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return rtl::FromQDate(dialog.selectedDate());
+}
+
+std::optional<QList<QbeCondition>> QtDialogs::queryByExample(const QList<QbeField>& fields,
+                                                             const QString& caption)
+{
+    QbeDialog dialog(fields, caption, dialogParent());
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.conditions();
+}
+
+void QtDialogs::showReportPreview(const PreviewDocument& document)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(document.title());
+    printer.setPageLayout(document.pageLayout());
+    printer.setFullPage(true);
+    QPrintPreviewDialog preview(&printer, dialogParent());
+    preview.setWindowTitle(document.title());
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                     [&document](QPrinter* target) {
+                         QPainter painter(target);
+                         const QRectF paper = target->paperRect(QPrinter::DevicePixel);
+                         for (int page = 0; page < document.pageCount(); ++page) {
+                             if (page > 0)
+                                 target->newPage();
+                             painter.save();
+                             document.paintPage(page, painter, paper);
+                             painter.restore();
+                         }
+                     });
+    preview.exec();
+}
+
+}  // namespace vcl

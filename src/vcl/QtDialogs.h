@@ -1,0 +1,20 @@
+#pragma once
+
+#include "vcl/Dialogs.h"
+
+namespace vcl {
+
+// The dialog service on real widgets: message boxes, a calendar, the
+// query-by-example dialog and a print preview, each modal over the active
+// window. Needs a QApplication. Every call runs a nested event loop until
+// the user answers.
+class QtDialogs : public Dialogs {
+public:
+    DialogButton messageBox(const MessageRequest& request) override;
+    std::optional<rtl::DateTime> pickDate(rtl::DateTime initial, const QString& caption) override;
+    std::optional<QList<QbeCondition>> queryByExample(const QList<QbeField>& fields,
+                                                      const QString& caption) override;
+    void showReportPreview(const PreviewDocument& document) override;
+};
+
+}  // namespace vcl

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+namespace vcl {
+
+// Fonts and colours the forms are drawn with. Sizes are pixels at 96 dpi,
+// which are Qt's device-independent pixels.
+
+// Arial of the given pixel height (the em, as the original's negative font
+// heights give it). Where Arial is not installed, the font system picks its
+// metric-compatible substitute.
+QFont ArialFont(int pixelSize, bool bold = false);
+
+// The system's tooltip background (grids that show editable data).
+QColor InfoBackgroundColor();
+
+// RGB(233, 233, 233): the background of read-only grid columns.
+QColor ReadOnlyCellColor();
+
+}  // namespace vcl

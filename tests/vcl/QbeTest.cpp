@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include "db/ClientDataSet.h"
+#include "db/Field.h"
+#include "rtl/DateTime.h"
+#include "rtl/Exception.h"
+#include "rtl/FormatSettings.h"
+#include "vcl/Qbe.h"
+
+using namespace Qt::StringLiterals;
+using db::FieldType;
+using vcl::QbeOperator;
+
+namespace {
+
+struct ConditionCase {
+    const char* what;
+    vcl::QbeField field;
+    QbeOperator op;
+    QString text;
+    QString text2;
+    rtl::Variant value;  // expected, when no error
+    rtl::Variant value2;
+    rtl::VarType type = rtl::VarType::Empty;
+    QString error;            // expected message, empty when none
+    bool conversion = false;  // the error is rtl::EConvertError
+};
+
+}  // namespace
+
+TEST(Qbe, TypedTextsBecomeValuesOfTheFieldsType)
+{
+    rtl::ScopedFormatSettings pinned(rtl::FormatSettings::spanishColombia());
+    const vcl::QbeField name{u"nom_empl"_s, u"Nombre"_s, FieldType::String};
+    const vcl::QbeField code{u"cod_empr"_s, u"Código Empresa"_s, FieldType::SmallInt};
+    const vcl::QbeField large{u"rmt_logp"_s, u"Log"_s, FieldType::LargeInt};
+    const vcl::QbeField salary{u"sue_basi"_s, u"Sueldo Básico"_s, FieldType::Float};
+    const vcl::QbeField start{u"fec_ingr"_s, u"Fecha Inicio"_s, FieldType::DateTime};
+    const vcl::QbeField day{u"fec_cale"_s, u"Día"_s, FieldType::Date};
+    const vcl::QbeField flag{u"ind_labo"_s, u"Laboral"_s, FieldType::Boolean};
+    const rtl::DateTime march15 = rtl::EncodeDate(2024, 3, 15);
+
+    const ConditionCase cases[] = {
+        {"text as typed",
+         name,
+         QbeOperator::Contains,
+         u" Pérez "_s,
+         {},
+         rtl::Variant(u" Pérez "_s),
+         {},
+         rtl::VarType::String},
+        {"small integer",
+         code,
+         QbeOperator::Equal,
+         u" 12 "_s,
+         {},
+         rtl::Variant(12),
+         {},
+         rtl::VarType::Integer},
+        {"64-bit integer",
+         large,
+         QbeOperator::GreaterOrEqual,
+         u"9000000000"_s,
+         {},
+         rtl::Variant(9000000000LL),
+         {},
+         rtl::VarType::Int64},
+        {"float range", salary, QbeOperator::Between, u"1,5"_s, u"2500000"_s, rtl::Variant(1.5),
+         rtl::Variant(2500000.0), rtl::VarType::Double},
+        {"date",
+         day,
+         QbeOperator::Less,
+         u"15/03/2024"_s,
+         {},
+         rtl::Variant::FromDate(march15),
+         {},
+         rtl::VarType::Date},
+        {"date and time",
+         start,
+         QbeOperator::Greater,
+         u"15/03/2024 06:00"_s,
+         {},
+         rtl::Variant::FromDate(march15 + 0.25),
+         {},
+         rtl::VarType::Date},
+        {"second value ignored without between",
+         salary,
+         QbeOperator::Equal,
+         u"3"_s,
+         u"junk"_s,
+         rtl::Variant(3.0),
+         {},
+         rtl::VarType::Double},
+        {"impossible date",
+         day,
+         QbeOperator::Equal,
+         u"31/02/2013"_s,
+         {},
+         {},
+         {},
+         {},
+         u"'31/02/2013' no es una fecha válida"_s,
+         true},
+        {"point as decimal separator",
+         salary,
+         QbeOperator::Equal,
+         u"1.5"_s,
+         {},
+         {},
+         {},
+         {},
+         u"'1.5' no es un valor numérico válido"_s,
+         true},
+        {"bad second value",
+         salary,
+         QbeOperator::Between,
+         u"1"_s,
+         u"dos"_s,
+         {},
+         {},
+         {},
+         u"'dos' no es un valor numérico válido"_s,
+         true},
+        {"letters in an integer",
+         code,
+         QbeOperator::Equal,
+         u"12a"_s,
+         {},
+         {},
+         {},
+         {},
+         u"'12a' no es un valor entero válido"_s,
+         true},
+        {"text operator on a number",
+         salary,
+         QbeOperator::BeginsWith,
+         u"1"_s,
+         {},
+         {},
+         {},
+         {},
+         u"El operador 'comienza con' no aplica al campo 'Sueldo Básico'"_s},
+        {"between without its second value",
+         start,
+         QbeOperator::Between,
+         u"01/01/2020"_s,
+         u"  "_s,
+         {},
+         {},
+         {},
+         u"Falta el segundo valor de 'Fecha Inicio'"_s},
+        {"boolean field",
+         flag,
+         QbeOperator::Equal,
+         u"S"_s,
+         {},
+         {},
+         {},
+         {},
+         u"El campo 'Laboral' no admite consultas"_s},
+    };
+    for (const ConditionCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.error.isEmpty()) {
+            const vcl::QbeCondition condition =
+                vcl::MakeQbeCondition(c.field, c.op, c.text, c.text2);
+            EXPECT_EQ(condition.field, c.field.name);
+            EXPECT_EQ(condition.op, c.op);
+            EXPECT_EQ(condition.value.type(), c.type);
+            EXPECT_EQ(condition.value, c.value);
+            EXPECT_EQ(condition.value2, c.value2);
+            continue;
+        }
+        try {
+            vcl::MakeQbeCondition(c.field, c.op, c.text, c.text2);
+            ADD_FAILURE() << "no error raised";
+        } catch (const rtl::Exception& e) {
+            EXPECT_EQ(e.message(), c.error);
+            EXPECT_EQ(dynamic_cast<const rtl::EConvertError*>(&e) != nullptr, c.conversion);
+        }
+    }
+}
+
+TEST(Qbe, OperatorsDependOnTheFieldType)
+{
+    EXPECT_EQ(vcl::QbeOperatorsFor(FieldType::FixedChar).size(), 9);
+    EXPECT_EQ(vcl::QbeOperatorsFor(FieldType::FixedChar).back(), QbeOperator::Contains);
+    EXPECT_EQ(vcl::QbeOperatorsFor(FieldType::Integer).size(), 7);
+    EXPECT_FALSE(vcl::QbeOperatorsFor(FieldType::DateTime).contains(QbeOperator::BeginsWith));
+    EXPECT_TRUE(vcl::QbeOperatorsFor(FieldType::Blob).isEmpty());
+    EXPECT_FALSE(vcl::IsQueryable(FieldType::Boolean));
+    EXPECT_TRUE(vcl::IsQueryable(FieldType::Memo));
+}
+
+TEST(Qbe, ConditionsAreCheckedAgainstTheFieldsOffered)
+{
+    const QList<vcl::QbeField> fields = {{u"cod_empl"_s, u"Identificación"_s, FieldType::Float}};
+    const rtl::Variant one(1.0);
+    EXPECT_NO_THROW(
+        vcl::CheckQbeConditions(fields, {{u"cod_empl"_s, QbeOperator::Between, one, one}}));
+    const QList<vcl::QbeCondition> wrong[] = {
+        {{u"COD_EMPL"_s, QbeOperator::Equal, one, {}}},
+        {{u"cod_empl"_s, QbeOperator::Contains, one, {}}},
+        {{u"cod_empl"_s, QbeOperator::Between, one, {}}},
+        {{u"cod_empl"_s, QbeOperator::Equal, one, one}},
+    };
+    for (const auto& conditions : wrong) {
+        SCOPED_TRACE(static_cast<int>(conditions.front().op));
+        EXPECT_THROW(vcl::CheckQbeConditions(fields, conditions), rtl::Exception);
+    }
+}
+
+TEST(Qbe, DatasetOffersItsQueryableDataFieldsWithTheirLabels)
+{
+    db::ClientDataSet companies;
+    db::ClientDataSet contracts;
+    companies.setObjectName(u"CdsGnEmpre"_s);
+    const struct {
+        db::FieldDef def;
+        QString label;
+    } fields[] = {
+        {{u"cod_empl"_s, FieldType::Float}, u"Identificación"_s},
+        {{u"nro_cont"_s, FieldType::FixedChar, 12}, u"Nro. Contrato"_s},
+        {{u"bmp_repo"_s, FieldType::Blob}, u"Logo"_s},
+        {{u"fec_ingr"_s, FieldType::DateTime}, {}},
+        {{u"DtfNmbEmpresa"_s, FieldType::String, 10}, u"Nombre Empresa"_s},
+    };
+    for (const auto& f : fields) {
+        auto* field = new db::Field(f.def, &contracts);
+        if (!f.label.isEmpty())
+            field->setDisplayLabel(f.label);
+        field->setDataSet(&contracts);
+    }
+    contracts.fields().back()->setLookup(u"cod_empr"_s, &companies, u"COD_EMPR"_s, u"INI_EMPR"_s);
+
+    const QList<vcl::QbeField> expected = {
+        {u"cod_empl"_s, u"Identificación"_s, FieldType::Float},
+        {u"nro_cont"_s, u"Nro. Contrato"_s, FieldType::FixedChar},
+        {u"fec_ingr"_s, u"fec_ingr"_s, FieldType::DateTime},
+    };
+    const QList<vcl::QbeField> offered = vcl::QbeFieldsOf(contracts);
+    ASSERT_EQ(offered.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(offered[i].name, expected[i].name);
+        EXPECT_EQ(offered[i].label, expected[i].label);
+        EXPECT_EQ(offered[i].type, expected[i].type);
+    }
+}

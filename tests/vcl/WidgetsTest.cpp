@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <QIcon>
+#include <QImage>
+#include <QKeySequence>
+#include <QPainter>
+#include <QPixmap>
+#include <QWidget>
+
+#include "vcl/BitButton.h"
+#include "vcl/Label.h"
+#include "vcl/Style.h"
+
+using namespace Qt::StringLiterals;
+
+TEST(Label, AutoSizeKeepsTheEdgeItsAlignmentNames)
+{
+    struct Case {
+        const char* what;
+        Qt::Alignment alignment;
+        bool autoSize;
+    };
+    const Case cases[] = {
+        {"left", Qt::AlignLeft, true},
+        {"right", Qt::AlignRight, true},
+        {"centre", Qt::AlignHCenter, true},
+        {"fixed", Qt::AlignRight, false},
+    };
+    QWidget form;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vcl::Label label(u"0 de 0"_s, &form);
+        label.setAutoSize(c.autoSize);
+        label.setHorizontalAlignment(c.alignment);
+        const QRect before(546, 40, 161, 20);
+        label.setGeometry(before);
+
+        label.setCaption(u"1500 de 2000 registros procesados"_s);
+
+        const QRect after = label.geometry();
+        if (!c.autoSize) {
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        EXPECT_EQ(after.size(), label.sizeHint());
+        EXPECT_GT(after.width(), 0);
+        if (c.alignment == Qt::AlignLeft)
+            EXPECT_EQ(after.left(), before.left());
+        else if (c.alignment == Qt::AlignRight)
+            EXPECT_EQ(after.right(), before.right());
+        else
+            EXPECT_LE(std::abs(after.center().x() - before.center().x()), 1);
+        EXPECT_EQ(after.top(), before.top());
+    }
+}
+
+TEST(Label, AutoSizeFollowsTheFont)
+{
+    vcl::Label label(u"Último Empleado Liquidado:"_s);
+    label.move(17, 24);
+    const QSize small = label.size();
+    label.setFont(vcl::ArialFont(22, true));
+    EXPECT_GT(label.width(), small.width());
+    EXPECT_GT(label.height(), small.height());
+    EXPECT_EQ(label.pos(), QPoint(17, 24));
+}
+
+TEST(BitButton, SplitsTheGlyphIntoEnabledAndDisabledImages)
+{
+    // Two 8x8 images: blue and grey squares on a magenta (transparent) ground.
+    QImage strip(16, 8, QImage::Format_RGB32);
+    strip.fill(Qt::magenta);
+    QPainter painter(&strip);
+    painter.fillRect(2, 2, 4, 4, Qt::blue);
+    painter.fillRect(10, 2, 4, 4, Qt::gray);
+    painter.end();
+
+    vcl::BitButton button(u"&Errores"_s);
+    button.setGlyph(QPixmap::fromImage(strip));
+    EXPECT_EQ(button.iconSize(), QSize(8, 8));
+
+    const QImage normal = button.icon().pixmap(QSize(8, 8), QIcon::Normal).toImage();
+    const QImage disabled = button.icon().pixmap(QSize(8, 8), QIcon::Disabled).toImage();
+    EXPECT_EQ(normal.pixelColor(3, 3), QColor(Qt::blue));
+    EXPECT_EQ(normal.pixelColor(0, 7).alpha(), 0);
+    EXPECT_EQ(disabled.pixelColor(3, 3), QColor(Qt::gray));
+    EXPECT_EQ(disabled.pixelColor(0, 0).alpha(), 0);
+
+    button.setGlyph(QPixmap());
+    EXPECT_TRUE(button.icon().isNull());
+}
+
+TEST(BitButton, AmpersandMakesTheAccelerator)
+{
+    vcl::BitButton button(u"&Errores"_s);
+    EXPECT_EQ(button.shortcut(), QKeySequence(Qt::ALT | Qt::Key_E));
+    EXPECT_EQ(button.text(), u"&Errores"_s);
+}
+
+TEST(Style, FontsAndColoursOfTheForms)
+{
+    const QFont font = vcl::ArialFont(11, true);
+    EXPECT_EQ(font.family(), u"Arial"_s);
+    EXPECT_EQ(font.pixelSize(), 11);
+    EXPECT_TRUE(font.bold());
+    EXPECT_FALSE(vcl::ArialFont(11).bold());
+    EXPECT_EQ(vcl::ReadOnlyCellColor(), QColor(0xE9, 0xE9, 0xE9));
+}
