@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <span>
+
+#include "db/DataPacket.h"
+#include "db/Params.h"
+#include "db/ProviderServer.h"
+#include "rtl/Variant.h"
+
+namespace remote {
+
+// The application server as its clients see it: the records of named
+// providers (getRecords, inherited from db::ProviderServer) and late-bound
+// methods called by name.
+//
+// An implementation serves one client connection and is used from the thread
+// that created it. Every failure is an exception of the family: an unknown
+// provider raises rtl::EDatabaseError "Proveedor desconocido: NAME", an
+// unknown method "Método desconocido del servidor de aplicaciones: NAME".
+class AppServer : public db::ProviderServer {
+public:
+    // Calls `method` with `args` passed by reference: the method reads them
+    // and writes its out arguments into them. Returns the method's result
+    // (Empty for a method without one). A call with the wrong number of
+    // arguments raises rtl::EDatabaseError naming the method.
+    virtual rtl::Variant call(const QString& method, std::span<rtl::Variant> args) = 0;
+};
+
+}  // namespace remote
