@@ -17,11 +17,6 @@ const QList<QbeOperator> kComparisons = {QbeOperator::Equal,   QbeOperator::NotE
                                          QbeOperator::Greater, QbeOperator::GreaterOrEqual,
                                          QbeOperator::Between};
 
-QString labelOf(const QbeField& field)
-{
-    return field.label.isEmpty() ? field.name : field.label;
-}
-
 rtl::Variant readInteger(db::FieldType type, const QString& text)
 {
     if (type == db::FieldType::LargeInt || type == db::FieldType::LongWord)
@@ -48,15 +43,16 @@ void checkOperator(const QbeField& field, QbeOperator op)
 {
     if (!IsQueryable(field.type))
         throw rtl::Exception(
-            QStringLiteral("El campo '%1' no admite consultas").arg(labelOf(field)));
+            QStringLiteral("El campo '%1' no admite consultas").arg(field.displayLabel()));
     if (!QbeOperatorsFor(field.type).contains(op))
         throw rtl::Exception(QStringLiteral("El operador '%1' no aplica al campo '%2'")
-                                 .arg(QbeOperatorText(op), labelOf(field)));
+                                 .arg(QbeOperatorText(op), field.displayLabel()));
 }
 
 [[noreturn]] void missingSecondValue(const QbeField& field)
 {
-    throw rtl::Exception(QStringLiteral("Falta el segundo valor de '%1'").arg(labelOf(field)));
+    throw rtl::Exception(
+        QStringLiteral("Falta el segundo valor de '%1'").arg(field.displayLabel()));
 }
 
 }  // namespace
@@ -140,7 +136,7 @@ void CheckQbeConditions(const QList<QbeField>& fields, const QList<QbeCondition>
             missingSecondValue(*field);
         if (!between && !condition.value2.isEmpty())
             throw rtl::Exception(QStringLiteral("El operador '%1' lleva un solo valor en '%2'")
-                                     .arg(QbeOperatorText(condition.op), labelOf(*field)));
+                                     .arg(QbeOperatorText(condition.op), field->displayLabel()));
     }
 }
 

@@ -24,6 +24,9 @@ struct QbeField {
     QString name;
     QString label;
     db::FieldType type = db::FieldType::Unknown;
+
+    // The label, or the name when there is no label.
+    QString displayLabel() const { return label.isEmpty() ? name : label; }
 };
 
 enum class QbeOperator : std::uint8_t {

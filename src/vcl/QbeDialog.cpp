@@ -87,7 +87,7 @@ void QbeDialog::addRow(QGridLayout& grid, const QbeField& field)
         second->setEnabled(chosenOperator(op) == QbeOperator::Between);
     });
 
-    grid.addWidget(new QLabel(field.label.isEmpty() ? field.name : field.label), line, 0);
+    grid.addWidget(new QLabel(field.displayLabel()), line, 0);
     grid.addWidget(row.op, line, 1);
     grid.addWidget(row.value, line, 2);
     grid.addWidget(row.value2, line, 3);
@@ -104,8 +104,8 @@ QbeCondition QbeDialog::read(const Row& row) const
     const QbeOperator op = chosenOperator(row.op);
     const bool between = op == QbeOperator::Between;
     if (blank(row.value)) {
-        const QString label = row.field.label.isEmpty() ? row.field.name : row.field.label;
-        throw rtl::Exception(QStringLiteral("Falta el valor de '%1'").arg(label));
+        throw rtl::Exception(
+            QStringLiteral("Falta el valor de '%1'").arg(row.field.displayLabel()));
     }
     return MakeQbeCondition(row.field, op, row.value->text(),
                             between ? row.value2->text() : QString());
