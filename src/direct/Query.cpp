@@ -122,9 +122,10 @@ db::DataPacket Query::fetchPacket()
     if (!query.isSelect())
         throw rtl::EDatabaseError(messages::noResultSet(nameOf(*this)));
     ColumnTyping typing;
+    typing.declared = m_columnDefs;
     for (const db::Field* field : fields()) {
         if (field->fieldKind() == db::FieldKind::Data)
-            typing.declared.append(field->def());
+            typing.declared.prepend(field->def());
     }
     typing.mapRules = connection.mapRules();
     typing.dates = connection.driver().dates;

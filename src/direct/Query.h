@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QSqlQuery>
@@ -8,6 +9,7 @@
 
 #include "db/DataPacket.h"
 #include "db/DataSet.h"
+#include "db/FieldDef.h"
 #include "db/Params.h"
 
 namespace direct {
@@ -29,9 +31,11 @@ class Database;
 // is converted to its data type (Unknown: by its value) and a Null parameter
 // binds a null. Dates travel as the connection's driver stores them.
 //
-// Result fields: persistent fields declared on the query before it opens
-// type their columns (a Date field over a double column gives Date values);
-// other columns are typed from the driver and the connection's map rules.
+// Result fields: persistent fields declared on the query before it opens are
+// its only fields and type their columns (a Date field over a double column
+// gives Date values). Without them every column becomes a field, typed by
+// columnDefs() where it names the column, else from the driver and the
+// connection's map rules.
 //
 // A closed connection is opened by open() and execSQL(). Failures raise
 // rtl::EDatabaseError naming the query (its objectName()) and the driver's
@@ -59,6 +63,12 @@ public:
     // Raises for malformed sections.
     QString resolvedSql() const;
 
+    // Definitions of result columns by name (letter case ignored) for the
+    // fields the query makes itself: how a day count kept in a double column
+    // becomes a Date field without declaring every field.
+    const QList<db::FieldDef>& columnDefs() const { return m_columnDefs; }
+    void setColumnDefs(const QList<db::FieldDef>& defs) { m_columnDefs = defs; }
+
     db::Params& params() { return m_params; }
     const db::Params& params() const { return m_params; }
     // Raises EDatabaseError "Parámetro 'NAME' no encontrado".
@@ -83,6 +93,7 @@ private:
     QPointer<Database> m_connection;
     QStringList m_sql;
     db::Params m_params;
+    QList<db::FieldDef> m_columnDefs;
     int m_rowsAffected = -1;
 };
 

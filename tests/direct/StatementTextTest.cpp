@@ -1,0 +1,99 @@
+// Statement text for a driver: conditional sections resolved by driver name,
+// parameters turned into the driver's placeholders outside quotes and
+// comments.
+#include <gtest/gtest.h>
+
+#include "direct/StatementText.h"
+#include "rtl/Exception.h"
+
+using direct::PlaceholderStyle;
+
+namespace {
+
+TEST(StatementTextTest, ResolvesConditionalSectionsForTheDriverName)
+{
+    const struct {
+        const char16_t* driver;
+        const char16_t* text;
+        const char16_t* expected;
+    } cases[] = {
+        {u"MSSQL", u"A{IF MSSQL} B{FI} C", u"A B C"},
+        {u"ORA", u"A{IF MSSQL} B{FI} C", u"A C"},
+        {u"ORA", u"X = {IF MSSQL}+{ELSE}||{FI} Y", u"X = || Y"},
+        {u"MSSQL", u"X = {IF MSSQL}+{ELSE}||{FI} Y", u"X = + Y"},
+        {u"PG", u"X = {IF MSSQL}+{ELSE}||{FI} Y", u"X = || Y"},
+        {u"", u"{IF SQLITE}1{ELSE}2{FI}", u"2"},
+        // The driver name counts exactly as written; the keywords do not.
+        {u"mssql", u"{IF MSSQL}1{ELSE}2{FI}", u"2"},
+        {u"ORA", u"{if ORA}1{Else}2{fi}", u"1"},
+        {u"ORA", u"{ IF  ORA }1{ FI }", u"1"},
+        {u"MSSQL", u"{IF MSSQL}1{IF ORA}2{ELSE}3{FI}4{FI}5", u"1345"},
+        {u"ORA", u"{IF MSSQL}1{IF ORA}2{ELSE}3{FI}4{FI}5", u"5"},
+        {u"ORA", u"{IF MSSQL}1\n{ELSE}\n2{FI}\n3", u"\n2\n3"},
+        // Directives in text, comments and other braces are left as written.
+        {u"ORA", u"X = '{IF MSSQL}' AND Y = \"{FI}\"", u"X = '{IF MSSQL}' AND Y = \"{FI}\""},
+        {u"ORA", u"-- {IF MSSQL}\nX /* {FI} */", u"-- {IF MSSQL}\nX /* {FI} */"},
+        {u"MSSQL", u"{fn NOW()}, {d '2024-01-31'}, {IFNULL}, {ts", u"{fn NOW()}, {d '2024-01-31'}, {IFNULL}, {ts"},
+        {u"ORA", u"{IF MSSQL}'{ELSE}'{ELSE}{FI}", u""},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        const QString driver = QString::fromUtf16(c.driver);
+        SCOPED_TRACE((driver + QStringLiteral(" | ") + text).toStdString());
+        EXPECT_EQ(direct::resolveSections(text, driver), QString::fromUtf16(c.expected));
+    }
+}
+
+TEST(StatementTextTest, MalformedSectionsAreReportedWithTheirLine)
+{
+    const struct {
+        const char16_t* text;
+        const char16_t* fragment;
+    } cases[] = {
+        {u"A {ELSE} B", u"línea 1 de la sentencia: {ELSE} sin {IF}"},
+        {u"A\nB\n{FI}", u"línea 3 de la sentencia: {FI} sin {IF}"},
+        {u"{IF ORA}1{ELSE}2{ELSE}3{FI}", u"segundo {ELSE} en {IF ORA}"},
+        {u"{IF}1{FI}", u"{IF} sin nombre de controlador"},
+        {u"X\n{IF MSSQL} Y\n{IF ORA}{FI}", u"línea 2 de la sentencia: {IF MSSQL} sin {FI}"},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        SCOPED_TRACE(text.toStdString());
+        try {
+            direct::resolveSections(text, QStringLiteral("MSSQL"));
+            ADD_FAILURE() << "no error";
+        } catch (const rtl::EDatabaseError& error) {
+            EXPECT_TRUE(error.message().contains(QString::fromUtf16(c.fragment)))
+                << error.message().toStdString();
+        }
+    }
+}
+
+TEST(StatementTextTest, ReplacesParametersByPlaceholdersOutsideQuotesAndComments)
+{
+    const QString text = QStringLiteral(
+        "SELECT /*+ INDEX(T) */ :A, :b, :a FROM T WHERE X = ':NO' AND \"C:D\" = Y::int -- :C ?\n"
+        " AND Z = :D_1 /* :E ? */ AND W = 'it''s :F'");
+    const struct {
+        PlaceholderStyle style;
+        const char16_t* text;
+        QStringList names;
+    } cases[] = {
+        {PlaceholderStyle::QuestionMark,
+         u"SELECT /*+ INDEX(T) */ ?, ?, ? FROM T WHERE X = ':NO' AND \"C:D\" = Y::int \n"
+         u" AND Z = ?   AND W = 'it''s :F'",
+         {QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("D_1")}},
+        {PlaceholderStyle::Numbered,
+         u"SELECT /*+ INDEX(T) */ $1, $2, $1 FROM T WHERE X = ':NO' AND \"C:D\" = Y::int \n"
+         u" AND Z = $3   AND W = 'it''s :F'",
+         {QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("D_1")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.style));
+        const direct::PlaceholderText result = direct::withPlaceholders(text, c.style);
+        EXPECT_EQ(result.text, QString::fromUtf16(c.text));
+        EXPECT_EQ(result.names, c.names);
+    }
+}
+
+}  // namespace
