@@ -106,23 +106,13 @@ TEST_F(QbeDialogTest, BadValueKeepsTheDialogOpenWithTheConversionMessage)
         QString message;
     };
     const Case cases[] = {
-        {"impossible date",
-         u"fec_ingr"_s,
-         QbeOperator::Equal,
-         u"31/02/2020"_s,
-         {},
-         1,
+        {"impossible date", u"fec_ingr"_s, QbeOperator::Equal, u"31/02/2020"_s, QString(), 1,
          u"'31/02/2020' no es una fecha y hora válida"_s},
         {"bad upper bound", u"cod_empl"_s, QbeOperator::Between, u"1"_s, u"diez"_s, 2,
          u"'diez' no es un valor numérico válido"_s},
         {"missing lower bound", u"cod_empl"_s, QbeOperator::Between, u" "_s, u"10"_s, 1,
          u"Falta el valor de 'Identificación'"_s},
-        {"missing upper bound",
-         u"fec_ingr"_s,
-         QbeOperator::Between,
-         u"01/01/2020"_s,
-         {},
-         2,
+        {"missing upper bound", u"fec_ingr"_s, QbeOperator::Between, u"01/01/2020"_s, QString(), 2,
          u"Falta el segundo valor de 'Fecha Inicio'"_s},
     };
     for (const Case& c : cases) {

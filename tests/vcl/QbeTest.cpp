@@ -13,169 +13,89 @@ using vcl::QbeOperator;
 
 namespace {
 
-struct ConditionCase {
-    const char* what;
-    vcl::QbeField field;
-    QbeOperator op;
-    QString text;
-    QString text2;
-    rtl::Variant value;  // expected, when no error
-    rtl::Variant value2;
-    rtl::VarType type = rtl::VarType::Empty;
-    QString error;            // expected message, empty when none
-    bool conversion = false;  // the error is rtl::EConvertError
-};
+// Fields of the contracts and calendars the module queries.
+const vcl::QbeField kName{u"nom_empl"_s, u"Nombre"_s, FieldType::String};
+const vcl::QbeField kCompany{u"cod_empr"_s, u"Código Empresa"_s, FieldType::SmallInt};
+const vcl::QbeField kLog{u"rmt_logp"_s, u"Log"_s, FieldType::LargeInt};
+const vcl::QbeField kSalary{u"sue_basi"_s, u"Sueldo Básico"_s, FieldType::Float};
+const vcl::QbeField kStart{u"fec_ingr"_s, u"Fecha Inicio"_s, FieldType::DateTime};
+const vcl::QbeField kDay{u"fec_cale"_s, u"Día"_s, FieldType::Date};
+const vcl::QbeField kWorking{u"ind_labo"_s, u"Laboral"_s, FieldType::Boolean};
 
 }  // namespace
 
 TEST(Qbe, TypedTextsBecomeValuesOfTheFieldsType)
 {
     rtl::ScopedFormatSettings pinned(rtl::FormatSettings::spanishColombia());
-    const vcl::QbeField name{u"nom_empl"_s, u"Nombre"_s, FieldType::String};
-    const vcl::QbeField code{u"cod_empr"_s, u"Código Empresa"_s, FieldType::SmallInt};
-    const vcl::QbeField large{u"rmt_logp"_s, u"Log"_s, FieldType::LargeInt};
-    const vcl::QbeField salary{u"sue_basi"_s, u"Sueldo Básico"_s, FieldType::Float};
-    const vcl::QbeField start{u"fec_ingr"_s, u"Fecha Inicio"_s, FieldType::DateTime};
-    const vcl::QbeField day{u"fec_cale"_s, u"Día"_s, FieldType::Date};
-    const vcl::QbeField flag{u"ind_labo"_s, u"Laboral"_s, FieldType::Boolean};
     const rtl::DateTime march15 = rtl::EncodeDate(2024, 3, 15);
-
-    const ConditionCase cases[] = {
-        {"text as typed",
-         name,
-         QbeOperator::Contains,
-         u" Pérez "_s,
-         {},
-         rtl::Variant(u" Pérez "_s),
-         {},
-         rtl::VarType::String},
-        {"small integer",
-         code,
-         QbeOperator::Equal,
-         u" 12 "_s,
-         {},
-         rtl::Variant(12),
-         {},
-         rtl::VarType::Integer},
-        {"64-bit integer",
-         large,
-         QbeOperator::GreaterOrEqual,
-         u"9000000000"_s,
-         {},
-         rtl::Variant(9000000000LL),
-         {},
-         rtl::VarType::Int64},
-        {"float range", salary, QbeOperator::Between, u"1,5"_s, u"2500000"_s, rtl::Variant(1.5),
-         rtl::Variant(2500000.0), rtl::VarType::Double},
-        {"date",
-         day,
-         QbeOperator::Less,
-         u"15/03/2024"_s,
-         {},
-         rtl::Variant::FromDate(march15),
-         {},
-         rtl::VarType::Date},
-        {"date and time",
-         start,
-         QbeOperator::Greater,
-         u"15/03/2024 06:00"_s,
-         {},
-         rtl::Variant::FromDate(march15 + 0.25),
-         {},
-         rtl::VarType::Date},
-        {"second value ignored without between",
-         salary,
-         QbeOperator::Equal,
-         u"3"_s,
-         u"junk"_s,
-         rtl::Variant(3.0),
-         {},
-         rtl::VarType::Double},
-        {"impossible date",
-         day,
-         QbeOperator::Equal,
-         u"31/02/2013"_s,
-         {},
-         {},
-         {},
-         {},
-         u"'31/02/2013' no es una fecha válida"_s,
-         true},
-        {"point as decimal separator",
-         salary,
-         QbeOperator::Equal,
-         u"1.5"_s,
-         {},
-         {},
-         {},
-         {},
-         u"'1.5' no es un valor numérico válido"_s,
-         true},
-        {"bad second value",
-         salary,
-         QbeOperator::Between,
-         u"1"_s,
-         u"dos"_s,
-         {},
-         {},
-         {},
-         u"'dos' no es un valor numérico válido"_s,
-         true},
-        {"letters in an integer",
-         code,
-         QbeOperator::Equal,
-         u"12a"_s,
-         {},
-         {},
-         {},
-         {},
-         u"'12a' no es un valor entero válido"_s,
-         true},
-        {"text operator on a number",
-         salary,
-         QbeOperator::BeginsWith,
-         u"1"_s,
-         {},
-         {},
-         {},
-         {},
-         u"El operador 'comienza con' no aplica al campo 'Sueldo Básico'"_s},
-        {"between without its second value",
-         start,
-         QbeOperator::Between,
-         u"01/01/2020"_s,
-         u"  "_s,
-         {},
-         {},
-         {},
-         u"Falta el segundo valor de 'Fecha Inicio'"_s},
-        {"boolean field",
-         flag,
-         QbeOperator::Equal,
-         u"S"_s,
-         {},
-         {},
-         {},
-         {},
-         u"El campo 'Laboral' no admite consultas"_s},
+    struct Case {
+        const char* what;
+        vcl::QbeField field;
+        QbeOperator op;
+        QString text, text2;
+        rtl::Variant value, value2;
+        rtl::VarType type;
     };
-    for (const ConditionCase& c : cases) {
+    const Case cases[] = {
+        {"text as typed", kName, QbeOperator::Contains, u" Pérez "_s, QString(),
+         rtl::Variant(u" Pérez "_s), rtl::Variant(), rtl::VarType::String},
+        {"small integer", kCompany, QbeOperator::Equal, u" 12 "_s, QString(), rtl::Variant(12),
+         rtl::Variant(), rtl::VarType::Integer},
+        {"64-bit integer", kLog, QbeOperator::GreaterOrEqual, u"9000000000"_s, QString(),
+         rtl::Variant(9000000000LL), rtl::Variant(), rtl::VarType::Int64},
+        {"float range", kSalary, QbeOperator::Between, u"1,5"_s, u"2500000"_s, rtl::Variant(1.5),
+         rtl::Variant(2500000.0), rtl::VarType::Double},
+        {"date", kDay, QbeOperator::Less, u"15/03/2024"_s, QString(),
+         rtl::Variant::FromDate(march15), rtl::Variant(), rtl::VarType::Date},
+        {"date and time", kStart, QbeOperator::Greater, u"15/03/2024 06:00"_s, QString(),
+         rtl::Variant::FromDate(march15 + 0.25), rtl::Variant(), rtl::VarType::Date},
+        {"second value ignored without between", kSalary, QbeOperator::Equal, u"3"_s, u"x"_s,
+         rtl::Variant(3.0), rtl::Variant(), rtl::VarType::Double},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.error.isEmpty()) {
-            const vcl::QbeCondition condition =
-                vcl::MakeQbeCondition(c.field, c.op, c.text, c.text2);
-            EXPECT_EQ(condition.field, c.field.name);
-            EXPECT_EQ(condition.op, c.op);
-            EXPECT_EQ(condition.value.type(), c.type);
-            EXPECT_EQ(condition.value, c.value);
-            EXPECT_EQ(condition.value2, c.value2);
-            continue;
-        }
+        const vcl::QbeCondition condition = vcl::MakeQbeCondition(c.field, c.op, c.text, c.text2);
+        EXPECT_EQ(condition.field, c.field.name);
+        EXPECT_EQ(condition.op, c.op);
+        EXPECT_EQ(condition.value.type(), c.type);
+        EXPECT_EQ(condition.value, c.value);
+        EXPECT_EQ(condition.value2, c.value2);
+    }
+}
+
+TEST(Qbe, TextsThatDoNotReadAreRefusedWithTheirMessage)
+{
+    rtl::ScopedFormatSettings pinned(rtl::FormatSettings::spanishColombia());
+    struct Case {
+        vcl::QbeField field;
+        QbeOperator op;
+        QString text, text2;
+        QString message;
+        bool conversion;  // raised as rtl::EConvertError
+    };
+    const Case cases[] = {
+        {kDay, QbeOperator::Equal, u"31/02/2013"_s, QString(),
+         u"'31/02/2013' no es una fecha válida"_s, true},
+        {kSalary, QbeOperator::Equal, u"1.5"_s, QString(),
+         u"'1.5' no es un valor numérico válido"_s, true},
+        {kSalary, QbeOperator::Between, u"1"_s, u"dos"_s, u"'dos' no es un valor numérico válido"_s,
+         true},
+        {kCompany, QbeOperator::Equal, u"12a"_s, QString(), u"'12a' no es un valor entero válido"_s,
+         true},
+        {kSalary, QbeOperator::BeginsWith, u"1"_s, QString(),
+         u"El operador 'comienza con' no aplica al campo 'Sueldo Básico'"_s, false},
+        {kStart, QbeOperator::Between, u"01/01/2020"_s, u"  "_s,
+         u"Falta el segundo valor de 'Fecha Inicio'"_s, false},
+        {kWorking, QbeOperator::Equal, u"S"_s, QString(),
+         u"El campo 'Laboral' no admite consultas"_s, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
         try {
             vcl::MakeQbeCondition(c.field, c.op, c.text, c.text2);
             ADD_FAILURE() << "no error raised";
         } catch (const rtl::Exception& e) {
-            EXPECT_EQ(e.message(), c.error);
+            EXPECT_EQ(e.message(), c.message);
             EXPECT_EQ(dynamic_cast<const rtl::EConvertError*>(&e) != nullptr, c.conversion);
         }
     }

@@ -94,7 +94,7 @@ TEST(QtDialogs, MessageBoxShowsPlainLinesSpanishButtonsAndAnswersTheClick)
         {DialogButton::Yes | DialogButton::No, {u"No"_s, u"Sí"_s}, u"No"_s, DialogButton::No},
         {DialogButton::Ok | DialogButton::Cancel,
          {u"Aceptar"_s, u"Cancelar"_s},
-         {},
+         QString(),
          DialogButton::Cancel},
         {DialogButton::Ok, {u"Aceptar"_s}, {}, DialogButton::Ok},
     };
