@@ -102,8 +102,8 @@ QString Database::openSpec(const DriverInfo& info) const
     } else if (!alias.contains(u"://")) {
         // A database name that reads like a path must still be a
         // PostgreSQL database here: the driver was chosen by DriverID.
-        alias = QStringLiteral("postgresql:///") +
-                QString::fromLatin1(QUrl::toPercentEncoding(alias));
+        alias =
+            QStringLiteral("postgresql:///") + QString::fromLatin1(QUrl::toPercentEncoding(alias));
     }
     try {
         const ConnectionSpec spec = ConnectionSpec::parse(

@@ -15,8 +15,7 @@ constexpr std::array kDrivers{
                DateStorage::Native},
     DriverInfo{DriverKind::ORA, u"ORA", u"QODBC", PlaceholderStyle::QuestionMark,
                DateStorage::Native},
-    DriverInfo{DriverKind::PG, u"PG", u"QPSQL", PlaceholderStyle::Numbered,
-               DateStorage::DayCount},
+    DriverInfo{DriverKind::PG, u"PG", u"QPSQL", PlaceholderStyle::Numbered, DateStorage::DayCount},
     DriverInfo{DriverKind::SQLITE, u"SQLITE", u"QSQLITE", PlaceholderStyle::QuestionMark,
                DateStorage::DayCount},
 };

@@ -4,8 +4,9 @@ namespace direct::messages {
 
 QString unknownDriver(const QString& driverId)
 {
-    return QStringLiteral("Controlador de base de datos desconocido: '%1' (se esperaba MSSQL, "
-                          "ORA, PG o SQLITE)")
+    return QStringLiteral(
+               "Controlador de base de datos desconocido: '%1' (se esperaba MSSQL, "
+               "ORA, PG o SQLITE)")
         .arg(driverId);
 }
 
@@ -76,6 +77,11 @@ QString sectionError(const QString& problem, int line)
     return QStringLiteral("Sección condicional mal formada en la línea %1 de la sentencia: %2")
         .arg(line)
         .arg(problem);
+}
+
+QString invalidIdentifier(const QString& name)
+{
+    return QStringLiteral("Nombre de tabla o columna no válido: '%1'").arg(name);
 }
 
 QString valueNotReadable(const QString& value, const QString& typeName)

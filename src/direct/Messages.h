@@ -21,6 +21,7 @@ QString noConnection(const QString& query);
 QString noResultSet(const QString& query);
 QString arrayParam();
 QString sectionError(const QString& problem, int line);
+QString invalidIdentifier(const QString& name);
 QString valueNotReadable(const QString& value, const QString& typeName);
 
 }  // namespace direct::messages

@@ -114,8 +114,7 @@ db::DataPacket readPacket(QSqlQuery& query, const ColumnTyping& typing)
     for (int i = 0; i < columns; ++i) {
         const QSqlField field = record.field(i);
         const db::FieldDef* declared = findDeclared(typing.declared, field.name());
-        db::FieldDef def =
-            declared ? *declared : inferredDef(field, raw, i, typing.mapRules);
+        db::FieldDef def = declared ? *declared : inferredDef(field, raw, i, typing.mapRules);
         def.name = uniqueName(def.name, packet.fields);
         packet.fields.append(def);
     }

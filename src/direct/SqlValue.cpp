@@ -5,7 +5,7 @@
 #include <QDateTime>
 #include <QTime>
 
-#include <cmath>
+#include <algorithm>
 
 #include "direct/Messages.h"
 #include "rtl/DateTime.h"
@@ -17,40 +17,39 @@ namespace {
 using db::FieldType;
 using rtl::VarType;
 
+// Field types and the Variant kinds that carry their values, both ways.
+struct KindOfType {
+    FieldType type;
+    VarType kind;
+};
+constexpr KindOfType kKindsOfTypes[] = {
+    {FieldType::ShortInt, VarType::ShortInt}, {FieldType::Byte, VarType::Byte},
+    {FieldType::SmallInt, VarType::SmallInt}, {FieldType::Word, VarType::Word},
+    {FieldType::Integer, VarType::Integer},   {FieldType::LongWord, VarType::LongWord},
+    {FieldType::LargeInt, VarType::Int64},    {FieldType::LargeInt, VarType::UInt64},
+    {FieldType::Single, VarType::Single},     {FieldType::Float, VarType::Double},
+    {FieldType::Currency, VarType::Currency}, {FieldType::DateTime, VarType::Date},
+    {FieldType::Boolean, VarType::Boolean},   {FieldType::Blob, VarType::Blob},
+    {FieldType::String, VarType::String},
+};
+
+// The kind an integer field type reads into.
 VarType integerKind(FieldType type)
 {
-    switch (type) {
-    case FieldType::ShortInt: return VarType::ShortInt;
-    case FieldType::Byte: return VarType::Byte;
-    case FieldType::SmallInt: return VarType::SmallInt;
-    case FieldType::Word: return VarType::Word;
-    case FieldType::Integer: return VarType::Integer;
-    case FieldType::LongWord: return VarType::LongWord;
-    default: return VarType::Int64;
-    }
+    const auto* found =
+        std::find_if(std::begin(kKindsOfTypes), std::end(kKindsOfTypes),
+                     [type](const KindOfType& entry) { return entry.type == type; });
+    return found != std::end(kKindsOfTypes) ? found->kind : VarType::Int64;
 }
 
 // The field type that binds a value of this kind when the parameter's own
 // type does not say.
 FieldType typeOfKind(VarType kind)
 {
-    switch (kind) {
-    case VarType::ShortInt: return FieldType::ShortInt;
-    case VarType::Byte: return FieldType::Byte;
-    case VarType::SmallInt: return FieldType::SmallInt;
-    case VarType::Word: return FieldType::Word;
-    case VarType::Integer: return FieldType::Integer;
-    case VarType::LongWord: return FieldType::LongWord;
-    case VarType::Int64:
-    case VarType::UInt64: return FieldType::LargeInt;
-    case VarType::Single: return FieldType::Single;
-    case VarType::Double: return FieldType::Float;
-    case VarType::Currency: return FieldType::Currency;
-    case VarType::Date: return FieldType::DateTime;
-    case VarType::Boolean: return FieldType::Boolean;
-    case VarType::Blob: return FieldType::Blob;
-    default: return FieldType::String;
-    }
+    const auto* found =
+        std::find_if(std::begin(kKindsOfTypes), std::end(kKindsOfTypes),
+                     [kind](const KindOfType& entry) { return entry.kind == kind; });
+    return found != std::end(kKindsOfTypes) ? found->type : FieldType::String;
 }
 
 bool isNumberType(QMetaType type)
@@ -124,16 +123,20 @@ bool isoDateOf(const QString& text, rtl::DateTime& result)
 rtl::DateTime dateOf(const QVariant& value, FieldType type)
 {
     switch (value.metaType().id()) {
-    case QMetaType::QDate: return rtl::FromQDate(value.toDate());
-    case QMetaType::QDateTime: return rtl::FromQDateTime(value.toDateTime());
-    case QMetaType::QTime: return value.toTime().msecsSinceStartOfDay() / rtl::kMsPerDay;
-    case QMetaType::QString: {
-        rtl::DateTime result = 0;
-        if (isoDateOf(value.toString(), result))
-            return result;
-        break;
-    }
-    default: break;
+        case QMetaType::QDate:
+            return rtl::FromQDate(value.toDate());
+        case QMetaType::QDateTime:
+            return rtl::FromQDateTime(value.toDateTime());
+        case QMetaType::QTime:
+            return value.toTime().msecsSinceStartOfDay() / rtl::kMsPerDay;
+        case QMetaType::QString: {
+            rtl::DateTime result = 0;
+            if (isoDateOf(value.toString(), result))
+                return result;
+            break;
+        }
+        default:
+            break;
     }
     return numberOf(value, type);
 }
@@ -186,9 +189,12 @@ QMetaType metaTypeFor(FieldType type, DateStorage dates)
                                        : QMetaType::fromType<QDateTime>();
     }
     switch (type) {
-    case FieldType::Boolean: return QMetaType::fromType<bool>();
-    case FieldType::Blob: return QMetaType::fromType<QByteArray>();
-    default: return QMetaType::fromType<QString>();
+        case FieldType::Boolean:
+            return QMetaType::fromType<bool>();
+        case FieldType::Blob:
+            return QMetaType::fromType<QByteArray>();
+        default:
+            return QMetaType::fromType<QString>();
     }
 }
 
@@ -197,9 +203,12 @@ QVariant dateValue(rtl::DateTime value, FieldType type, DateStorage dates)
     if (dates == DateStorage::DayCount)
         return value;
     switch (type) {
-    case FieldType::Date: return rtl::ToQDate(value);
-    case FieldType::Time: return rtl::ToQDateTime(value).time();
-    default: return rtl::ToQDateTime(value);
+        case FieldType::Date:
+            return rtl::ToQDate(value);
+        case FieldType::Time:
+            return rtl::ToQDateTime(value).time();
+        default:
+            return rtl::ToQDateTime(value);
     }
 }
 
@@ -207,29 +216,26 @@ QVariant dateValue(rtl::DateTime value, FieldType type, DateStorage dates)
 
 db::FieldType fieldTypeOf(QMetaType type)
 {
-    switch (type.id()) {
-    case QMetaType::Bool: return FieldType::Boolean;
-    case QMetaType::Char:
-    case QMetaType::SChar: return FieldType::ShortInt;
-    case QMetaType::UChar: return FieldType::Byte;
-    case QMetaType::Short: return FieldType::SmallInt;
-    case QMetaType::UShort: return FieldType::Word;
-    case QMetaType::Int: return FieldType::Integer;
-    case QMetaType::UInt: return FieldType::LongWord;
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong: return FieldType::LargeInt;
-    case QMetaType::Float: return FieldType::Single;
-    case QMetaType::Double: return FieldType::Float;
-    case QMetaType::QDate: return FieldType::Date;
-    case QMetaType::QTime: return FieldType::Time;
-    case QMetaType::QDateTime: return FieldType::DateTime;
-    case QMetaType::QString:
-    case QMetaType::QChar: return FieldType::String;
-    case QMetaType::QByteArray: return FieldType::Blob;
-    default: return FieldType::Unknown;
-    }
+    struct TypeOfMeta {
+        int meta;
+        FieldType type;
+    };
+    static constexpr TypeOfMeta kTypes[] = {
+        {QMetaType::Bool, FieldType::Boolean},       {QMetaType::Char, FieldType::ShortInt},
+        {QMetaType::SChar, FieldType::ShortInt},     {QMetaType::UChar, FieldType::Byte},
+        {QMetaType::Short, FieldType::SmallInt},     {QMetaType::UShort, FieldType::Word},
+        {QMetaType::Int, FieldType::Integer},        {QMetaType::UInt, FieldType::LongWord},
+        {QMetaType::Long, FieldType::LargeInt},      {QMetaType::ULong, FieldType::LargeInt},
+        {QMetaType::LongLong, FieldType::LargeInt},  {QMetaType::ULongLong, FieldType::LargeInt},
+        {QMetaType::Float, FieldType::Single},       {QMetaType::Double, FieldType::Float},
+        {QMetaType::QDate, FieldType::Date},         {QMetaType::QTime, FieldType::Time},
+        {QMetaType::QDateTime, FieldType::DateTime}, {QMetaType::QString, FieldType::String},
+        {QMetaType::QChar, FieldType::String},       {QMetaType::QByteArray, FieldType::Blob},
+    };
+    const int id = type.id();
+    const auto* found = std::find_if(std::begin(kTypes), std::end(kTypes),
+                                     [id](const TypeOfMeta& entry) { return entry.meta == id; });
+    return found != std::end(kTypes) ? found->type : FieldType::Unknown;
 }
 
 rtl::Variant fromSqlValue(const QVariant& value)
@@ -253,15 +259,20 @@ rtl::Variant fromSqlValue(const QVariant& value, db::FieldType type)
     if (db::IsDateType(type))
         return rtl::Variant::FromDate(dateOf(value, type));
     switch (type) {
-    case FieldType::Boolean: return booleanOf(value, type);
-    case FieldType::Single: return static_cast<float>(numberOf(value, type));
-    case FieldType::Float:
-    case FieldType::Bcd: return numberOf(value, type);
-    case FieldType::Currency: return rtl::Variant::FromCurrency(numberOf(value, type));
-    case FieldType::Blob:
-        return value.metaType().id() == QMetaType::QString ? value.toString().toUtf8()
-                                                           : value.toByteArray();
-    default: return fromSqlValue(value);
+        case FieldType::Boolean:
+            return booleanOf(value, type);
+        case FieldType::Single:
+            return static_cast<float>(numberOf(value, type));
+        case FieldType::Float:
+        case FieldType::Bcd:
+            return numberOf(value, type);
+        case FieldType::Currency:
+            return rtl::Variant::FromCurrency(numberOf(value, type));
+        case FieldType::Blob:
+            return value.metaType().id() == QMetaType::QString ? value.toString().toUtf8()
+                                                               : value.toByteArray();
+        default:
+            return fromSqlValue(value);
     }
 }
 
@@ -284,13 +295,18 @@ QVariant toSqlValue(const rtl::Variant& value, db::FieldType type, DateStorage d
     if (db::IsDateType(type))
         return dateValue(value.toDate(), type, dates);
     switch (type) {
-    case FieldType::Boolean: return value.toBool();
-    case FieldType::Currency: return value.toCurrency();
-    case FieldType::Single: return static_cast<double>(static_cast<float>(value.toDouble()));
-    case FieldType::Float:
-    case FieldType::Bcd: return value.toDouble();
-    case FieldType::Blob: return value.toByteArray();
-    default: return value.toString();
+        case FieldType::Boolean:
+            return value.toBool();
+        case FieldType::Currency:
+            return value.toCurrency();
+        case FieldType::Single:
+        case FieldType::Float:
+        case FieldType::Bcd:
+            return value.toDouble();
+        case FieldType::Blob:
+            return value.toByteArray();
+        default:
+            return value.toString();
     }
 }
 

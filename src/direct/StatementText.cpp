@@ -1,5 +1,7 @@
 #include "direct/StatementText.h"
 
+#include <QRegularExpression>
+
 #include <vector>
 
 #include "direct/Messages.h"
@@ -148,26 +150,28 @@ QString resolveSections(const QString& text, const QString& driverName)
             const Directive directive = directiveAt(text, scan.pos());
             const int line = scan.line();
             switch (directive.kind) {
-            case DirectiveKind::None: part = scan.take(); break;
-            case DirectiveKind::If:
-                if (directive.name.isEmpty())
-                    malformed(QStringLiteral("{IF} sin nombre de controlador"), line);
-                open.push_back({active(), directive.name == driverName, false, line,
-                                directive.name});
-                break;
-            case DirectiveKind::Else:
-                if (open.empty())
-                    malformed(QStringLiteral("{ELSE} sin {IF}"), line);
-                if (open.back().sawElse)
-                    malformed(QStringLiteral("segundo {ELSE} en {IF %1}").arg(open.back().name),
-                              line);
-                open.back().sawElse = true;
-                break;
-            case DirectiveKind::Fi:
-                if (open.empty())
-                    malformed(QStringLiteral("{FI} sin {IF}"), line);
-                open.pop_back();
-                break;
+                case DirectiveKind::None:
+                    part = scan.take();
+                    break;
+                case DirectiveKind::If:
+                    if (directive.name.isEmpty())
+                        malformed(QStringLiteral("{IF} sin nombre de controlador"), line);
+                    open.push_back(
+                        {active(), directive.name == driverName, false, line, directive.name});
+                    break;
+                case DirectiveKind::Else:
+                    if (open.empty())
+                        malformed(QStringLiteral("{ELSE} sin {IF}"), line);
+                    if (open.back().sawElse)
+                        malformed(QStringLiteral("segundo {ELSE} en {IF %1}").arg(open.back().name),
+                                  line);
+                    open.back().sawElse = true;
+                    break;
+                case DirectiveKind::Fi:
+                    if (open.empty())
+                        malformed(QStringLiteral("{FI} sin {IF}"), line);
+                    open.pop_back();
+                    break;
             }
             if (directive.kind != DirectiveKind::None)
                 scan.takeUntil(directive.end);
@@ -217,6 +221,15 @@ PlaceholderText withPlaceholders(const QString& resolvedText, PlaceholderStyle s
         }
     }
     return out;
+}
+
+QString checkedIdentifier(const QString& name)
+{
+    static const QRegularExpression kIdentifier(
+        QStringLiteral("^(?:[A-Za-z_][A-Za-z0-9_]{0,127}\\.)?[A-Za-z_][A-Za-z0-9_]{0,127}$"));
+    if (!kIdentifier.match(name).hasMatch())
+        throw rtl::EDatabaseError(messages::invalidIdentifier(name));
+    return name;
 }
 
 }  // namespace direct

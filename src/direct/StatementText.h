@@ -37,4 +37,11 @@ struct PlaceholderText {
 };
 PlaceholderText withPlaceholders(const QString& resolvedText, PlaceholderStyle style);
 
+// A table or column name that a statement is built with, where no parameter
+// can stand: returned as given when it is a plain identifier (an ASCII letter
+// or "_", then letters, digits or "_", at most 128 characters, optionally one
+// "schema." in front), so a name from outside can never change what the
+// statement does. Raises rtl::EDatabaseError naming it otherwise.
+QString checkedIdentifier(const QString& name);
+
 }  // namespace direct

@@ -149,8 +149,8 @@ TEST_P(DatabaseTest, TheDefinitionCannotChangeWhileConnected)
     Database& db = database();
     db.open();
     EXPECT_FALSE(databaseErrorOf([&] {
-        db.setParam(direct::kDatabaseParam, QStringLiteral("otra"));
-    }).isEmpty());
+                     db.setParam(direct::kDatabaseParam, QStringLiteral("otra"));
+                 }).isEmpty());
     db.close();
     db.setParam(direct::kDriverIdParam, QStringLiteral("sqlite"));
     EXPECT_EQ(db.driverName(), u"sqlite");
@@ -175,10 +175,12 @@ TEST(OdbcDatabaseTest, BuildsABracedConnectionStringAndNeverShowsThePassword)
 
     db.setParam(direct::kDriverIdParam, QStringLiteral("ORA"));
     db.setParam(direct::kOdbcDriverParam, QStringLiteral("Oracle 21"));
-    EXPECT_EQ(Database::odbcConnectionString(db), u"DRIVER={Oracle 21};DBQ={srv;TRUSTED_CONNECTION=yes/Nomina}}x}");
+    EXPECT_EQ(Database::odbcConnectionString(db),
+              u"DRIVER={Oracle 21};DBQ={srv;TRUSTED_CONNECTION=yes/Nomina}}x}");
 
     const QString message = databaseErrorOf([&] { db.open(); });
-    EXPECT_TRUE(message.startsWith(u"No se pudo abrir la base de datos ORA")) << message.toStdString();
+    EXPECT_TRUE(message.startsWith(u"No se pudo abrir la base de datos ORA"))
+        << message.toStdString();
     EXPECT_FALSE(message.contains(u"s3creta"));
     EXPECT_FALSE(db.connected());
 }

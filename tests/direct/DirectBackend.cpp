@@ -57,8 +57,7 @@ void DirectBackendTest::define(direct::Database& db) const
     }
     const QUrl uri(postgreSqlUri());
     db.setParam(direct::kDriverIdParam, QStringLiteral("PG"));
-    db.setParam(direct::kServerParam,
-                QStringLiteral("%1:%2").arg(uri.host()).arg(uri.port(5432)));
+    db.setParam(direct::kServerParam, QStringLiteral("%1:%2").arg(uri.host()).arg(uri.port(5432)));
     db.setParam(direct::kDatabaseParam, m_pgDatabase);
     db.setParam(direct::kUserNameParam, uri.userName());
     db.setParam(direct::kPasswordParam, uri.password());

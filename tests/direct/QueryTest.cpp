@@ -85,8 +85,8 @@ TEST_P(QueryTest, BindsEveryKindOfValueAndNullAndReadsThemBackByName)
         const char16_t* name;
         FieldType type;
     } fields[] = {
-        {u"NUM", FieldType::Integer}, {u"SMA", FieldType::SmallInt}, {u"FLO", FieldType::Float},
-        {u"FEC", FieldType::DateTime}, {u"TXT", FieldType::String}, {u"BIN", FieldType::Blob},
+        {u"NUM", FieldType::Integer},  {u"SMA", FieldType::SmallInt}, {u"FLO", FieldType::Float},
+        {u"FEC", FieldType::DateTime}, {u"TXT", FieldType::String},   {u"BIN", FieldType::Blob},
         {u"BOO", FieldType::Boolean},
     };
     for (const auto& field : fields)

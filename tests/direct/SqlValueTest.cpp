@@ -13,8 +13,8 @@
 
 using db::FieldType;
 using direct::DateStorage;
-using rtl::VarType;
 using rtl::Variant;
+using rtl::VarType;
 
 namespace {
 
@@ -49,14 +49,14 @@ TEST(SqlValueTest, ReadsAColumnValueAsItsFieldType)
          Variant(12.5), VarType::Double},
         {"double to Currency", QVariant(1.23456), FieldType::Currency,
          Variant::FromCurrency(1.2346), VarType::Currency},
-        {"fixed text loses trailing blanks", QVariant(QStringLiteral("AB  ")),
-         FieldType::FixedChar, Variant(QStringLiteral("AB")), VarType::String},
+        {"fixed text loses trailing blanks", QVariant(QStringLiteral("AB  ")), FieldType::FixedChar,
+         Variant(QStringLiteral("AB")), VarType::String},
         {"text keeps its blanks", QVariant(QStringLiteral(" AB ")), FieldType::String,
          Variant(QStringLiteral(" AB ")), VarType::String},
         {"integer to Boolean", QVariant(qlonglong(1)), FieldType::Boolean, Variant(true),
          VarType::Boolean},
-        {"text 'f' to Boolean", QVariant(QStringLiteral("f")), FieldType::Boolean,
-         Variant(false), VarType::Boolean},
+        {"text 'f' to Boolean", QVariant(QStringLiteral("f")), FieldType::Boolean, Variant(false),
+         VarType::Boolean},
         {"bytes to Blob", QVariant(QByteArray("\0\1", 2)), FieldType::Blob,
          Variant(QByteArray("\0\1", 2)), VarType::Blob},
         {"typed null", QVariant(QMetaType::fromType<int>()), FieldType::Integer, Variant::Null(),
@@ -151,12 +151,12 @@ TEST(SqlValueTest, BindsAParameterAsItsDataType)
         EXPECT_EQ(bound.isNull(), c.expected.isNull());
         EXPECT_EQ(bound, c.expected);
     }
-    EXPECT_THROW(direct::toSqlValue(Variant::Array(0, 1), FieldType::Unknown,
-                                    DateStorage::DayCount),
-                 rtl::EDatabaseError);
-    EXPECT_THROW(direct::toSqlValue(Variant(QStringLiteral("x")), FieldType::Integer,
-                                    DateStorage::DayCount),
-                 rtl::EVariantTypeCast);
+    EXPECT_THROW(
+        direct::toSqlValue(Variant::Array(0, 1), FieldType::Unknown, DateStorage::DayCount),
+        rtl::EDatabaseError);
+    EXPECT_THROW(
+        direct::toSqlValue(Variant(QStringLiteral("x")), FieldType::Integer, DateStorage::DayCount),
+        rtl::EVariantTypeCast);
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ TEST(StatementTextTest, ResolvesConditionalSectionsForTheDriverName)
         // Directives in text, comments and other braces are left as written.
         {u"ORA", u"X = '{IF MSSQL}' AND Y = \"{FI}\"", u"X = '{IF MSSQL}' AND Y = \"{FI}\""},
         {u"ORA", u"-- {IF MSSQL}\nX /* {FI} */", u"-- {IF MSSQL}\nX /* {FI} */"},
-        {u"MSSQL", u"{fn NOW()}, {d '2024-01-31'}, {IFNULL}, {ts", u"{fn NOW()}, {d '2024-01-31'}, {IFNULL}, {ts"},
+        {u"MSSQL", u"{fn NOW()}, {d '2024-01-31'}, {IFNULL}, {ts",
+         u"{fn NOW()}, {d '2024-01-31'}, {IFNULL}, {ts"},
         {u"ORA", u"{IF MSSQL}'{ELSE}'{ELSE}{FI}", u""},
     };
     for (const auto& c : cases) {
@@ -94,6 +95,30 @@ TEST(StatementTextTest, ReplacesParametersByPlaceholdersOutsideQuotesAndComments
         EXPECT_EQ(result.text, QString::fromUtf16(c.text));
         EXPECT_EQ(result.names, c.names);
     }
+}
+
+TEST(StatementTextTest, OnlyPlainIdentifiersMayBeBuiltIntoAStatement)
+{
+    for (const char16_t* name : {u"GN_DLOGF", u"rmt_flag", u"_X1", u"morvat.GN_CORMT"}) {
+        SCOPED_TRACE(QString::fromUtf16(name).toStdString());
+        EXPECT_EQ(direct::checkedIdentifier(QString::fromUtf16(name)), QString::fromUtf16(name));
+    }
+    const char16_t* refused[] = {
+        u"",        u"1TABLA", u"GN_DLOGF WHERE 1=1", u"T; DROP TABLE T", u"\"T\"", u"a.b.c",
+        u"CAMPO--", u"Año",
+    };
+    for (const char16_t* name : refused) {
+        const QString text = QString::fromUtf16(name);
+        SCOPED_TRACE(text.toStdString());
+        try {
+            direct::checkedIdentifier(text);
+            ADD_FAILURE() << "accepted";
+        } catch (const rtl::EDatabaseError& error) {
+            EXPECT_TRUE(error.message().contains(text));
+        }
+    }
+    EXPECT_NO_THROW(direct::checkedIdentifier(QString(128, u'A')));
+    EXPECT_THROW(direct::checkedIdentifier(QString(129, u'A')), rtl::EDatabaseError);
 }
 
 }  // namespace

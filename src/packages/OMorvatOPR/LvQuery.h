@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "direct/Database.h"
 #include "direct/Query.h"
 
 namespace OMorvatOPR {

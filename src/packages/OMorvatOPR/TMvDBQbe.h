@@ -32,9 +32,8 @@ namespace OMorvatOPR {
 // statement opened is the base statement followed by that suffix, rebuilt
 // from the base on every query, so a second query replaces the conditions of
 // the first; without conditions it is the base statement. The base is the
-// dataset's command text when SetDataset() is called, and whatever command
-// text the dataset was given since, when it no longer holds the text this
-// button set.
+// dataset's command text, except while the dataset still holds the text this
+// button set last: then it is the base that text was built on.
 class TMvDBQbe : public vcl::BitButton {
     Q_OBJECT
 
@@ -62,7 +61,8 @@ public:
 
     // Asks for conditions and opens the dataset with them (closing it first,
     // so the query runs anew). Answers false, with the dataset untouched,
-    // when the user cancels. Raises rtl::EDatabaseError without a dataset,
+    // when the user cancels. Raises rtl::EDatabaseError without a dataset or
+    // when conditions are given for a dataset without a base statement,
     // rtl::Exception for conditions the fields do not offer or without a
     // value, the conversion errors of a value that is not of the field's
     // type, and what opening raises (the dataset then stays closed).

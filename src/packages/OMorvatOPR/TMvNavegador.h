@@ -37,7 +37,7 @@ inline constexpr int kNavigateButtonCount = 9;
 //  - first, prior: a row before the current one can be reached;
 //  - next, last: a row after the current one can be reached;
 //  - insert: open;
-//  - delete: open and not empty;
+//  - delete: open, in browse mode and not empty;
 //  - edit: open and in browse mode;
 //  - post, cancel: editing or inserting.
 //

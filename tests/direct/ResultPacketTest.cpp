@@ -1,0 +1,93 @@
+// A driver's result as a data packet: declared columns keep the catalogue's
+// definitions (spelling, type, size, flags), the others are typed from the
+// driver, and values that do not read as their type are refused.
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+#include "DirectBackend.h"
+#include "direct/ResultPacket.h"
+#include "rtl/DateTime.h"
+#include "rtl/Exception.h"
+
+using db::FieldDef;
+using db::FieldType;
+
+namespace {
+
+class ResultPacketTest : public morvat::testing::DirectBackendTest {
+protected:
+    void SetUp() override
+    {
+        DirectBackendTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        database().open();
+        database().execSQL(
+            isPostgreSql()
+                ? QStringLiteral("CREATE TABLE NM_CONTR (COD_EMPR SMALLINT, FEC_CAU1 DOUBLE "
+                                 "PRECISION, NOM_EMPL VARCHAR(40), NUM_GRAN BIGINT)")
+                : QStringLiteral("CREATE TABLE NM_CONTR (COD_EMPR INTEGER, FEC_CAU1 REAL, "
+                                 "NOM_EMPL TEXT, NUM_GRAN INTEGER)"));
+        database().execSQL(QStringLiteral(
+            "INSERT INTO NM_CONTR VALUES (3, 45351.75, 'Ana', 1099511627776), (4, NULL, NULL, 1)"));
+    }
+
+    db::DataPacket read(const QString& statement, const direct::ColumnTyping& typing)
+    {
+        QSqlQuery query(database().sqlDatabase());
+        EXPECT_TRUE(query.exec(statement));
+        return direct::readPacket(query, typing);
+    }
+};
+
+TEST_P(ResultPacketTest, DeclaredColumnsKeepTheCatalogueDefinition)
+{
+    const QList<FieldDef> catalogue = {
+        {QStringLiteral("COD_EMPR"), FieldType::SmallInt, 0, true, false},
+        {QStringLiteral("FEC_CAU1"), FieldType::DateTime, 0, false, false},
+        {QStringLiteral("NOM_EMPL"), FieldType::String, 40, false, true},
+    };
+    const db::DataPacket packet = read(
+        QStringLiteral("SELECT COD_EMPR, FEC_CAU1, NOM_EMPL, NUM_GRAN FROM NM_CONTR ORDER BY 1"),
+        {catalogue, {}, direct::DateStorage::DayCount});
+    ASSERT_EQ(packet.fields.size(), 4);
+    for (int i = 0; i < catalogue.size(); ++i)
+        EXPECT_EQ(packet.fields[i], catalogue[i]);
+    EXPECT_EQ(packet.fields[3].type, FieldType::LargeInt);  // beyond 32 bits on either engine
+    ASSERT_EQ(packet.rows.size(), 2u);
+    const auto& first = packet.rows[0];
+    EXPECT_EQ(first[0].type(), rtl::VarType::SmallInt);
+    EXPECT_EQ(first[1].type(), rtl::VarType::Date);
+    EXPECT_EQ(first[1].toDate(), rtl::EncodeDate(2024, 2, 29) + 0.75);
+    EXPECT_EQ(first[2].toString(), u"Ana");
+    EXPECT_EQ(first[3].toInt64(), 1LL << 40);
+    EXPECT_TRUE(packet.rows[1][1].isNull());
+    EXPECT_TRUE(packet.rows[1][2].isNull());
+}
+
+TEST_P(ResultPacketTest, UndeclaredColumnsAreTypedFromTheDriver)
+{
+    const db::DataPacket packet =
+        read(QStringLiteral("SELECT FEC_CAU1, NOM_EMPL, COD_EMPR FROM NM_CONTR ORDER BY 3"),
+             {{}, {{FieldType::Float, FieldType::Currency}}, direct::DateStorage::DayCount});
+    ASSERT_EQ(packet.fields.size(), 3);
+    EXPECT_EQ(packet.fields[0].type, FieldType::Currency);
+    EXPECT_EQ(packet.rows[0][0].type(), rtl::VarType::Currency);
+    EXPECT_EQ(packet.fields[1].type, FieldType::String);
+    EXPECT_EQ(packet.fields[1].size, isPostgreSql() ? 40 : 0);
+    EXPECT_EQ(packet.fields[2].name.toUpper(), u"COD_EMPR");
+}
+
+TEST_P(ResultPacketTest, AValueThatIsNotOfItsDeclaredTypeIsRefused)
+{
+    EXPECT_THROW(read(QStringLiteral("SELECT NOM_EMPL FROM NM_CONTR WHERE COD_EMPR = 3"),
+                      {{{QStringLiteral("NOM_EMPL"), FieldType::Integer}},
+                       {},
+                       direct::DateStorage::DayCount}),
+                 rtl::EConvertError);
+}
+
+MORVAT_INSTANTIATE_DIRECT_BACKENDS(ResultPacketTest);
+
+}  // namespace
