@@ -46,9 +46,7 @@ void Query::setSql(const QStringList& lines)
 
 void Query::addSql(const QString& line)
 {
-    close();
-    m_sql.append(line);
-    statementChanged();
+    setSql(m_sql + QStringList{line});
 }
 
 QString Query::driverName() const

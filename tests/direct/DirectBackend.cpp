@@ -39,6 +39,14 @@ void DirectBackendTest::SetUp()
     ASSERT_TRUE(m_dir.isValid());
     m_database = std::make_unique<direct::Database>();
     define(*m_database);
+    if (!HasFatalFailure())
+        prepare();
+}
+
+void DirectBackendTest::openAndRun(const QString& postgreSql, const QString& sqlite)
+{
+    m_database->open();
+    m_database->execSQL(isPostgreSql() ? postgreSql : sqlite);
 }
 
 void DirectBackendTest::TearDown()

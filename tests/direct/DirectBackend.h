@@ -22,6 +22,11 @@ class DirectBackendTest : public ::testing::TestWithParam<direct::DriverKind> {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Runs at the end of SetUp when the test goes ahead, for the suite's own
+    // preparation.
+    virtual void prepare() {}
+    // Opens database() and runs the statement of this engine.
+    void openAndRun(const QString& postgreSql, const QString& sqlite);
 
     bool isPostgreSql() const { return GetParam() == direct::DriverKind::PG; }
     // A connection defined for this test's database, not yet open, owned by

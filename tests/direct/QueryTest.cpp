@@ -22,20 +22,14 @@ const double kPayDay = rtl::EncodeDate(2024, 2, 29) + 0.75;
 
 class QueryTest : public morvat::testing::DirectBackendTest {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        DirectBackendTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        database().open();
         // The suite's schema keeps dates as day counts in doubles.
-        database().execSQL(isPostgreSql()
-                               ? QStringLiteral("CREATE TABLE T (NUM INTEGER, SMA SMALLINT, "
-                                                "FLO DOUBLE PRECISION, FEC DOUBLE PRECISION, "
-                                                "TXT VARCHAR(100), BIN BYTEA, BOO BOOLEAN)")
-                               : QStringLiteral("CREATE TABLE T (NUM INTEGER, SMA INTEGER, "
-                                                "FLO REAL, FEC REAL, TXT TEXT, BIN BLOB, "
-                                                "BOO BOOLEAN)"));
+        openAndRun(QStringLiteral("CREATE TABLE T (NUM INTEGER, SMA SMALLINT, "
+                                  "FLO DOUBLE PRECISION, FEC DOUBLE PRECISION, "
+                                  "TXT VARCHAR(100), BIN BYTEA, BOO BOOLEAN)"),
+                   QStringLiteral("CREATE TABLE T (NUM INTEGER, SMA INTEGER, FLO REAL, FEC REAL, "
+                                  "TXT TEXT, BIN BLOB, BOO BOOLEAN)"));
         m_query.setObjectName(QStringLiteral("QryPrueba"));
         m_query.setConnection(&database());
     }

@@ -17,18 +17,12 @@ namespace {
 
 class ResultPacketTest : public morvat::testing::DirectBackendTest {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        DirectBackendTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        database().open();
-        database().execSQL(
-            isPostgreSql()
-                ? QStringLiteral("CREATE TABLE NM_CONTR (COD_EMPR SMALLINT, FEC_CAU1 DOUBLE "
-                                 "PRECISION, NOM_EMPL VARCHAR(40), NUM_GRAN BIGINT)")
-                : QStringLiteral("CREATE TABLE NM_CONTR (COD_EMPR INTEGER, FEC_CAU1 REAL, "
-                                 "NOM_EMPL TEXT, NUM_GRAN INTEGER)"));
+        openAndRun(QStringLiteral("CREATE TABLE NM_CONTR (COD_EMPR SMALLINT, FEC_CAU1 DOUBLE "
+                                  "PRECISION, NOM_EMPL VARCHAR(40), NUM_GRAN BIGINT)"),
+                   QStringLiteral("CREATE TABLE NM_CONTR (COD_EMPR INTEGER, FEC_CAU1 REAL, "
+                                  "NOM_EMPL TEXT, NUM_GRAN INTEGER)"));
         database().execSQL(QStringLiteral(
             "INSERT INTO NM_CONTR VALUES (3, 45351.75, 'Ana', 1099511627776), (4, NULL, NULL, 1)"));
     }
