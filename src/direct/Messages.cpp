@@ -67,6 +67,16 @@ QString noResultSet(const QString& query)
     return QStringLiteral("%1: la sentencia no devuelve filas; use ExecSQL").arg(query);
 }
 
+QString noCachedUpdates(const QString& query)
+{
+    return QStringLiteral("%1: la consulta no guarda sus cambios en caché").arg(query);
+}
+
+QString noUpdateTable(const QString& query)
+{
+    return QStringLiteral("%1: no se sabe en qué tabla escribir las filas").arg(query);
+}
+
 QString arrayParam()
 {
     return QStringLiteral("Un arreglo no se puede enviar como valor de un parámetro");

@@ -19,6 +19,8 @@ QString fetchFailed(const QString& reason);
 QString prefixed(const QString& owner, const QString& message);
 QString noConnection(const QString& query);
 QString noResultSet(const QString& query);
+QString noCachedUpdates(const QString& query);
+QString noUpdateTable(const QString& query);
 QString arrayParam();
 QString sectionError(const QString& problem, int line);
 QString invalidIdentifier(const QString& name);

@@ -1,7 +1,9 @@
 #include "direct/Query.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QVariantList>
 
 #include "db/Field.h"
 #include "db/StatementParams.h"
@@ -111,6 +113,72 @@ int Query::execSQL()
     QSqlQuery query = run(readyConnection());
     m_rowsAffected = query.numRowsAffected();
     return m_rowsAffected;
+}
+
+QString Query::updateTable() const
+{
+    if (!m_updateTable.isEmpty())
+        return checkedIdentifier(m_updateTable);
+    static const QRegularExpression kFrom(QStringLiteral("\\bFROM\\s+([A-Za-z0-9_.]+)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = kFrom.match(resolvedSql());
+    if (!match.hasMatch())
+        throw rtl::EDatabaseError(messages::noUpdateTable(nameOf(*this)));
+    return checkedIdentifier(match.captured(1));
+}
+
+int Query::applyUpdates()
+{
+    if (!m_cachedUpdates)
+        throw rtl::EDatabaseError(messages::noCachedUpdates(nameOf(*this)));
+    checkActive();
+    checkBrowseMode();
+    const QString table = updateTable();
+    Database& connection = readyConnection();
+    m_applyErrors.clear();
+    // In their order: a written row leaves, and the next one takes its place.
+    int position = 0;
+    while (position < recordCount()) {
+        moveTo(position);
+        try {
+            insertCurrentRow(connection, table);
+            deleteRecord();
+        } catch (const rtl::Exception& error) {
+            m_applyErrors.append(error.message());
+            ++position;
+        }
+    }
+    if (!isEmpty())
+        first();
+    return static_cast<int>(m_applyErrors.size());
+}
+
+void Query::insertCurrentRow(Database& connection, const QString& table)
+{
+    const DateStorage dates = connection.driver().dates;
+    QStringList columns;
+    QStringList placeholders;
+    QSqlQuery insert(connection.sqlDatabase());
+    QVariantList values;
+    for (const db::Field* field : fields()) {
+        if (field->fieldKind() != db::FieldKind::Data || field->readOnly())
+            continue;
+        columns << checkedIdentifier(field->fieldName());
+        placeholders << (connection.driver().placeholders == PlaceholderStyle::Numbered
+                             ? u'$' + QString::number(columns.size())
+                             : QStringLiteral("?"));
+        values << toSqlValue(field->value(), field->dataType(), dates);
+    }
+    const QString statement = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                  .arg(table, columns.join(QStringLiteral(", ")),
+                                       placeholders.join(QStringLiteral(", ")));
+    const bool prepared = insert.prepare(statement);
+    for (const QVariant& value : values)
+        insert.addBindValue(value);
+    if (!prepared || !insert.exec()) {
+        throw rtl::EDatabaseError(messages::statementFailed(
+            nameOf(*this), connection.scrubbed(insert.lastError().text()), statement));
+    }
 }
 
 db::DataPacket Query::fetchPacket()

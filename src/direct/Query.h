@@ -80,6 +80,28 @@ public:
     // The rows changed by the last execSQL().
     int rowsAffected() const { return m_rowsAffected; }
 
+    // ---- cached updates: rows appended to the open result (typically of a
+    // "WHERE 1 = 0" statement that opens empty) are held in the dataset and
+    // written to updateTable() in a batch by applyUpdates().
+    bool cachedUpdates() const { return m_cachedUpdates; }
+    void setCachedUpdates(bool on) { m_cachedUpdates = on; }
+    // The table rows are written to: as set, or the first name after FROM
+    // in the resolved statement. Raises when there is none or it is no plain
+    // identifier.
+    QString updateTable() const;
+    void setUpdateTable(const QString& table) { m_updateTable = table; }
+    // Rows held and not yet written.
+    int pendingCount() const { return m_cachedUpdates ? recordCount() : 0; }
+    // Inserts every held row, each on its own (one that fails does not stop
+    // the others), with the values of its data fields that are not
+    // read-only (a read-only field is one the server fills, such as an
+    // identity). A row written leaves the dataset; a row that fails stays,
+    // to be sent again by the next call. Returns the number that failed;
+    // their messages are in applyErrors(). Raises when cached updates are
+    // off or the query is closed.
+    int applyUpdates();
+    const QStringList& applyErrors() const { return m_applyErrors; }
+
 protected:
     db::DataPacket fetchPacket() override;
 
@@ -89,12 +111,17 @@ private:
     // Prepares, binds and executes the statement; raises naming the query.
     QSqlQuery run(Database& connection);
     QString driverName() const;
+    // Inserts the current row into `table`; raises the statement's failure.
+    void insertCurrentRow(Database& connection, const QString& table);
 
     QPointer<Database> m_connection;
     QStringList m_sql;
     db::Params m_params;
     QList<db::FieldDef> m_columnDefs;
     int m_rowsAffected = -1;
+    bool m_cachedUpdates = false;
+    QString m_updateTable;
+    QStringList m_applyErrors;
 };
 
 }  // namespace direct
