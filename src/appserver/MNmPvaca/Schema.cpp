@@ -83,7 +83,8 @@ QString createTableSql(const TableDef& table, Dialect dialect)
     parts << QStringLiteral("PRIMARY KEY (%1)").arg(joined(table.primaryKey));
     for (const ForeignKeyDef& key : table.foreignKeys) {
         const auto refColumns = key.refColumns.empty() ? key.columns : key.refColumns;
-        parts << QStringLiteral("FOREIGN KEY (%1) REFERENCES %2 (%3)")
+        // Checked per statement unless a bulk load defers them to its commit.
+        parts << QStringLiteral("FOREIGN KEY (%1) REFERENCES %2 (%3) DEFERRABLE INITIALLY IMMEDIATE")
                      .arg(joined(key.columns), key.table.toString(), joined(refColumns));
     }
     for (QStringView check : table.checks)

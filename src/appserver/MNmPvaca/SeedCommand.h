@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QStringList>
+#include <QTextStream>
+
+namespace appserver {
+
+// The morvat-seed command, apart from main() so that it can be tested:
+//
+//   morvat-seed --db PATH_OR_URI --companies N --contracts N [--seed N]
+//               [--as-of YYYY-MM-DD]
+//
+// --db takes a connection alias (see direct::ConnectionSpec): a SQLite path
+// or "sqlite:PATH", a postgresql:// URI or a PostgreSQL database name (the
+// login then comes from libpq's environment, e.g. PGHOST, PGUSER, PGPASSWORD).
+// `arguments` leaves out the program name. The summary goes to `out`, errors
+// and usage to `err`; no text written contains a password. Returns the exit
+// status: 0 written, 1 the database could not be opened or written (nothing
+// was written), 2 bad arguments (the database was not touched).
+int runSeedCommand(const QStringList& arguments, QTextStream& out, QTextStream& err);
+
+}  // namespace appserver
