@@ -12,6 +12,12 @@ namespace db {
 
 namespace {
 
+const Cell& nullCell()
+{
+    static const Cell null;
+    return null;
+}
+
 const rtl::Variant& nullVariant()
 {
     static const rtl::Variant null = rtl::Variant::Null();
@@ -97,12 +103,34 @@ void DataSet::checkEditing() const
         raise(messages::notEditing(objectName()));
 }
 
+// Rows are inserted and fields written in tight loops; a signal nobody
+// listens to should cost a test, not a call into the meta-object system.
+// The count may stay above the real number (Qt does not report every
+// disconnection), which only means emitting to nobody.
+void DataSet::connectNotify(const QMetaMethod&)
+{
+    ++m_listeners;
+}
+
+void DataSet::disconnectNotify(const QMetaMethod&)
+{
+    if (m_listeners > 0)
+        --m_listeners;
+}
+
+template <auto Signal, typename... Args>
+void DataSet::notify(Args... args)
+{
+    if (m_listeners > 0)
+        (this->*Signal)(args...);
+}
+
 void DataSet::setState(DataSetState state)
 {
     if (state == m_state)
         return;
     m_state = state;
-    emit stateChanged();
+    notify<&DataSet::stateChanged>();
 }
 
 // ---- open state
@@ -126,7 +154,7 @@ void DataSet::close()
 {
     if (!active())
         return;
-    emit aboutToReset();
+    notify<&DataSet::aboutToReset>();
     m_buffer.clear();
     m_modified = false;
     m_rows.clear();
@@ -136,7 +164,7 @@ void DataSet::close()
     m_bof = m_eof = true;
     releaseFields();
     setState(DataSetState::Inactive);
-    emit reset();
+    notify<&DataSet::reset>();
     fire(afterClose);
 }
 
@@ -191,14 +219,14 @@ DataSet::Binding DataSet::bind(DataPacket& packet)
     binding.columnCount = static_cast<int>(dataFields.size());
 
     for (std::size_t r = 0; r < packet.rows.size(); ++r) {
-        Row& source = packet.rows[r];
+        std::vector<rtl::Variant>& source = packet.rows[r];
         Row row;
         row.reserve(dataFields.size());
         for (std::size_t c = 0; c < dataFields.size(); ++c) {
             const auto from = static_cast<std::size_t>(sources[c]);
             const rtl::Variant& value = from < source.size() ? source[from] : nullVariant();
             try {
-                row.push_back(dataFields[c]->toStored(value));
+                row.emplace_back(dataFields[c]->toStored(value));
             } catch (const rtl::Exception& error) {
                 raise(messages::invalidFieldValue(dataFields[c]->fieldName(), error.message()));
             }
@@ -225,7 +253,7 @@ void DataSet::openWith(DataPacket packet)
 
 void DataSet::install(Binding&& binding)
 {
-    emit aboutToReset();
+    notify<&DataSet::aboutToReset>();
     m_fields = binding.fields;
     for (auto& created : binding.created)
         created.release()->setParent(this);
@@ -240,14 +268,14 @@ void DataSet::install(Binding&& binding)
     m_modified = false;
     setState(DataSetState::Browse);
     rebuildView();
-    emit reset();
-    emit currentChanged(m_current);
+    notify<&DataSet::reset>();
+    notify<&DataSet::currentChanged>(m_current);
 }
 
 void DataSet::removeAllRows()
 {
     checkActive();
-    emit aboutToReset();
+    notify<&DataSet::aboutToReset>();
     m_buffer.clear();
     m_modified = false;
     m_rows.clear();
@@ -255,8 +283,8 @@ void DataSet::removeAllRows()
     m_current = -1;
     m_bof = m_eof = true;
     setState(DataSetState::Browse);
-    emit reset();
-    emit currentChanged(m_current);
+    notify<&DataSet::reset>();
+    notify<&DataSet::currentChanged>(m_current);
 }
 
 // ---- fields
@@ -343,23 +371,23 @@ int DataSet::recordCount() const
     return visibleRowCount() - (m_state == DataSetState::Insert ? 1 : 0);
 }
 
-const rtl::Variant& DataSet::valueAt(int position, int column) const
+const Cell& DataSet::cellAt(int position, int column) const
 {
     if (column < 0 || position < 0 || position >= visibleRowCount())
-        return nullVariant();
+        return nullCell();
     const bool editing = m_state == DataSetState::Edit || m_state == DataSetState::Insert;
     const Row& row = editing && position == m_current ? m_buffer : m_rows[storageIndex(position)];
     return static_cast<std::size_t>(column) < row.size() ? row[static_cast<std::size_t>(column)]
-                                                         : nullVariant();
+                                                         : nullCell();
 }
 
-void DataSet::setCurrentValue(int column, rtl::Variant&& value)
+void DataSet::setCurrentValue(int column, Cell&& value)
 {
     if (column < 0 || static_cast<std::size_t>(column) >= m_buffer.size())
         return;
     m_buffer[static_cast<std::size_t>(column)] = std::move(value);
     m_modified = true;
-    emit rowChanged(m_current);
+    notify<&DataSet::rowChanged>(m_current);
 }
 
 void DataSet::setCurrent(int position, bool bof, bool eof, bool replaced)
@@ -369,7 +397,7 @@ void DataSet::setCurrent(int position, bool bof, bool eof, bool replaced)
     if (position == m_current && !replaced)
         return;
     m_current = position;
-    emit currentChanged(position);
+    notify<&DataSet::currentChanged>(position);
 }
 
 void DataSet::moveTo(int position)
@@ -437,7 +465,7 @@ void DataSet::append()
 
 void DataSet::beginInsert(int position, std::size_t storage)
 {
-    emit rowAboutToBeInserted(position);
+    notify<&DataSet::rowAboutToBeInserted>(position);
     m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(storage), Row());
     if (m_useView) {
         for (std::size_t& index : m_view) {
@@ -447,13 +475,14 @@ void DataSet::beginInsert(int position, std::size_t storage)
         m_view.insert(m_view.begin() + position, storage);
     }
     m_cancelPosition = m_current;
-    m_buffer.assign(static_cast<std::size_t>(m_columnCount), rtl::Variant::Null());
+    m_buffer.clear();
+    m_buffer.resize(static_cast<std::size_t>(m_columnCount));
     m_modified = false;
     m_current = position;
     m_bof = m_eof = false;
     setState(DataSetState::Insert);
-    emit rowInserted(position);
-    emit currentChanged(position);
+    notify<&DataSet::rowInserted>(position);
+    notify<&DataSet::currentChanged>(position);
 }
 
 void DataSet::edit()
@@ -477,7 +506,7 @@ void DataSet::post()
         return;
     for (const Field* field : std::as_const(m_fields)) {
         if (field->required() && field->m_kind == FieldKind::Data &&
-            valueAt(m_current, field->m_column).isEmptyOrNull())
+            cellAt(m_current, field->m_column).isNull())
             raise(messages::fieldRequired(field->fieldName()));
     }
     const int position = m_current;
@@ -486,7 +515,7 @@ void DataSet::post()
     m_buffer.clear();
     m_modified = false;
     setState(DataSetState::Browse);
-    emit rowChanged(position);
+    notify<&DataSet::rowChanged>(position);
     if (m_useView && !passesFilter(m_rows[storage]))
         hideRow(position);
     fire(afterPost);
@@ -496,9 +525,9 @@ void DataSet::post()
 // cursor stays at the same position, which now shows the next row.
 void DataSet::hideRow(int position)
 {
-    emit rowAboutToBeRemoved(position);
+    notify<&DataSet::rowAboutToBeRemoved>(position);
     m_view.erase(m_view.begin() + position);
-    emit rowRemoved(position);
+    notify<&DataSet::rowRemoved>(position);
     const int count = visibleRowCount();
     setCurrent(std::min(position, count - 1), count == 0, count == 0 || position >= count, true);
 }
@@ -510,7 +539,7 @@ void DataSet::cancel()
         m_buffer.clear();
         m_modified = false;
         setState(DataSetState::Browse);
-        emit rowChanged(m_current);
+        notify<&DataSet::rowChanged>(m_current);
     } else if (m_state == DataSetState::Insert) {
         const int position = m_current;
         m_buffer.clear();
@@ -525,7 +554,7 @@ void DataSet::cancel()
 void DataSet::eraseRow(int position)
 {
     const std::size_t storage = storageIndex(position);
-    emit rowAboutToBeRemoved(position);
+    notify<&DataSet::rowAboutToBeRemoved>(position);
     m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(storage));
     if (m_useView) {
         m_view.erase(m_view.begin() + position);
@@ -534,7 +563,7 @@ void DataSet::eraseRow(int position)
                 --index;
         }
     }
-    emit rowRemoved(position);
+    notify<&DataSet::rowRemoved>(position);
 }
 
 void DataSet::deleteRecord()
@@ -600,10 +629,10 @@ void DataSet::applyFilter(std::unique_ptr<Filter> filter, const QString& text, b
     m_filtered = filtered;
     if (!active())
         return;
-    emit aboutToReset();
+    notify<&DataSet::aboutToReset>();
     rebuildView();
-    emit reset();
-    emit currentChanged(m_current);
+    notify<&DataSet::reset>();
+    notify<&DataSet::currentChanged>(m_current);
 }
 
 void DataSet::setFilter(const QString& text)
@@ -701,10 +730,10 @@ DataPacket DataSet::dataPacket() const
         if (inserting && i == pending)
             continue;
         const Row& row = m_rows[i];
-        Row values;
+        std::vector<rtl::Variant> values;
         values.reserve(static_cast<std::size_t>(dataFields.size()));
         for (const Field* field : dataFields)
-            values.push_back(row[static_cast<std::size_t>(field->m_column)]);
+            values.push_back(row[static_cast<std::size_t>(field->m_column)].toVariant());
         packet.rows.push_back(std::move(values));
     }
     return packet;

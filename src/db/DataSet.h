@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "db/Cell.h"
 #include "db/DataPacket.h"
 #include "db/FieldDef.h"
 #include "rtl/Variant.h"
@@ -23,8 +24,8 @@ class Filter;
 
 enum class DataSetState : std::uint8_t { Inactive, Browse, Edit, Insert };
 
-// One record of a dataset: a value per data field, in column order.
-using Row = std::vector<rtl::Variant>;
+// One stored record of a dataset: a value per data field, in column order.
+using Row = std::vector<Cell>;
 
 // A dataset: an ordered set of rows held in memory with a cursor on one of
 // them, the fields that read and write the current row, editing with a
@@ -169,6 +170,9 @@ signals:
     void reset();
 
 protected:
+    void connectNotify(const QMetaMethod& signal) override;
+    void disconnectNotify(const QMetaMethod& signal) override;
+
     // The structure and rows to open with. Raises to keep the dataset closed.
     virtual DataPacket fetchPacket() = 0;
 
@@ -201,8 +205,8 @@ private:
     void removeField(Field* field);
 
     std::size_t storageIndex(int position) const;
-    const rtl::Variant& valueAt(int position, int column) const;
-    void setCurrentValue(int column, rtl::Variant&& value);
+    const Cell& cellAt(int position, int column) const;
+    void setCurrentValue(int column, Cell&& value);
     void checkEditing() const;
     void beginInsert(int position, std::size_t storage);
     void eraseRow(int position);
@@ -210,6 +214,8 @@ private:
     // `replaced`: the position is unchanged but holds another row now.
     void setCurrent(int position, bool bof, bool eof, bool replaced = false);
     void setState(DataSetState state);
+    template <auto Signal, typename... Args>
+    void notify(Args... args);
     bool passesFilter(const Row& row) const;
     void rebuildView();
     void applyFilter(std::unique_ptr<Filter> filter, const QString& text, bool filtered);
@@ -233,6 +239,7 @@ private:
     QString m_filterText;
     bool m_filtered = false;
     std::unique_ptr<Filter> m_filter;  // parsed from m_filterText; resolved while filtered and open
+    int m_listeners = 0;  // connections to this dataset's signals
     bool m_destroying = false;
     bool m_ownerDestroying = false;
     QPointer<QObject> m_watchedOwner;

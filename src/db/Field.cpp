@@ -206,7 +206,7 @@ rtl::Variant Field::valueAt(int position) const
         return rtl::Variant::Null();
     if (m_kind == FieldKind::Lookup)
         return lookupValue(position);
-    return m_dataSet->valueAt(position, m_column);
+    return m_dataSet->cellAt(position, m_column).toVariant();
 }
 
 rtl::Variant Field::lookupValue(int position) const
@@ -324,6 +324,11 @@ rtl::Variant Field::toStored(const rtl::Variant& value) const
     const VarType kind = storedKind(type);
     if (kind == VarType::Empty)
         return value;
+    if (value.isText() && kind == VarType::String) {
+        const bool fits = type != FieldType::FixedChar &&
+                          (m_def.size <= 0 || value.toString().size() <= m_def.size);
+        return fits ? value : storedFromText(value.toString());
+    }
     if (value.isText() || kind == VarType::String)
         return storedFromText(value.isText() ? value.toString() : textOf(value));
     if (value.type() == kind && !IsDateType(type))
@@ -339,25 +344,34 @@ rtl::Variant Field::toStored(const rtl::Variant& value) const
     return value.asType(kind);
 }
 
-void Field::store(rtl::Variant&& value)
+void Field::storeCell(Cell&& cell)
 {
     if (!m_dataSet)
         throw rtl::EDatabaseError(messages::noDataSet(m_def.name));
     if (m_kind == FieldKind::Lookup || m_def.readOnly)
         throw rtl::EDatabaseError(messages::fieldReadOnly(m_def.name));
     m_dataSet->checkEditing();
-    rtl::Variant stored = toStored(value);
-    m_dataSet->setCurrentValue(m_column, std::move(stored));
+    m_dataSet->setCurrentValue(m_column, std::move(cell));
+}
+
+void Field::store(const rtl::Variant& value)
+{
+    storeCell(Cell(toStored(value)));
 }
 
 void Field::setValue(const rtl::Variant& value)
 {
-    store(rtl::Variant(value));
+    store(value);
 }
 
+// The typed setters skip the Variant when the value already is of the
+// field's kind: a load writes every field of every row through them.
 void Field::setAsString(const QString& value)
 {
-    store(rtl::Variant(value));
+    if (IsTextType(m_def.type))
+        storeCell(Cell(cutText(value, m_def.type, m_def.size)));
+    else
+        store(rtl::Variant(value));
 }
 
 void Field::setAsInteger(std::int32_t value)
@@ -372,7 +386,10 @@ void Field::setAsLargeInt(std::int64_t value)
 
 void Field::setAsFloat(double value)
 {
-    store(rtl::Variant(value));
+    if (m_def.type == FieldType::Float || m_def.type == FieldType::Bcd)
+        storeCell(Cell(VarType::Double, value));
+    else
+        store(rtl::Variant(value));
 }
 
 void Field::setAsCurrency(double value)
@@ -382,7 +399,10 @@ void Field::setAsCurrency(double value)
 
 void Field::setAsDateTime(rtl::DateTime value)
 {
-    store(rtl::Variant::FromDate(value));
+    if (IsDateType(m_def.type))
+        storeCell(Cell(VarType::Date, datePart(m_def.type, value)));
+    else
+        store(rtl::Variant::FromDate(value));
 }
 
 void Field::setAsBoolean(bool value)

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "db/Cell.h"
 #include "db/FieldDef.h"
 #include "db/FieldType.h"
 #include "rtl/DateTime.h"
@@ -139,7 +140,8 @@ private:
     friend class DataSet;
 
     void checkStructureChange() const;
-    void store(rtl::Variant&& value);
+    void store(const rtl::Variant& value);
+    void storeCell(Cell&& cell);
     rtl::Variant lookupValue(int position) const;
     rtl::Variant storedFromText(const QString& text) const;
     QString textOf(const rtl::Variant& value) const;

@@ -528,10 +528,10 @@ private:
 
 // ---- evaluation
 
-const rtl::Variant* cell(const Node& node, const Row& row)
+const Cell* cell(const Node& node, const Row& row)
 {
     const auto column = static_cast<std::size_t>(node.column);
-    if (column >= row.size() || row[column].isEmptyOrNull())
+    if (column >= row.size() || row[column].isNull())
         return nullptr;
     return &row[column];
 }
@@ -542,24 +542,20 @@ bool numberOf(const Node& node, const Row& row, double& value)
         value = node.number;
         return true;
     }
-    const rtl::Variant* v = cell(node, row);
-    if (!v)
+    const Cell* c = cell(node, row);
+    if (!c)
         return false;
-    value = v->toDouble();
+    value = c->number();
     return true;
 }
 
-bool textOf(const Node& node, const Row& row, QString& value)
+// Text fields store texts only, so a text comparison reads them in place.
+const QString* textOf(const Node& node, const Row& row)
 {
-    if (node.kind != Kind::Field) {
-        value = node.text;
-        return true;
-    }
-    const rtl::Variant* v = cell(node, row);
-    if (!v)
-        return false;
-    value = v->toString();
-    return true;
+    if (node.kind != Kind::Field)
+        return &node.text;
+    const Cell* c = cell(node, row);
+    return c && c->isText() ? &c->text() : nullptr;
 }
 
 bool booleanOf(const Node& node, const Row& row, bool& value)
@@ -568,10 +564,10 @@ bool booleanOf(const Node& node, const Row& row, bool& value)
         value = node.boolean;
         return true;
     }
-    const rtl::Variant* v = cell(node, row);
-    if (!v)
+    const Cell* c = cell(node, row);
+    if (!c)
         return false;
-    value = v->toBool();
+    value = c->boolean();
     return true;
 }
 
@@ -606,11 +602,11 @@ bool compare(const Node& node, const Row& row)
         return compareResult(node.op, order(a, b));
     }
     case Domain::Text: {
-        QString a;
-        QString b;
-        if (!textOf(*node.left, row, a) || !textOf(*node.right, row, b))
+        const QString* a = textOf(*node.left, row);
+        const QString* b = a ? textOf(*node.right, row) : nullptr;
+        if (!b)
             return false;
-        return compareResult(node.op, QString::compare(a, b, Qt::CaseSensitive));
+        return compareResult(node.op, QString::compare(*a, *b, Qt::CaseSensitive));
     }
     case Domain::Boolean: {
         bool a = false;

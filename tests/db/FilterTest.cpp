@@ -199,11 +199,14 @@ TEST(FilterParseTest, ResolvedFilterMatchesRowsDirectly)
     db::Field dia({QStringLiteral("DIA"), FieldType::Float});
     db::Filter filter(QStringLiteral("EST = 'S' AND DIA >= 10"));
     EXPECT_FALSE(filter.resolved());
-    EXPECT_FALSE(filter.matches({rtl::Variant(QStringLiteral("S")), rtl::Variant(12.0)}));
+    const auto row = [](const rtl::Variant& a, const rtl::Variant& b) {
+        return db::Row{db::Cell(a), db::Cell(b)};
+    };
+    EXPECT_FALSE(filter.matches(row(QStringLiteral("S"), 12.0)));
     filter.resolve({&est, &dia}, QStringLiteral("T"));
-    EXPECT_TRUE(filter.matches({rtl::Variant(QStringLiteral("S")), rtl::Variant(12.0)}));
-    EXPECT_FALSE(filter.matches({rtl::Variant(QStringLiteral("S")), rtl::Variant(9.0)}));
-    EXPECT_FALSE(filter.matches({rtl::Variant::Null(), rtl::Variant(12.0)}));
+    EXPECT_TRUE(filter.matches(row(QStringLiteral("S"), 12.0)));
+    EXPECT_FALSE(filter.matches(row(QStringLiteral("S"), 9.0)));
+    EXPECT_FALSE(filter.matches(row(rtl::Variant::Null(), 12.0)));
 }
 
 }  // namespace

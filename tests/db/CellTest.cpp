@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <utility>
+
+#include "db/Cell.h"
+#include "rtl/DateTime.h"
+
+namespace {
+
+using rtl::VarType;
+using rtl::Variant;
+
+std::vector<Variant> everyKind()
+{
+    Variant array = Variant::Array(1, 2);
+    array.setAt(1, Variant(QStringLiteral("a")));
+    array.setAt(2, Variant(3));
+    return {
+        Variant::Null(),
+        Variant(static_cast<signed char>(-5)),
+        Variant(static_cast<unsigned char>(250)),
+        Variant(short(-32768)),
+        Variant(static_cast<unsigned short>(65535)),
+        Variant(std::numeric_limits<int>::min()),
+        Variant(std::numeric_limits<unsigned int>::max()),
+        Variant(std::numeric_limits<long long>::max()),
+        Variant(std::numeric_limits<unsigned long long>::max()),
+        Variant(0.1f),
+        Variant(-1.0 / 3.0),
+        Variant::FromCurrency(922337203685.4775),
+        Variant::FromDate(rtl::EncodeDate(2019, 7, 1) + 0.5),
+        Variant(true),
+        Variant(QStringLiteral("Año")),
+        Variant(QByteArray("\0\1\2", 3)),
+        array,
+    };
+}
+
+TEST(CellTest, EveryKindConvertsBackExactly)
+{
+    for (const Variant& value : everyKind()) {
+        SCOPED_TRACE(VarTypeName(value.type()).toStdString());
+        const db::Cell cell(value);
+        EXPECT_EQ(cell.type(), value.type());
+        const Variant back = cell.toVariant();
+        EXPECT_EQ(back.type(), value.type());
+        EXPECT_TRUE(back == value);
+
+        db::Cell copy = cell;
+        db::Cell moved = std::move(copy);
+        EXPECT_TRUE(moved.toVariant() == value);
+        copy = moved;
+        moved = db::Cell();
+        EXPECT_TRUE(copy.toVariant() == value);
+        EXPECT_TRUE(moved.isNull());
+    }
+    EXPECT_TRUE(db::Cell(Variant()).isNull());
+}
+
+TEST(CellTest, FilterReadsGiveNumbersTextsAndBooleans)
+{
+    EXPECT_EQ(db::Cell(Variant(short(7))).number(), 7.0);
+    EXPECT_EQ(db::Cell(Variant::FromCurrency(2.5)).number(), 2.5);
+    EXPECT_EQ(db::Cell(VarType::Date, 43647.25).number(), 43647.25);
+    EXPECT_EQ(db::Cell(QStringLiteral("S")).text(), QStringLiteral("S"));
+    EXPECT_TRUE(db::Cell(Variant(true)).boolean());
+    EXPECT_FALSE(db::Cell(Variant(0)).boolean());
+}
+
+}  // namespace
