@@ -1,0 +1,43 @@
+#include "appserver/MNmPvaca/BoundStatement.h"
+
+#include "appserver/MNmPvaca/Sql.h"
+#include "direct/Driver.h"
+#include "direct/StatementText.h"
+#include "rtl/Exception.h"
+
+namespace appserver {
+
+ValueOf valuesByName(const QHash<QString, QVariant>& values)
+{
+    QHash<QString, QVariant> upper;
+    for (auto it = values.begin(); it != values.end(); ++it)
+        upper.insert(it.key().toUpper(), it.value());
+    return [upper](const QString& name) {
+        const auto found = upper.find(name.toUpper());
+        if (found == upper.end()) {
+            throw rtl::EDatabaseError(
+                QStringLiteral("La sentencia usa el parámetro %1, que no tiene valor.").arg(name));
+        }
+        return *found;
+    };
+}
+
+QSqlQuery prepareBound(const QSqlDatabase& db, const QString& statement, const ValueOf& valueOf)
+{
+    const direct::DriverInfo& driver = direct::driverInfo(
+        dialectOf(db) == Dialect::Sqlite ? QStringLiteral("SQLITE") : QStringLiteral("PG"));
+    const direct::PlaceholderText text = direct::withPlaceholders(statement, driver.placeholders);
+    QSqlQuery query = prepare(db, text.text);
+    for (const QString& name : text.names)
+        query.addBindValue(valueOf(name));
+    return query;
+}
+
+QSqlQuery runBound(const QSqlDatabase& db, const QString& statement, const ValueOf& valueOf)
+{
+    QSqlQuery query = prepareBound(db, statement, valueOf);
+    execute(query);
+    return query;
+}
+
+}  // namespace appserver

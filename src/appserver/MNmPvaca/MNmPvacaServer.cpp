@@ -1,0 +1,114 @@
+#include "appserver/MNmPvaca/MNmPvacaServer.h"
+
+#include "appserver/MNmPvaca/DiviPol.h"
+#include "appserver/MNmPvaca/EjecutarSql.h"
+#include "appserver/MNmPvaca/RemoteAnswer.h"
+#include "appserver/MNmPvaca/Schema.h"
+#include "appserver/MNmPvaca/VacationPayload.h"
+#include "appserver/MNmPvaca/VacationScheduler.h"
+#include "direct/ConnectionSpec.h"
+#include "remote/ServerRegistry.h"
+#include "rtl/DateTime.h"
+#include "rtl/Exception.h"
+
+namespace appserver {
+namespace {
+
+using Handler = rtl::Variant (*)(const QSqlDatabase& db, std::span<rtl::Variant> args);
+
+// Reads the payload with `read` and schedules it; answers as a remote function.
+template <VacationRequest (*read)(const rtl::Variant&)>
+rtl::Variant scheduleVacation(const QSqlDatabase& db, std::span<rtl::Variant> args)
+{
+    rtl::Variant answer = answerOf(args[2], [&] { VacationScheduler(db).schedule(read(args[0])); });
+    args[1] = answer;
+    return answer;
+}
+
+struct Method {
+    QStringView name;
+    std::size_t argumentCount;
+    Handler handler;
+};
+
+constexpr Method kMethods[] = {
+    {u"BuscarFechaServidor", 0,
+     [](const QSqlDatabase&, std::span<rtl::Variant>) { return rtl::Variant::FromDate(rtl::Now()); }},
+    {u"EjecutarSQL", 3,
+     [](const QSqlDatabase& db, std::span<rtl::Variant> args) {
+         return ejecutarSql(db, args[0], args[1], args[2]);
+     }},
+    {u"DiviPol", 3,
+     [](const QSqlDatabase& db, std::span<rtl::Variant> args) {
+         return diviPol(db, args[0], args[1], args[2]);
+     }},
+    {u"InsertarNmProva", 3, scheduleVacation<readPeriodPayload>},
+    {u"InsertarNmAplva", 3, scheduleVacation<readDeferralPayload>},
+};
+
+}  // namespace
+
+MNmPvacaServer::MNmPvacaServer(QSqlDatabase db) : m_db(std::move(db))
+{
+    try {
+        Schema().ensure(m_db);
+        m_providers = std::make_unique<Providers>(m_db);
+    } catch (...) {
+        const QString name = m_db.connectionName();
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+        throw;
+    }
+}
+
+MNmPvacaServer::~MNmPvacaServer()
+{
+    m_providers.reset();
+    const QString name = m_db.connectionName();
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name);
+}
+
+std::unique_ptr<MNmPvacaServer> MNmPvacaServer::open(const remote::SessionValues& session)
+{
+    const direct::ConnectionSpec spec = direct::ConnectionSpec::parse(
+        session.alias, session.server, session.user, session.password);
+    return std::make_unique<MNmPvacaServer>(spec.open(QStringLiteral("MNmPvaca")));
+}
+
+void MNmPvacaServer::registerIn(remote::ServerRegistry& registry)
+{
+    registry.add(kServerName.toString(), kServerGuid.toString(),
+                 [](const remote::SessionValues& session) -> std::unique_ptr<remote::AppServer> {
+                     return open(session);
+                 });
+}
+
+db::DataPacket MNmPvacaServer::getRecords(const QString& providerName, const db::Params& params,
+                                          const QString& commandText)
+{
+    return m_providers->getRecords(providerName, params, commandText);
+}
+
+rtl::Variant MNmPvacaServer::call(const QString& method, std::span<rtl::Variant> args)
+{
+    for (const Method& known : kMethods) {
+        if (known.name.compare(method, Qt::CaseInsensitive) != 0)
+            continue;
+        if (args.size() != known.argumentCount) {
+            throw rtl::EDatabaseError(
+                QStringLiteral("El método %1 del servidor de aplicaciones recibe %2 argumentos y "
+                               "recibió %3.")
+                    .arg(known.name)
+                    .arg(known.argumentCount)
+                    .arg(args.size()));
+        }
+        return known.handler(m_db, args);
+    }
+    throw rtl::EDatabaseError(
+        QStringLiteral("Método desconocido del servidor de aplicaciones: %1").arg(method));
+}
+
+}  // namespace appserver

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringView>
+
+#include <memory>
+
+#include "appserver/MNmPvaca/Providers.h"
+#include "remote/AppServer.h"
+#include "remote/SessionValues.h"
+
+namespace remote {
+class ServerRegistry;
+}
+
+namespace appserver {
+
+// The application server of the vacation module, run in the client's
+// process: one instance per client connection, over one database connection
+// of its own, used from the thread that created it.
+//
+// Providers: see Providers.h. Methods (late bound, every argument by
+// reference):
+//  - "BuscarFechaServidor" (no arguments): the server's current date and
+//    time, a Date variant.
+//  - "EjecutarSQL" (request, data, message): EjecutarSql.h.
+//  - "DiviPol" (codes, names, message): DiviPol.h.
+//  - "InsertarNmProva" and "InsertarNmAplva" (payload, result, message):
+//    check the payload (VacationPayload.h) and schedule the vacation
+//    (VacationScheduler.h). They answer the Integer 0 with an empty message
+//    when it was stored, otherwise 1 with the Spanish reason in the message
+//    and nothing stored; `result` receives the same number.
+// An unknown method raises rtl::EDatabaseError "Método desconocido del
+// servidor de aplicaciones: NAME"; a call with another number of arguments
+// raises rtl::EDatabaseError naming the method and the count it takes.
+class MNmPvacaServer : public remote::AppServer {
+public:
+    // The identity under which clients name this server.
+    static constexpr QStringView kServerName = u"MNmPvaca.MNmPvacaDmr";
+    static constexpr QStringView kServerGuid = u"{9AF20D3D-2980-4730-8786-6358DF1B2DF2}";
+
+    // Takes over an open connection to the suite's database, creating or
+    // migrating the schema (Schema.h) first; the server closes and removes
+    // the connection when it is destroyed. Raises what Schema::ensure raises.
+    explicit MNmPvacaServer(QSqlDatabase db);
+    ~MNmPvacaServer() override;
+    MNmPvacaServer(const MNmPvacaServer&) = delete;
+    MNmPvacaServer& operator=(const MNmPvacaServer&) = delete;
+
+    // A server over the database the session's alias names, logged in with
+    // the session's server, user and password (direct::ConnectionSpec).
+    // Raises rtl::EDatabaseError when the alias names no database, the
+    // database cannot be opened or the login fails; the message names the
+    // database and user, never the password.
+    static std::unique_ptr<MNmPvacaServer> open(const remote::SessionValues& session);
+
+    // Registers open() under kServerName and kServerGuid.
+    static void registerIn(remote::ServerRegistry& registry);
+
+    db::DataPacket getRecords(const QString& providerName, const db::Params& params,
+                              const QString& commandText) override;
+    rtl::Variant call(const QString& method, std::span<rtl::Variant> args) override;
+
+    const QSqlDatabase& database() const { return m_db; }
+
+private:
+    QSqlDatabase m_db;
+    std::unique_ptr<Providers> m_providers;
+};
+
+}  // namespace appserver

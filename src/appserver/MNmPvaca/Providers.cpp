@@ -1,0 +1,211 @@
+#include "appserver/MNmPvaca/Providers.h"
+
+#include <QHash>
+#include <QSqlError>
+
+#include "appserver/MNmPvaca/BoundStatement.h"
+#include "appserver/MNmPvaca/ProviderCatalogue.h"
+#include "appserver/MNmPvaca/ReadOnlySelect.h"
+#include "appserver/MNmPvaca/Tables.h"
+#include "db/StatementParams.h"
+#include "direct/ResultPacket.h"
+#include "direct/SqlValue.h"
+#include "rtl/Exception.h"
+
+namespace appserver {
+namespace {
+
+// Every column name of the catalogue with its client type. A name that two
+// tables type differently is left out and typed from the driver instead.
+QList<db::FieldDef> catalogueColumns()
+{
+    QHash<QString, db::FieldDef> byName;
+    QSet<QString> conflicting;
+    for (const TableDef& table : tables()) {
+        for (const ColumnDef& column : table.columns) {
+            const QString name = column.name.toString();
+            const db::FieldType type = fieldTypeOf(column.kind);
+            auto found = byName.find(name);
+            if (found == byName.end())
+                byName.insert(name, db::FieldDef{name, type, column.size});
+            else if (found->type != type)
+                conflicting.insert(name);
+            else
+                found->size = std::max(found->size, column.size);
+        }
+    }
+    QList<db::FieldDef> defs;
+    for (const db::FieldDef& def : std::as_const(byName)) {
+        if (!conflicting.contains(def.name))
+            defs.append(def);
+    }
+    return defs;
+}
+
+const direct::ColumnTyping& columnTyping()
+{
+    static const direct::ColumnTyping typing{catalogueColumns(), {}, direct::DateStorage::DayCount};
+    return typing;
+}
+
+db::DataPacket packetOf(QSqlQuery& query)
+{
+    db::DataPacket packet = direct::readPacket(query, columnTyping());
+    for (db::FieldDef& field : packet.fields)
+        field.name = field.name.toUpper();
+    return packet;
+}
+
+QVariant boundValue(const db::Param& param, db::FieldType type, QStringView provider)
+{
+    try {
+        return direct::toSqlValue(param.value(), type, direct::DateStorage::DayCount);
+    } catch (const rtl::Exception& error) {
+        throw rtl::EDatabaseError(QStringLiteral("El parámetro %1 del proveedor %2 no es válido: %3")
+                                      .arg(param.name(), provider, error.message()));
+    }
+}
+
+// The value of one declared parameter of a provider's own statement.
+QVariant declaredValue(const ProviderDef& provider, const ProviderParam& declared,
+                       const db::Params& params)
+{
+    const QString name = declared.name.toString();
+    const db::Param* param = params.findParam(name);
+    if (!param || param->isNull()) {
+        if (declared.optional)
+            return direct::toSqlValue(rtl::Variant::Null(), declared.type, direct::DateStorage::DayCount);
+        throw rtl::EDatabaseError(
+            (param ? QStringLiteral("El parámetro %1 del proveedor %2 no tiene valor.")
+                   : QStringLiteral("Falta el parámetro %1 del proveedor %2."))
+                .arg(name, provider.name));
+    }
+    return boundValue(*param, declared.type, provider.name);
+}
+
+bool sameStatement(const QString& a, const QString& b)
+{
+    return a.simplified().compare(b.simplified(), Qt::CaseInsensitive) == 0;
+}
+
+// Keeps a PostgreSQL read-only transaction open for the life of the object
+// and always ends it with a rollback: nothing the statement did can stay.
+class ReadOnlyTransaction {
+public:
+    explicit ReadOnlyTransaction(const QSqlDatabase& db) : m_db(db)
+    {
+        execute(m_db, QStringLiteral("BEGIN READ ONLY"));
+        try {
+            // The text check reads quotes the standard way; so must the server.
+            execute(m_db, QStringLiteral("SET LOCAL standard_conforming_strings = on"));
+            execute(m_db, QStringLiteral("SET LOCAL statement_timeout = 60000"));
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
+    ~ReadOnlyTransaction() { rollback(); }
+    ReadOnlyTransaction(const ReadOnlyTransaction&) = delete;
+    ReadOnlyTransaction& operator=(const ReadOnlyTransaction&) = delete;
+
+private:
+    void rollback() { QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK")); }
+
+    QSqlDatabase m_db;
+};
+
+}  // namespace
+
+Providers::Providers(QSqlDatabase db) : m_db(std::move(db)), m_dialect(dialectOf(m_db)) {}
+
+Providers::~Providers()
+{
+    if (!m_readOnlyName.isEmpty()) {
+        QSqlDatabase::database(m_readOnlyName, false).close();
+        QSqlDatabase::removeDatabase(m_readOnlyName);
+    }
+}
+
+db::DataPacket Providers::getRecords(const QString& providerName, const db::Params& params,
+                                     const QString& commandText)
+{
+    const ProviderDef* provider = findProvider(providerName);
+    if (!provider)
+        throw rtl::EDatabaseError(QStringLiteral("Proveedor desconocido: %1").arg(providerName));
+    if (provider->lines.empty())
+        return runClientStatement(params, commandText);
+    return runOwnStatement(*provider, params, commandText);
+}
+
+db::DataPacket Providers::runOwnStatement(const ProviderDef& provider, const db::Params& params,
+                                          const QString& commandText)
+{
+    const QString statement = statementText(provider);
+    if (!commandText.trimmed().isEmpty() && !sameStatement(commandText, statement)) {
+        throw rtl::EDatabaseError(
+            QStringLiteral("El proveedor %1 no admite sentencias del cliente.").arg(provider.name));
+    }
+    QHash<QString, QVariant> values;
+    for (const ProviderParam& declared : provider.params)
+        values.insert(declared.name.toString().toUpper(), declaredValue(provider, declared, params));
+    QSqlQuery query = runBound(m_db, statement, [&values](const QString& name) {
+        return values.value(name.toUpper());
+    });
+    return packetOf(query);
+}
+
+db::DataPacket Providers::runClientStatement(const db::Params& params, const QString& commandText)
+{
+    if (commandText.trimmed().isEmpty()) {
+        throw rtl::EDatabaseError(QStringLiteral("El proveedor %1 necesita la sentencia del cliente.")
+                                      .arg(kClientStatementProvider));
+    }
+    checkReadOnlySelect(commandText, kClientStatementProvider);
+    for (const QString& name : db::StatementParamNames(commandText)) {
+        if (!params.findParam(name)) {
+            throw rtl::EDatabaseError(QStringLiteral("Falta el parámetro %1 del proveedor %2.")
+                                          .arg(name, kClientStatementProvider));
+        }
+    }
+    const auto valueOf = [&params](const QString& name) {
+        const db::Param& param = *params.findParam(name);
+        return boundValue(param, param.dataType(), kClientStatementProvider);
+    };
+    if (m_dialect == Dialect::PostgreSql) {
+        const ReadOnlyTransaction readOnly(m_db);
+        QSqlQuery query = runBound(m_db, commandText, valueOf);
+        return packetOf(query);
+    }
+    QSqlQuery query = runBound(readOnlyConnection(), commandText, valueOf);
+    return packetOf(query);
+}
+
+QSqlDatabase Providers::readOnlyConnection()
+{
+    if (!m_readOnlyName.isEmpty())
+        return QSqlDatabase::database(m_readOnlyName, false);
+    const QString file = m_db.databaseName();
+    if (file.isEmpty() || file == u":memory:") {
+        throw rtl::EDatabaseError(QStringLiteral(
+            "El proveedor %1 necesita que la base de datos SQLite sea un archivo.")
+                                      .arg(kClientStatementProvider));
+    }
+    const QString name = m_db.connectionName() + QStringLiteral("/lectura");
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(file);
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open()) {
+        const QString reason = db.lastError().text();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+        throw rtl::EDatabaseError(
+            QStringLiteral("No se pudo abrir la conexión de sólo lectura del proveedor %1: %2")
+                .arg(kClientStatementProvider, reason));
+    }
+    // Refuses writes even where the file's own permissions would allow them.
+    execute(db, QStringLiteral("PRAGMA query_only = ON"));
+    m_readOnlyName = name;
+    return db;
+}
+
+}  // namespace appserver

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include "appserver/MNmPvaca/Sql.h"
+#include "db/DataPacket.h"
+#include "db/Params.h"
+
+namespace appserver {
+
+struct ProviderDef;
+
+// Runs the providers of the catalogue (ProviderCatalogue.h) on the server's
+// connection and answers their rows as data packets.
+//
+// Parameters are matched by name (letter case ignored) and converted to the
+// type the provider declares; every value is bound. Result fields are typed
+// from the table catalogue by column name, so a client reads the types the
+// database stores (a day count comes back as a date); names are upper case
+// on both engines.
+//
+// A provider with a statement of its own runs only that statement: a
+// client's command text is accepted when it is that same statement (blanks
+// and letter case aside) and refused otherwise. "DtsPTemporal" runs the
+// client's text, which must be one read-only SELECT (ReadOnlySelect.h); on
+// PostgreSQL it runs in a read-only transaction, on SQLite through a
+// connection of its own opened read-only. Its parameters are the text's
+// ":NAME" names, typed as the client typed them.
+//
+// Every failure raises rtl::EDatabaseError with a Spanish message that names
+// the provider and what was wrong: "Proveedor desconocido: NAME", a missing or
+// unassigned parameter, a value of the wrong type, a refused statement, or
+// the driver's text. A failed request returns nothing, never part of a result.
+class Providers {
+public:
+    // `db` is the server's open connection, which must outlive this object.
+    explicit Providers(QSqlDatabase db);
+    ~Providers();
+    Providers(const Providers&) = delete;
+    Providers& operator=(const Providers&) = delete;
+
+    db::DataPacket getRecords(const QString& providerName, const db::Params& params,
+                              const QString& commandText);
+
+private:
+    db::DataPacket runOwnStatement(const ProviderDef& provider, const db::Params& params,
+                                   const QString& commandText);
+    db::DataPacket runClientStatement(const db::Params& params, const QString& commandText);
+    QSqlDatabase readOnlyConnection();
+
+    QSqlDatabase m_db;
+    Dialect m_dialect;
+    QString m_readOnlyName;
+};
+
+}  // namespace appserver

@@ -1,0 +1,301 @@
+#include "appserver/MNmPvaca/VacationScheduler.h"
+
+#include <QHash>
+#include <QSqlError>
+#include <QSqlRecord>
+
+#include <algorithm>
+
+#include "appserver/MNmPvaca/BoundStatement.h"
+#include "appserver/MNmPvaca/ScheduleConflict.h"
+#include "rtl/DateFormat.h"
+#include "rtl/Exception.h"
+#include "rtl/NumberFormat.h"
+
+using namespace Qt::StringLiterals;
+
+namespace appserver {
+namespace {
+
+using Values = QHash<QString, QVariant>;
+
+// Days are floating numbers; a difference below this is rounding, not a day.
+constexpr double kDayTolerance = 1e-9;
+
+constexpr QStringView kContract =
+    u"SELECT COD_CCOS, COD_CARG, COD_TNOM, COD_GPRO, COD_CENP, FEC_RESO, COD_ARBO, IDE_ARBO, "
+    u"COD_NIV1, COD_NIV2, COD_NIV3, COD_NIV4, COD_NIV5, COD_NIV6, COD_NIV7, RMT_NIVE "
+    u"FROM NM_CONTR WHERE COD_EMPR = :EMPR AND COD_EMPL = :EMPL AND NRO_CONT = :CONT";
+constexpr QStringView kVacationType = u"SELECT COD_VACT FROM NM_PARCO WHERE COD_EMPR = :EMPR";
+
+constexpr QStringView kPeriodColumns =
+    u"SELECT SEC_EMPL, PER_DISF, FEC_CAU1, FEC_CAU2, DIA_ACUM - DIA_TOMT FROM NM_VACAC "
+    u"WHERE COD_EMPR = :EMPR AND COD_EMPL = :EMPL ";
+constexpr QStringView kBySequence = u"AND SEC_EMPL = :SEC";
+constexpr QStringView kByDates = u"AND FEC_CAU1 = :DESD AND FEC_CAU2 = :HAST ORDER BY SEC_EMPL DESC";
+constexpr QStringView kOverlapping =
+    u"AND FEC_CAU1 <= :HAST AND FEC_CAU2 >= :DESD ORDER BY SEC_EMPL";
+constexpr QStringView kHighestSequence =
+    u"SELECT MAX(SEC_EMPL) FROM NM_VACAC WHERE COD_EMPR = :EMPR AND COD_EMPL = :EMPL";
+constexpr QStringView kCreatePeriod =
+    u"INSERT INTO NM_VACAC (COD_EMPR, COD_EMPL, NRO_CONT, SEC_EMPL, PER_DISF, FEC_CAU1, FEC_CAU2, "
+    u"DIA_ACUM, DIA_TOMT, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (:EMPR, :EMPL, :CONT, :SEC, :PER, "
+    u":DESD, :HAST, :DIAS, 0, :USUA, :HORA, 'A')";
+
+constexpr QStringView kDeferral =
+    u"SELECT A.SEC_EMPL, B.PER_DISF, B.FEC_CAU1, B.FEC_CAU2, A.DIA_APLA - A.DIA_TOMA "
+    u"FROM NM_APLVA A JOIN NM_VACAC B ON B.COD_EMPR = A.COD_EMPR AND B.COD_EMPL = A.COD_EMPL "
+    u"AND B.SEC_EMPL = A.SEC_EMPL WHERE A.COD_EMPR = :EMPR AND A.COD_EMPL = :EMPL "
+    u"AND A.SEC_EMPL = :SEC AND A.SEC_APLA = :APLA";
+
+constexpr QStringView kScheduled =
+    u"SELECT 1 FROM NM_PROVA WHERE COD_EMPR = :EMPR AND COD_EMPL = :EMPL AND SEC_EMPL = :SEC "
+    u"AND SEC_APLA = :APLA";
+constexpr QStringView kInsert =
+    u"INSERT INTO NM_PROVA (COD_EMPR, COD_EMPL, NRO_CONT, SEC_EMPL, SEC_APLA, EST_VACA, PER_DISF, "
+    u"FEC_DESD, FEC_HAST, FEC_INDI, FEC_FIDI, DIA_DISF, FEC_PAGO, COD_VACT, TIP_DIAS, COD_CCOS, "
+    u"COD_CARG, COD_TNOM, COD_GPRO, COD_CENP, FEC_RESO, COD_ARBO, IDE_ARBO, COD_NIV1, COD_NIV2, "
+    u"COD_NIV3, COD_NIV4, COD_NIV5, COD_NIV6, COD_NIV7, RMT_NIVE, ACT_USUA, ACT_HORA, ACT_ESTA) "
+    u"VALUES (:EMPR, :EMPL, :CONT, :SEC, :APLA, :ESTA, :PER, :DESD, :HAST, :INDI, :FIDI, :DIAS, "
+    u":PAGO, :VACT, :TDIA, :COD_CCOS, :COD_CARG, :COD_TNOM, :COD_GPRO, :COD_CENP, :FEC_RESO, "
+    u":COD_ARBO, :IDE_ARBO, :COD_NIV1, :COD_NIV2, :COD_NIV3, :COD_NIV4, :COD_NIV5, :COD_NIV6, "
+    u":COD_NIV7, :RMT_NIVE, :USUA, :HORA, 'A')";
+constexpr QStringView kTakePeriodDays =
+    u"UPDATE NM_VACAC SET DIA_TOMT = DIA_TOMT + :DIAS, ACT_USUA = :USUA, ACT_HORA = :HORA "
+    u"WHERE COD_EMPR = :EMPR AND COD_EMPL = :EMPL AND SEC_EMPL = :SEC";
+constexpr QStringView kTakeDeferralDays =
+    u"UPDATE NM_APLVA SET DIA_TOMA = DIA_TOMA + :DIAS, ACT_USUA = :USUA, ACT_HORA = :HORA "
+    u"WHERE COD_EMPR = :EMPR AND COD_EMPL = :EMPL AND SEC_EMPL = :SEC AND SEC_APLA = :APLA";
+
+constexpr QStringView kEmployeeLock =
+    u"SELECT pg_advisory_xact_lock(hashtextextended(:LLAVE, 0))";
+
+// The period or deferral a request schedules, as the database holds it.
+struct Target {
+    std::int16_t secEmpl = 0;
+    std::int16_t perDisf = 0;
+    rtl::DateTime accrualFrom = 0;
+    rtl::DateTime accrualTo = 0;
+    double pending = 0;
+};
+
+[[noreturn]] void refuse(const QString& message)
+{
+    throw rtl::EDatabaseError(message);
+}
+
+QString days(double value)
+{
+    return rtl::FloatToStr(value);
+}
+
+// The day before the first anniversary, the month's last day standing in for
+// a day the anniversary's month lacks (29 February).
+rtl::DateTime yearEnd(rtl::DateTime first)
+{
+    const rtl::DateParts d = rtl::DecodeDate(first);
+    const int year = d.year + 1;
+    return rtl::EncodeDate(year, d.month, std::min<int>(d.day, rtl::DaysInMonth(year, d.month))) - 1;
+}
+
+Target targetOf(const QSqlQuery& row)
+{
+    return {static_cast<std::int16_t>(row.value(0).toInt()),
+            static_cast<std::int16_t>(row.value(1).toInt()), row.value(2).toDouble(),
+            row.value(3).toDouble(), row.value(4).toDouble()};
+}
+
+// One request being stored, inside the caller's transaction.
+class Schedule {
+public:
+    Schedule(const QSqlDatabase& db, const VacationRequest& request)
+        : m_db(db), m_r(request), m_now(rtl::Now())
+    {
+    }
+
+    void run()
+    {
+        const QSqlRecord contract = contractRow();
+        const Target target = m_r.kind == VacationRequest::Kind::Period ? period() : deferral();
+        if (select(kScheduled, {{u"SEC"_s, target.secEmpl}, {u"APLA"_s, m_r.secApla}}).next())
+            refuse(QStringLiteral("%1 ya tiene vacaciones programadas.").arg(described(target, true)));
+        if (m_r.days > target.pending + kDayTolerance) {
+            refuse(QStringLiteral("Los días a programar (%1) superan los días pendientes (%2) de %3.")
+                       .arg(days(m_r.days), days(std::max(target.pending, 0.0)), described(target, false)));
+        }
+        insert(target, contract);
+        run(m_r.kind == VacationRequest::Kind::Period ? kTakePeriodDays : kTakeDeferralDays,
+            {{u"SEC"_s, target.secEmpl}, {u"APLA"_s, m_r.secApla}, {u"DIAS"_s, m_r.days},
+             {u"USUA"_s, m_r.user}, {u"HORA"_s, m_now}});
+    }
+
+private:
+    // The statement with the request's company and employee bound, and `more`.
+    QSqlQuery prepared(QStringView statement, const Values& more) const
+    {
+        Values values = more;
+        values.insert(u"EMPR"_s, m_r.company);
+        values.insert(u"EMPL"_s, m_r.employee);
+        return prepareBound(m_db, statement.toString(), valuesByName(values));
+    }
+    QSqlQuery select(QStringView statement, const Values& more = {}) const
+    {
+        QSqlQuery query = prepared(statement, more);
+        execute(query);
+        return query;
+    }
+    void run(QStringView statement, const Values& more) const { select(statement, more); }
+
+    QString described(const Target& target, bool capital) const
+    {
+        const QString text =
+            m_r.kind == VacationRequest::Kind::Period
+                ? QStringLiteral("el período %1").arg(target.secEmpl)
+                : QStringLiteral("el aplazamiento %1 del período %2").arg(m_r.secApla).arg(target.secEmpl);
+        return capital ? text.left(1).toUpper() + text.mid(1) : text;
+    }
+
+    QSqlRecord contractRow() const
+    {
+        QSqlQuery query = select(kContract, {{u"CONT"_s, m_r.contract}});
+        if (!query.next()) {
+            refuse(QStringLiteral("No existe el contrato %1 del empleado %2 en la empresa %3.")
+                       .arg(m_r.contract, days(m_r.employee))
+                       .arg(m_r.company));
+        }
+        return query.record();
+    }
+
+    Target period() const
+    {
+        QSqlQuery bySequence =
+            select(kPeriodColumns.toString() + kBySequence.toString(), {{u"SEC"_s, m_r.secEmpl}});
+        if (bySequence.next()) {
+            const Target found = targetOf(bySequence);
+            if (found.accrualFrom == m_r.accrualFrom && found.accrualTo == m_r.accrualTo)
+                return found;
+        }
+        QSqlQuery byDates = select(kPeriodColumns.toString() + kByDates.toString(), accrual());
+        if (byDates.next())
+            return targetOf(byDates);
+        return projected();
+    }
+
+    Values accrual() const { return {{u"DESD"_s, m_r.accrualFrom}, {u"HAST"_s, m_r.accrualTo}}; }
+
+    QString accrualText() const
+    {
+        return QStringLiteral("del %1 al %2").arg(rtl::DateToStr(m_r.accrualFrom), rtl::DateToStr(m_r.accrualTo));
+    }
+
+    Target projected() const
+    {
+        QSqlQuery highest = select(kHighestSequence);
+        if (!highest.next() || highest.value(0).isNull()) {
+            refuse(QStringLiteral("El período %1 no existe y el empleado no tiene períodos causados de "
+                                  "los que proyectarlo.")
+                       .arg(accrualText()));
+        }
+        if (m_r.accrualTo != yearEnd(m_r.accrualFrom)) {
+            refuse(QStringLiteral("El período %1 no existe y no es un período proyectado de un año.")
+                       .arg(accrualText()));
+        }
+        QSqlQuery overlapping = select(kPeriodColumns.toString() + kOverlapping.toString(), accrual());
+        if (overlapping.next()) {
+            refuse(QStringLiteral("El período proyectado %1 se cruza con el período %2 del empleado.")
+                       .arg(accrualText())
+                       .arg(overlapping.value(0).toInt()));
+        }
+        const int next = highest.value(0).toInt() + 1;
+        if (next > std::numeric_limits<std::int16_t>::max())
+            refuse(QStringLiteral("El empleado no admite más períodos."));
+        Values values = accrual();
+        values.insert(u"CONT"_s, m_r.contract);
+        values.insert(u"SEC"_s, next);
+        values.insert(u"PER"_s, m_r.perDisf);
+        values.insert(u"DIAS"_s, VacationScheduler::kProjectedDays);
+        values.insert(u"USUA"_s, m_r.user);
+        values.insert(u"HORA"_s, m_now);
+        run(kCreatePeriod, values);
+        return {static_cast<std::int16_t>(next), m_r.perDisf, m_r.accrualFrom, m_r.accrualTo,
+                VacationScheduler::kProjectedDays};
+    }
+
+    Target deferral() const
+    {
+        QSqlQuery query = select(kDeferral, {{u"SEC"_s, m_r.secEmpl}, {u"APLA"_s, m_r.secApla}});
+        if (!query.next()) {
+            refuse(QStringLiteral("No existe el aplazamiento %1 del período %2 del empleado %3.")
+                       .arg(m_r.secApla)
+                       .arg(m_r.secEmpl)
+                       .arg(days(m_r.employee)));
+        }
+        return targetOf(query);
+    }
+
+    QVariant vacationType() const
+    {
+        QSqlQuery query = select(kVacationType);
+        return query.next() ? query.value(0) : QVariant();
+    }
+
+    void insert(const Target& target, const QSqlRecord& contract) const
+    {
+        const bool period = m_r.kind == VacationRequest::Kind::Period;
+        Values values{
+            {u"CONT"_s, m_r.contract},
+            {u"SEC"_s, target.secEmpl},
+            {u"APLA"_s, m_r.secApla},
+            {u"ESTA"_s, m_r.estVaca},
+            {u"PER"_s, target.perDisf},
+            {u"DESD"_s, target.accrualFrom},
+            {u"HAST"_s, target.accrualTo},
+            {u"INDI"_s, m_r.firstDay},
+            {u"FIDI"_s, m_r.lastDay},
+            {u"DIAS"_s, m_r.days},
+            {u"PAGO"_s, period ? QVariant(m_r.paymentDate) : QVariant()},
+            {u"VACT"_s, vacationType()},
+            {u"TDIA"_s, m_r.dayKind.isEmpty() ? QVariant() : QVariant(m_r.dayKind)},
+            {u"USUA"_s, m_r.user},
+            {u"HORA"_s, m_now},
+        };
+        for (int i = 0; i < contract.count(); ++i)
+            values.insert(contract.fieldName(i), contract.value(i));
+        QSqlQuery query = prepared(kInsert, values);
+        if (query.exec())
+            return;
+        switch (scheduleConflictOf(query.lastError())) {
+        case ScheduleConflict::Overlap:
+            refuse(kOverlapMessage.toString());
+        case ScheduleConflict::AlreadyScheduled:
+            refuse(QStringLiteral("%1 ya tiene vacaciones programadas.").arg(described(target, true)));
+        case ScheduleConflict::None:
+            break;
+        }
+        refuse(QStringLiteral("No se pudieron guardar las vacaciones programadas: %1")
+                   .arg(query.lastError().text().trimmed()));
+    }
+
+    QSqlDatabase m_db;
+    const VacationRequest& m_r;
+    rtl::DateTime m_now;
+};
+
+}  // namespace
+
+VacationScheduler::VacationScheduler(QSqlDatabase db) : m_db(std::move(db)), m_dialect(dialectOf(m_db)) {}
+
+void VacationScheduler::schedule(const VacationRequest& request)
+{
+    Transaction transaction(m_db);
+    if (m_dialect == Dialect::PostgreSql) {
+        const QString key = QStringLiteral("MNmPvaca vacaciones %1 %2")
+                                .arg(request.company)
+                                .arg(QString::number(request.employee, 'f', 0));
+        runBound(m_db, kEmployeeLock.toString(), [&key](const QString&) { return QVariant(key); });
+    }
+    Schedule(m_db, request).run();
+    transaction.commit();
+}
+
+}  // namespace appserver

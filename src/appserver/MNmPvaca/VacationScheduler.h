@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QSqlDatabase>
+
+#include "appserver/MNmPvaca/Sql.h"
+#include "appserver/MNmPvaca/VacationPayload.h"
+
+namespace appserver {
+
+// Stores scheduled vacations (the table NM_PROVA) for the remote functions
+// "InsertarNmProva" and "InsertarNmAplva".
+//
+// A period is the employee's: SEC_EMPL counts per employee, so the same
+// period reaches the server once under each active contract of the employee,
+// and only its first submission may take its days. One schedule, in one
+// transaction, either does all of this or nothing:
+//  1. For a period: find the NM_VACAC row by sequence and accrual dates, or
+//     by the accrual dates alone (a projected period an earlier submission
+//     created). When there is none, the row is a projected period: it is
+//     created with the next free sequence of the employee, the client's
+//     period number and 15 accrued days, provided the employee has accrued
+//     periods, the dates span one year (the anniversary less a day) and they
+//     overlap none of his periods. The load offers every projected row of a
+//     contract with the same sequence, so the server, not the client,
+//     numbers them.
+//     For a deferral: find the NM_APLVA row and its period.
+//  2. Refuse a period or deferral that already has a scheduled vacation, and
+//     more days than it has pending.
+//  3. Insert the scheduled vacation: the request's dates, days, user and
+//     kind, the server's time, the company's vacation type (NM_PARCO) and
+//     the organisation data of the contract as the contract row holds it.
+//     The table refuses the same period twice and overlapping days of one
+//     employee (ScheduleConflict.h).
+//  4. Add the days to DIA_TOMT of the period or DIA_TOMA of the deferral.
+//
+// On PostgreSQL the schedule first takes a transaction lock on the
+// employee, so two clients scheduling for one employee at the same time
+// are served one after the other and the second sees what the first
+// stored; the table's key still decides should anything else write. On
+// SQLite the write transaction is taken at once (Sql.h), with the same
+// effect.
+//
+// Every refusal raises rtl::EDatabaseError with a Spanish message, after the
+// transaction has been rolled back.
+class VacationScheduler {
+public:
+    // `db` is the server's open connection.
+    explicit VacationScheduler(QSqlDatabase db);
+
+    void schedule(const VacationRequest& request);
+
+    // Days a projected period accrues.
+    static constexpr double kProjectedDays = 15;
+
+private:
+    QSqlDatabase m_db;
+    Dialect m_dialect;
+};
+
+}  // namespace appserver
