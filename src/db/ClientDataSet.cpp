@@ -40,7 +40,9 @@ void ClientDataSet::setFieldDefs(const QList<FieldDef>& defs)
 DataPacket ClientDataSet::fetchPacket()
 {
     DataPacket packet;
-    if (!m_providerName.isEmpty() && m_remoteServer) {
+    if (!m_providerName.isEmpty()) {
+        if (!m_remoteServer)
+            raise(messages::noRemoteServer(objectName(), m_providerName));
         packet = m_remoteServer->getRecords(m_providerName, m_params, m_commandText);
     } else if (!m_fieldDefs.isEmpty()) {
         packet.fields = m_fieldDefs;

@@ -19,7 +19,8 @@ class ProviderServer;
 //
 // Its data comes from one of:
 //  - a provider: with providerName() and remoteServer() set, open() asks the
-//    server for the provider's records with params() and commandText();
+//    server for the provider's records with params() and commandText(); a
+//    provider name without a server raises EDatabaseError on open();
 //  - its own structure: without a provider, createDataSet() and open() open
 //    it empty from fieldDefs(), or from its persistent fields when there are
 //    no definitions (createDataSet() and every load make the structure they

@@ -250,46 +250,47 @@ QString Field::asStringAt(int position) const
     return textOf(valueAt(position));
 }
 
-std::int32_t Field::asInteger() const
+// A null value reads as the type's zero, anything else converts like the Variant.
+template <typename T>
+T Field::read(T (rtl::Variant::*convert)() const) const
 {
     const rtl::Variant v = value();
-    return v.isEmptyOrNull() ? 0 : v.toInteger();
+    return v.isEmptyOrNull() ? T() : (v.*convert)();
+}
+
+std::int32_t Field::asInteger() const
+{
+    return read(&rtl::Variant::toInteger);
 }
 
 std::int64_t Field::asLargeInt() const
 {
-    const rtl::Variant v = value();
-    return v.isEmptyOrNull() ? 0 : v.toInt64();
+    return read(&rtl::Variant::toInt64);
 }
 
 double Field::asFloat() const
 {
-    const rtl::Variant v = value();
-    return v.isEmptyOrNull() ? 0.0 : v.toDouble();
+    return read(&rtl::Variant::toDouble);
 }
 
 double Field::asCurrency() const
 {
-    const rtl::Variant v = value();
-    return v.isEmptyOrNull() ? 0.0 : v.toCurrency();
+    return read(&rtl::Variant::toCurrency);
 }
 
 rtl::DateTime Field::asDateTime() const
 {
-    const rtl::Variant v = value();
-    return v.isEmptyOrNull() ? 0.0 : v.toDate();
+    return read(&rtl::Variant::toDate);
 }
 
 bool Field::asBoolean() const
 {
-    const rtl::Variant v = value();
-    return !v.isEmptyOrNull() && v.toBool();
+    return read(&rtl::Variant::toBool);
 }
 
 QByteArray Field::asBytes() const
 {
-    const rtl::Variant v = value();
-    return v.isEmptyOrNull() ? QByteArray() : v.toByteArray();
+    return read(&rtl::Variant::toByteArray);
 }
 
 rtl::Variant Field::storedFromText(const QString& text) const

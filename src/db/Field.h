@@ -140,6 +140,8 @@ private:
     friend class DataSet;
 
     void checkStructureChange() const;
+    template <typename T>
+    T read(T (rtl::Variant::*convert)() const) const;
     void store(const rtl::Variant& value);
     void storeCell(Cell&& cell);
     rtl::Variant lookupValue(int position) const;

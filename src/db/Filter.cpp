@@ -206,25 +206,21 @@ private:
         return node;
     }
 
-    std::unique_ptr<Node> parseOr()
+    // A left-associative chain of `next` joined by `keyword`.
+    std::unique_ptr<Node> parseChain(Kind kind, const char16_t* keyword,
+                                     std::unique_ptr<Node> (Parser::*next)())
     {
-        auto node = parseAnd();
-        while (isKeyword(u"OR")) {
+        auto node = (this->*next)();
+        while (isKeyword(keyword)) {
             advance();
-            node = binary(Kind::Or, std::move(node), parseAnd());
+            node = binary(kind, std::move(node), (this->*next)());
         }
         return node;
     }
 
-    std::unique_ptr<Node> parseAnd()
-    {
-        auto node = parseNot();
-        while (isKeyword(u"AND")) {
-            advance();
-            node = binary(Kind::And, std::move(node), parseNot());
-        }
-        return node;
-    }
+    std::unique_ptr<Node> parseOr() { return parseChain(Kind::Or, u"OR", &Parser::parseAnd); }
+
+    std::unique_ptr<Node> parseAnd() { return parseChain(Kind::And, u"AND", &Parser::parseNot); }
 
     std::unique_ptr<Node> parseNot()
     {

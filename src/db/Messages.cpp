@@ -109,4 +109,10 @@ QString noStructure(const QString& dataSetName)
         .arg(dataSetName);
 }
 
+QString noRemoteServer(const QString& dataSetName, const QString& providerName)
+{
+    return QStringLiteral("%1: el proveedor '%2' no tiene servidor remoto asignado")
+        .arg(dataSetName, providerName);
+}
+
 }  // namespace db::messages

@@ -29,5 +29,6 @@ QString open(const QString& dataSetName);
 QString empty(const QString& dataSetName);
 QString noProvider(const QString& dataSetName);
 QString noStructure(const QString& dataSetName);
+QString noRemoteServer(const QString& dataSetName, const QString& providerName);
 
 }  // namespace db::messages

@@ -87,6 +87,10 @@ TEST_F(ClientDataSetTest, DynamicFieldsGoWithTheDataAndAServerErrorKeepsItClosed
     expectThrowContaining<rtl::EDatabaseError>([&] { m_query->open(); },
                                                {QStringLiteral("DtsPNoExiste")});
     EXPECT_FALSE(m_query->active());
+    m_query->setRemoteServer(nullptr);
+    expectThrowContaining<rtl::EDatabaseError>(
+        [&] { m_query->open(); }, {QStringLiteral("QryNmPvaca"), QStringLiteral("servidor remoto")});
+    EXPECT_FALSE(m_query->active());
 }
 
 TEST_F(ClientDataSetTest, PersistentFieldsBindByNameWithoutCase)

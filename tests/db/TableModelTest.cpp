@@ -112,6 +112,21 @@ TEST_F(TableModelTest, RowBeingInsertedTakesValuesUntilTheCursorLeaves)
     EXPECT_EQ(cell(0, 1), QStringLiteral("Nueva"));
 }
 
+// An untouched new row is dropped when the grid edits another row; the
+// edit must still land on the row the user saw.
+TEST_F(TableModelTest, EditingPastAnUntouchedNewRowHitsTheRowShown)
+{
+    addRow(1, QStringLiteral("Uno"));
+    addRow(2, QStringLiteral("Dos"));
+    m_table->first();
+    m_table->insert();
+    ASSERT_EQ(cell(2, 1), QStringLiteral("Uno"));
+    EXPECT_TRUE(m_model.setData(m_model.index(2, 1), QStringLiteral("Uno bis")));
+    EXPECT_EQ(m_model.rowCount(), 2);
+    EXPECT_EQ(cell(0, 1), QStringLiteral("Dos"));
+    EXPECT_EQ(cell(1, 1), QStringLiteral("Uno bis"));
+}
+
 TEST_F(TableModelTest, RetargetsWithTheDataSourceAndForgetsADestroyedDataSet)
 {
     auto other = std::unique_ptr<db::ClientDataSet>(dbtest::createTable(
