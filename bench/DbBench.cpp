@@ -44,10 +44,10 @@ QList<db::FieldDef> workTableDefs()
 // The values of row i, shared by the engine and its floor; the texts come
 // from small pools so that neither side measures making them.
 struct Values {
-    std::array<QString, 8> names{
-        QStringLiteral("ANA MARIA"),    QStringLiteral("LUIS FERNANDO"), QStringLiteral("JOSE"),
-        QStringLiteral("MARIA JOSE"),   QStringLiteral("CARLOS ANDRES"), QStringLiteral("PAOLA"),
-        QStringLiteral("JUAN DAVID"),   QStringLiteral("SANDRA MILENA")};
+    std::array<QString, 8> names{QStringLiteral("ANA MARIA"),     QStringLiteral("LUIS FERNANDO"),
+                                 QStringLiteral("JOSE"),          QStringLiteral("MARIA JOSE"),
+                                 QStringLiteral("CARLOS ANDRES"), QStringLiteral("PAOLA"),
+                                 QStringLiteral("JUAN DAVID"),    QStringLiteral("SANDRA MILENA")};
     std::array<QString, 4> surnames{QStringLiteral("GOMEZ PEREZ"), QStringLiteral("RODRIGUEZ"),
                                     QStringLiteral("MARTINEZ LOPEZ"), QStringLiteral("DIAZ")};
     std::array<QString, 3> contracts{QStringLiteral("C-000123"), QStringLiteral("C-000124"),

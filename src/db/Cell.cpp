@@ -9,17 +9,28 @@ using rtl::VarType;
 Cell::Cell(const rtl::Variant& value) : m_type(value.type()), m_integer(0)
 {
     switch (storageOf(m_type)) {
-    case Storage::None: m_type = VarType::Null; break;
-    case Storage::Integer: m_integer = value.toInt64(); break;
-    case Storage::Float:
-        m_float = m_type == VarType::Date ? value.toDate() : value.toDouble();
-        break;
-    case Storage::Boolean: m_boolean = value.toBool(); break;
-    case Storage::Text: new (&m_text) QString(value.toString()); break;
-    case Storage::Bytes: new (&m_bytes) QByteArray(value.toByteArray()); break;
-    case Storage::Shared:
-        new (&m_shared) std::shared_ptr<const rtl::Variant>(std::make_shared<rtl::Variant>(value));
-        break;
+        case Storage::None:
+            m_type = VarType::Null;
+            break;
+        case Storage::Integer:
+            m_integer = value.toInt64();
+            break;
+        case Storage::Float:
+            m_float = m_type == VarType::Date ? value.toDate() : value.toDouble();
+            break;
+        case Storage::Boolean:
+            m_boolean = value.toBool();
+            break;
+        case Storage::Text:
+            new (&m_text) QString(value.toString());
+            break;
+        case Storage::Bytes:
+            new (&m_bytes) QByteArray(value.toByteArray());
+            break;
+        case Storage::Shared:
+            new (&m_shared)
+                std::shared_ptr<const rtl::Variant>(std::make_shared<rtl::Variant>(value));
+            break;
     }
 }
 
@@ -35,19 +46,32 @@ Cell& Cell::operator=(const Cell& other)
 void Cell::destroyObject() noexcept
 {
     switch (storageOf(m_type)) {
-    case Storage::Text: m_text.~QString(); break;
-    case Storage::Bytes: m_bytes.~QByteArray(); break;
-    case Storage::Shared: m_shared.~shared_ptr(); break;
-    default: break;
+        case Storage::Text:
+            m_text.~QString();
+            break;
+        case Storage::Bytes:
+            m_bytes.~QByteArray();
+            break;
+        case Storage::Shared:
+            m_shared.~shared_ptr();
+            break;
+        default:
+            break;
     }
 }
 
 void Cell::copyFrom(const Cell& other)
 {
     switch (storageOf(other.m_type)) {
-    case Storage::Text: new (&m_text) QString(other.m_text); break;
-    case Storage::Bytes: new (&m_bytes) QByteArray(other.m_bytes); break;
-    default: new (&m_shared) std::shared_ptr<const rtl::Variant>(other.m_shared); break;
+        case Storage::Text:
+            new (&m_text) QString(other.m_text);
+            break;
+        case Storage::Bytes:
+            new (&m_bytes) QByteArray(other.m_bytes);
+            break;
+        default:
+            new (&m_shared) std::shared_ptr<const rtl::Variant>(other.m_shared);
+            break;
     }
     m_type = other.m_type;
 }
@@ -55,11 +79,15 @@ void Cell::copyFrom(const Cell& other)
 void Cell::moveFrom(Cell&& other) noexcept
 {
     switch (storageOf(other.m_type)) {
-    case Storage::Text: new (&m_text) QString(std::move(other.m_text)); break;
-    case Storage::Bytes: new (&m_bytes) QByteArray(std::move(other.m_bytes)); break;
-    default:
-        new (&m_shared) std::shared_ptr<const rtl::Variant>(std::move(other.m_shared));
-        break;
+        case Storage::Text:
+            new (&m_text) QString(std::move(other.m_text));
+            break;
+        case Storage::Bytes:
+            new (&m_bytes) QByteArray(std::move(other.m_bytes));
+            break;
+        default:
+            new (&m_shared) std::shared_ptr<const rtl::Variant>(std::move(other.m_shared));
+            break;
     }
     m_type = other.m_type;
     other.destroy();
@@ -68,30 +96,48 @@ void Cell::moveFrom(Cell&& other) noexcept
 rtl::Variant Cell::toVariant() const
 {
     switch (m_type) {
-    case VarType::Null: return rtl::Variant::Null();
-    case VarType::ShortInt: return rtl::Variant(static_cast<signed char>(m_integer));
-    case VarType::Byte: return rtl::Variant(static_cast<unsigned char>(m_integer));
-    case VarType::SmallInt: return rtl::Variant(static_cast<short>(m_integer));
-    case VarType::Word: return rtl::Variant(static_cast<unsigned short>(m_integer));
-    case VarType::Integer: return rtl::Variant(static_cast<int>(m_integer));
-    case VarType::LongWord: return rtl::Variant(static_cast<unsigned int>(m_integer));
-    case VarType::Int64: return rtl::Variant(static_cast<long long>(m_integer));
-    case VarType::Single: return rtl::Variant(static_cast<float>(m_float));
-    case VarType::Double: return rtl::Variant(m_float);
-    case VarType::Date: return rtl::Variant::FromDate(m_float);
-    case VarType::Boolean: return rtl::Variant(m_boolean);
-    case VarType::String: return rtl::Variant(m_text);
-    case VarType::Blob: return rtl::Variant(m_bytes);
-    default: return *m_shared;
+        case VarType::Null:
+            return rtl::Variant::Null();
+        case VarType::ShortInt:
+            return rtl::Variant(static_cast<signed char>(m_integer));
+        case VarType::Byte:
+            return rtl::Variant(static_cast<unsigned char>(m_integer));
+        case VarType::SmallInt:
+            return rtl::Variant(static_cast<short>(m_integer));
+        case VarType::Word:
+            return rtl::Variant(static_cast<unsigned short>(m_integer));
+        case VarType::Integer:
+            return rtl::Variant(static_cast<int>(m_integer));
+        case VarType::LongWord:
+            return rtl::Variant(static_cast<unsigned int>(m_integer));
+        case VarType::Int64:
+            return rtl::Variant(static_cast<long long>(m_integer));
+        case VarType::Single:
+            return rtl::Variant(static_cast<float>(m_float));
+        case VarType::Double:
+            return rtl::Variant(m_float);
+        case VarType::Date:
+            return rtl::Variant::FromDate(m_float);
+        case VarType::Boolean:
+            return rtl::Variant(m_boolean);
+        case VarType::String:
+            return rtl::Variant(m_text);
+        case VarType::Blob:
+            return rtl::Variant(m_bytes);
+        default:
+            return *m_shared;
     }
 }
 
 double Cell::number() const
 {
     switch (storageOf(m_type)) {
-    case Storage::Integer: return static_cast<double>(m_integer);
-    case Storage::Float: return m_float;
-    default: return toVariant().toDouble();
+        case Storage::Integer:
+            return static_cast<double>(m_integer);
+        case Storage::Float:
+            return m_float;
+        default:
+            return toVariant().toDouble();
     }
 }
 

@@ -64,18 +64,25 @@ private:
     static constexpr Storage storageOf(rtl::VarType type)
     {
         switch (type) {
-        case rtl::VarType::Empty:
-        case rtl::VarType::Null: return Storage::None;
-        case rtl::VarType::Single:
-        case rtl::VarType::Double:
-        case rtl::VarType::Date: return Storage::Float;
-        case rtl::VarType::Boolean: return Storage::Boolean;
-        case rtl::VarType::String: return Storage::Text;
-        case rtl::VarType::Blob: return Storage::Bytes;
-        case rtl::VarType::UInt64:
-        case rtl::VarType::Currency:
-        case rtl::VarType::Array: return Storage::Shared;
-        default: return Storage::Integer;
+            case rtl::VarType::Empty:
+            case rtl::VarType::Null:
+                return Storage::None;
+            case rtl::VarType::Single:
+            case rtl::VarType::Double:
+            case rtl::VarType::Date:
+                return Storage::Float;
+            case rtl::VarType::Boolean:
+                return Storage::Boolean;
+            case rtl::VarType::String:
+                return Storage::Text;
+            case rtl::VarType::Blob:
+                return Storage::Bytes;
+            case rtl::VarType::UInt64:
+            case rtl::VarType::Currency:
+            case rtl::VarType::Array:
+                return Storage::Shared;
+            default:
+                return Storage::Integer;
         }
     }
     // Kinds held as an object with a destructor. Checked inline: a dataset
@@ -98,9 +105,15 @@ private:
     void copyTrivial(const Cell& other) noexcept
     {
         switch (storageOf(other.m_type)) {
-        case Storage::Float: m_float = other.m_float; break;
-        case Storage::Boolean: m_boolean = other.m_boolean; break;
-        default: m_integer = other.m_integer; break;
+            case Storage::Float:
+                m_float = other.m_float;
+                break;
+            case Storage::Boolean:
+                m_boolean = other.m_boolean;
+                break;
+            default:
+                m_integer = other.m_integer;
+                break;
         }
         m_type = other.m_type;
     }

@@ -277,12 +277,12 @@ private:
             const QString size = attribute(u"size", false);
             def.size = size.isEmpty() ? 0 : size.toInt(&ok);
             if (!ok || def.size < 0)
-                failHere(QStringLiteral("tamaño '%1' no válido en el campo '%2'").arg(size, def.name));
+                failHere(
+                    QStringLiteral("tamaño '%1' no válido en el campo '%2'").arg(size, def.name));
             def.required = flag(u"required");
             def.readOnly = flag(u"readOnly");
             const QString attr = attribute(u"attr", true);
-            if (attr.isEmpty() || attr == u"_null" || attr == u"_b64" ||
-                m_attrs.contains(attr))
+            if (attr.isEmpty() || attr == u"_null" || attr == u"_b64" || m_attrs.contains(attr))
                 failHere(QStringLiteral("atributo de columna '%1' no válido en el campo '%2'")
                              .arg(attr, def.name));
             m_attrs.append(attr);

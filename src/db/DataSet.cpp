@@ -206,11 +206,10 @@ DataSet::Binding DataSet::bind(DataPacket& packet)
     for (Field* field : std::as_const(binding.fields)) {
         if (field->m_kind == FieldKind::Lookup)
             continue;
-        const auto found = std::find_if(packet.fields.cbegin(), packet.fields.cend(),
-                                        [&](const FieldDef& def) {
-                                            return def.name.compare(field->fieldName(),
-                                                                    Qt::CaseInsensitive) == 0;
-                                        });
+        const auto found =
+            std::find_if(packet.fields.cbegin(), packet.fields.cend(), [&](const FieldDef& def) {
+                return def.name.compare(field->fieldName(), Qt::CaseInsensitive) == 0;
+            });
         if (found == packet.fields.cend())
             raise(messages::fieldNotFound(field->fieldName(), objectName()));
         dataFields.push_back(field);
@@ -452,7 +451,8 @@ void DataSet::insert()
     checkActive();
     checkBrowseMode();
     const int position = std::max(m_current, 0);
-    const std::size_t storage = position < visibleRowCount() ? storageIndex(position) : m_rows.size();
+    const std::size_t storage =
+        position < visibleRowCount() ? storageIndex(position) : m_rows.size();
     beginInsert(position, storage);
 }
 

@@ -239,7 +239,7 @@ private:
     QString m_filterText;
     bool m_filtered = false;
     std::unique_ptr<Filter> m_filter;  // parsed from m_filterText; resolved while filtered and open
-    int m_listeners = 0;  // connections to this dataset's signals
+    int m_listeners = 0;               // connections to this dataset's signals
     bool m_destroying = false;
     bool m_ownerDestroying = false;
     QPointer<QObject> m_watchedOwner;

@@ -56,13 +56,19 @@ VarType storedKind(FieldType type)
     if (IsDateType(type))
         return VarType::Date;
     switch (type) {
-    case FieldType::Boolean: return VarType::Boolean;
-    case FieldType::Single: return VarType::Single;
-    case FieldType::Float:
-    case FieldType::Bcd: return VarType::Double;
-    case FieldType::Currency: return VarType::Currency;
-    case FieldType::Blob: return VarType::Blob;
-    default: return VarType::Empty;
+        case FieldType::Boolean:
+            return VarType::Boolean;
+        case FieldType::Single:
+            return VarType::Single;
+        case FieldType::Float:
+        case FieldType::Bcd:
+            return VarType::Double;
+        case FieldType::Currency:
+            return VarType::Currency;
+        case FieldType::Blob:
+            return VarType::Blob;
+        default:
+            return VarType::Empty;
     }
 }
 
@@ -74,13 +80,20 @@ rtl::Variant integerValue(FieldType type, std::int64_t value, const QString& fie
                                                        QString::number(range.min),
                                                        QString::number(range.max)));
     switch (range.kind) {
-    case VarType::ShortInt: return rtl::Variant(static_cast<signed char>(value));
-    case VarType::Byte: return rtl::Variant(static_cast<unsigned char>(value));
-    case VarType::SmallInt: return rtl::Variant(static_cast<short>(value));
-    case VarType::Word: return rtl::Variant(static_cast<unsigned short>(value));
-    case VarType::Integer: return rtl::Variant(static_cast<int>(value));
-    case VarType::LongWord: return rtl::Variant(static_cast<unsigned int>(value));
-    default: return rtl::Variant(static_cast<long long>(value));
+        case VarType::ShortInt:
+            return rtl::Variant(static_cast<signed char>(value));
+        case VarType::Byte:
+            return rtl::Variant(static_cast<unsigned char>(value));
+        case VarType::SmallInt:
+            return rtl::Variant(static_cast<short>(value));
+        case VarType::Word:
+            return rtl::Variant(static_cast<unsigned short>(value));
+        case VarType::Integer:
+            return rtl::Variant(static_cast<int>(value));
+        case VarType::LongWord:
+            return rtl::Variant(static_cast<unsigned int>(value));
+        default:
+            return rtl::Variant(static_cast<long long>(value));
     }
 }
 
@@ -231,12 +244,16 @@ QString Field::textOf(const rtl::Variant& value) const
     if (value.isEmptyOrNull())
         return {};
     switch (m_def.type) {
-    case FieldType::Date: return rtl::DateToStr(value.toDate());
-    case FieldType::Time:
-        return rtl::FormatDateTime(rtl::CurrentFormatSettings().longTimeFormat, value.toDate());
-    case FieldType::DateTime: return rtl::DateTimeToStr(value.toDate());
-    case FieldType::Blob: return QString::fromUtf8(value.toByteArray());
-    default: return value.toString();
+        case FieldType::Date:
+            return rtl::DateToStr(value.toDate());
+        case FieldType::Time:
+            return rtl::FormatDateTime(rtl::CurrentFormatSettings().longTimeFormat, value.toDate());
+        case FieldType::DateTime:
+            return rtl::DateTimeToStr(value.toDate());
+        case FieldType::Blob:
+            return QString::fromUtf8(value.toByteArray());
+        default:
+            return value.toString();
     }
 }
 
@@ -303,17 +320,24 @@ rtl::Variant Field::storedFromText(const QString& text) const
     if (IsIntegerType(type))
         return integerValue(type, rtl::StrToInt64(text), m_def.name);
     switch (type) {
-    case FieldType::Single: return rtl::Variant(static_cast<float>(rtl::StrToFloat(text)));
-    case FieldType::Float:
-    case FieldType::Bcd: return rtl::StrToFloat(text);
-    case FieldType::Currency: return rtl::Variant::FromCurrency(rtl::StrToFloat(text));
-    case FieldType::Date: return rtl::Variant::FromDate(rtl::StrToDate(text));
-    case FieldType::Time:
-    case FieldType::DateTime:
-        return rtl::Variant::FromDate(datePart(type, rtl::StrToDateTime(text)));
-    case FieldType::Boolean: return rtl::Variant(text.trimmed()).asType(VarType::Boolean);
-    case FieldType::Blob: return text.toUtf8();
-    default: return text;
+        case FieldType::Single:
+            return rtl::Variant(static_cast<float>(rtl::StrToFloat(text)));
+        case FieldType::Float:
+        case FieldType::Bcd:
+            return rtl::StrToFloat(text);
+        case FieldType::Currency:
+            return rtl::Variant::FromCurrency(rtl::StrToFloat(text));
+        case FieldType::Date:
+            return rtl::Variant::FromDate(rtl::StrToDate(text));
+        case FieldType::Time:
+        case FieldType::DateTime:
+            return rtl::Variant::FromDate(datePart(type, rtl::StrToDateTime(text)));
+        case FieldType::Boolean:
+            return rtl::Variant(text.trimmed()).asType(VarType::Boolean);
+        case FieldType::Blob:
+            return text.toUtf8();
+        default:
+            return text;
     }
 }
 

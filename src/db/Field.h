@@ -89,11 +89,11 @@ public:
     // the first row of `lookupDataSet` whose `lookupKeyFields` equal the
     // values of this dataset's `keyFields` (names ";"-separated, as many on
     // each side). setLookup makes the field a lookup field; like the other
-    // structure setters it raises while the dataset is open. Null when the lookup dataset is not set, has been
-    // destroyed, is closed, or has no such row. The lookup dataset may belong
-    // to another object and may be given later; its cursor does not move.
-    void setLookup(const QString& keyFields, DataSet* lookupDataSet,
-                   const QString& lookupKeyFields, const QString& resultField);
+    // structure setters it raises while the dataset is open. Null when the lookup dataset is not
+    // set, has been destroyed, is closed, or has no such row. The lookup dataset may belong to
+    // another object and may be given later; its cursor does not move.
+    void setLookup(const QString& keyFields, DataSet* lookupDataSet, const QString& lookupKeyFields,
+                   const QString& resultField);
     void setLookupDataSet(DataSet* lookupDataSet);
     DataSet* lookupDataSet() const;
     const QString& keyFields() const { return m_keyFields; }
@@ -122,7 +122,7 @@ public:
     QString asStringAt(int position) const;
 
     void setValue(const rtl::Variant& value);  // Null or Empty clears
-    void setAsString(const QString& value);     // reads the text by the field's type
+    void setAsString(const QString& value);    // reads the text by the field's type
     void setAsInteger(std::int32_t value);
     void setAsLargeInt(std::int64_t value);
     void setAsFloat(double value);

@@ -61,8 +61,8 @@ bool IsIntegerType(FieldType type)
 
 bool IsFloatType(FieldType type)
 {
-    return type == FieldType::Single || type == FieldType::Float ||
-           type == FieldType::Currency || type == FieldType::Bcd;
+    return type == FieldType::Single || type == FieldType::Float || type == FieldType::Currency ||
+           type == FieldType::Bcd;
 }
 
 bool IsDateType(FieldType type)

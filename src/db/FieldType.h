@@ -9,21 +9,21 @@ namespace db {
 // Data types of fields and parameters, after the original platform's list.
 enum class FieldType : std::uint8_t {
     Unknown,
-    String,      // variable text of a maximum size
-    FixedChar,   // fixed text (blank-padded by some servers; stored trimmed on the right)
+    String,     // variable text of a maximum size
+    FixedChar,  // fixed text (blank-padded by some servers; stored trimmed on the right)
     WideString,
-    ShortInt,    // 8-bit signed
-    Byte,        // 8-bit unsigned
-    SmallInt,    // 16-bit signed
-    Word,        // 16-bit unsigned
-    Integer,     // 32-bit signed
-    LongWord,    // 32-bit unsigned
-    LargeInt,    // 64-bit signed
+    ShortInt,  // 8-bit signed
+    Byte,      // 8-bit unsigned
+    SmallInt,  // 16-bit signed
+    Word,      // 16-bit unsigned
+    Integer,   // 32-bit signed
+    LongWord,  // 32-bit unsigned
+    LargeInt,  // 64-bit signed
     Boolean,
     Single,
-    Float,       // double
+    Float,  // double
     Currency,
-    Bcd,         // decimal
+    Bcd,  // decimal
     Date,
     Time,
     DateTime,

@@ -11,8 +11,20 @@ namespace db {
 
 namespace {
 
-enum class TokenKind { End, Name, Number, Text, Equal, NotEqual, Less, LessEqual, Greater,
-                       GreaterEqual, Open, Close };
+enum class TokenKind {
+    End,
+    Name,
+    Number,
+    Text,
+    Equal,
+    NotEqual,
+    Less,
+    LessEqual,
+    Greater,
+    GreaterEqual,
+    Open,
+    Close
+};
 
 struct Token {
     TokenKind kind = TokenKind::End;
@@ -180,10 +192,10 @@ private:
             TokenKind kind;
         };
         static constexpr Operator kOperators[] = {
-            {u"<>", TokenKind::NotEqual}, {u"!=", TokenKind::NotEqual},
+            {u"<>", TokenKind::NotEqual},  {u"!=", TokenKind::NotEqual},
             {u"<=", TokenKind::LessEqual}, {u">=", TokenKind::GreaterEqual},
-            {u"=", TokenKind::Equal},     {u"<", TokenKind::Less},
-            {u">", TokenKind::Greater},   {u"(", TokenKind::Open},
+            {u"=", TokenKind::Equal},      {u"<", TokenKind::Less},
+            {u">", TokenKind::Greater},    {u"(", TokenKind::Open},
             {u")", TokenKind::Close},
         };
         for (const Operator& candidate : kOperators) {
@@ -297,27 +309,29 @@ private:
         node->at = token.at;
         node->text = token.text;
         switch (token.kind) {
-        case TokenKind::Name:
-            if (isKeyword(u"NULL")) {
-                node->kind = Kind::Null;
-            } else if (isKeyword(u"TRUE") || isKeyword(u"FALSE")) {
-                node->kind = Kind::Boolean;
-                node->boolean = isKeyword(u"TRUE");
-            } else if (!token.quotedName && isReserved(token.text)) {
-                fail(QStringLiteral("se esperaba un valor y se encontró '%1' %2")
-                         .arg(token.text, at(token.at)));
-            }
-            break;
-        case TokenKind::Number:
-            node->kind = Kind::Number;
-            node->number = readNumber(token);
-            break;
-        case TokenKind::Text: node->kind = Kind::Text; break;
-        default:
-            fail(token.kind == TokenKind::End
-                     ? QStringLiteral("falta un valor al final")
-                     : QStringLiteral("se esperaba un valor y se encontró '%1' %2")
-                           .arg(tokenText(), at(token.at)));
+            case TokenKind::Name:
+                if (isKeyword(u"NULL")) {
+                    node->kind = Kind::Null;
+                } else if (isKeyword(u"TRUE") || isKeyword(u"FALSE")) {
+                    node->kind = Kind::Boolean;
+                    node->boolean = isKeyword(u"TRUE");
+                } else if (!token.quotedName && isReserved(token.text)) {
+                    fail(QStringLiteral("se esperaba un valor y se encontró '%1' %2")
+                             .arg(token.text, at(token.at)));
+                }
+                break;
+            case TokenKind::Number:
+                node->kind = Kind::Number;
+                node->number = readNumber(token);
+                break;
+            case TokenKind::Text:
+                node->kind = Kind::Text;
+                break;
+            default:
+                fail(token.kind == TokenKind::End
+                         ? QStringLiteral("falta un valor al final")
+                         : QStringLiteral("se esperaba un valor y se encontró '%1' %2")
+                               .arg(tokenText(), at(token.at)));
         }
         advance();
         return node;
@@ -367,9 +381,12 @@ Class classOf(FieldType type)
 Domain domainOf(Class cls)
 {
     switch (cls) {
-    case Class::Text: return Domain::Text;
-    case Class::Boolean: return Domain::Boolean;
-    default: return Domain::Number;
+        case Class::Text:
+            return Domain::Text;
+        case Class::Boolean:
+            return Domain::Boolean;
+        default:
+            return Domain::Number;
     }
 }
 
@@ -383,16 +400,25 @@ public:
     void resolve(Node& node)
     {
         switch (node.kind) {
-        case Kind::Or:
-        case Kind::And:
-            resolve(*node.left);
-            resolve(*node.right);
-            break;
-        case Kind::Not: resolve(*node.left); break;
-        case Kind::IsNull: requireField(*node.left, QStringLiteral("IS NULL")); break;
-        case Kind::Truth: resolveTruth(node); break;
-        case Kind::Compare: resolveCompare(node); break;
-        default: break;
+            case Kind::Or:
+            case Kind::And:
+                resolve(*node.left);
+                resolve(*node.right);
+                break;
+            case Kind::Not:
+                resolve(*node.left);
+                break;
+            case Kind::IsNull:
+                requireField(*node.left, QStringLiteral("IS NULL"));
+                break;
+            case Kind::Truth:
+                resolveTruth(node);
+                break;
+            case Kind::Compare:
+                resolveCompare(node);
+                break;
+            default:
+                break;
         }
     }
 
@@ -435,8 +461,9 @@ private:
         Node& operand = *node.left;
         if (operand.kind == Kind::Field)
             bindField(operand);
-        const bool boolean = operand.kind == Kind::Boolean ||
-                             (operand.kind == Kind::Field && operand.fieldType == FieldType::Boolean);
+        const bool boolean =
+            operand.kind == Kind::Boolean ||
+            (operand.kind == Kind::Field && operand.fieldType == FieldType::Boolean);
         if (!boolean)
             fail(QStringLiteral("se esperaba una condición %1").arg(at(operand.at)));
         node.domain = Domain::Boolean;
@@ -445,10 +472,14 @@ private:
     Class literalClass(const Node& node) const
     {
         switch (node.kind) {
-        case Kind::Number: return Class::Number;
-        case Kind::Text: return Class::Text;
-        case Kind::Boolean: return Class::Boolean;
-        default: return Class::Other;
+            case Kind::Number:
+                return Class::Number;
+            case Kind::Text:
+                return Class::Text;
+            case Kind::Boolean:
+                return Class::Boolean;
+            default:
+                return Class::Other;
         }
     }
 
@@ -570,12 +601,18 @@ bool booleanOf(const Node& node, const Row& row, bool& value)
 bool compareResult(TokenKind op, int order)
 {
     switch (op) {
-    case TokenKind::Equal: return order == 0;
-    case TokenKind::NotEqual: return order != 0;
-    case TokenKind::Less: return order < 0;
-    case TokenKind::LessEqual: return order <= 0;
-    case TokenKind::Greater: return order > 0;
-    default: return order >= 0;
+        case TokenKind::Equal:
+            return order == 0;
+        case TokenKind::NotEqual:
+            return order != 0;
+        case TokenKind::Less:
+            return order < 0;
+        case TokenKind::LessEqual:
+            return order <= 0;
+        case TokenKind::Greater:
+            return order > 0;
+        default:
+            return order >= 0;
     }
 }
 
@@ -588,29 +625,29 @@ int order(const T& a, const T& b)
 bool compare(const Node& node, const Row& row)
 {
     switch (node.domain) {
-    case Domain::Number: {
-        double a = 0.0;
-        double b = 0.0;
-        if (!numberOf(*node.left, row, a) || !numberOf(*node.right, row, b))
-            return false;
-        if (a != a || b != b)  // NaN orders with nothing
-            return node.op == TokenKind::NotEqual;
-        return compareResult(node.op, order(a, b));
-    }
-    case Domain::Text: {
-        const QString* a = textOf(*node.left, row);
-        const QString* b = a ? textOf(*node.right, row) : nullptr;
-        if (!b)
-            return false;
-        return compareResult(node.op, QString::compare(*a, *b, Qt::CaseSensitive));
-    }
-    case Domain::Boolean: {
-        bool a = false;
-        bool b = false;
-        if (!booleanOf(*node.left, row, a) || !booleanOf(*node.right, row, b))
-            return false;
-        return compareResult(node.op, order(a, b));
-    }
+        case Domain::Number: {
+            double a = 0.0;
+            double b = 0.0;
+            if (!numberOf(*node.left, row, a) || !numberOf(*node.right, row, b))
+                return false;
+            if (a != a || b != b)  // NaN orders with nothing
+                return node.op == TokenKind::NotEqual;
+            return compareResult(node.op, order(a, b));
+        }
+        case Domain::Text: {
+            const QString* a = textOf(*node.left, row);
+            const QString* b = a ? textOf(*node.right, row) : nullptr;
+            if (!b)
+                return false;
+            return compareResult(node.op, QString::compare(*a, *b, Qt::CaseSensitive));
+        }
+        case Domain::Boolean: {
+            bool a = false;
+            bool b = false;
+            if (!booleanOf(*node.left, row, a) || !booleanOf(*node.right, row, b))
+                return false;
+            return compareResult(node.op, order(a, b));
+        }
     }
     return false;
 }
@@ -618,16 +655,22 @@ bool compare(const Node& node, const Row& row)
 bool evaluate(const Node& node, const Row& row)
 {
     switch (node.kind) {
-    case Kind::Or: return evaluate(*node.left, row) || evaluate(*node.right, row);
-    case Kind::And: return evaluate(*node.left, row) && evaluate(*node.right, row);
-    case Kind::Not: return !evaluate(*node.left, row);
-    case Kind::IsNull: return (cell(*node.left, row) == nullptr) != node.negated;
-    case Kind::Compare: return compare(node, row);
-    case Kind::Truth: {
-        bool value = false;
-        return booleanOf(*node.left, row, value) && value;
-    }
-    default: return false;
+        case Kind::Or:
+            return evaluate(*node.left, row) || evaluate(*node.right, row);
+        case Kind::And:
+            return evaluate(*node.left, row) && evaluate(*node.right, row);
+        case Kind::Not:
+            return !evaluate(*node.left, row);
+        case Kind::IsNull:
+            return (cell(*node.left, row) == nullptr) != node.negated;
+        case Kind::Compare:
+            return compare(node, row);
+        case Kind::Truth: {
+            bool value = false;
+            return booleanOf(*node.left, row, value) && value;
+        }
+        default:
+            return false;
     }
 }
 

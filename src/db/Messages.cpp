@@ -40,8 +40,9 @@ QString noDataSet(const QString& fieldName)
 QString outOfRange(const QString& value, const QString& fieldName, const QString& min,
                    const QString& max)
 {
-    return QStringLiteral("%1 no es un valor válido para el campo '%2': el rango permitido es "
-                          "de %3 a %4")
+    return QStringLiteral(
+               "%1 no es un valor válido para el campo '%2': el rango permitido es "
+               "de %3 a %4")
         .arg(value, fieldName, min, max);
 }
 

@@ -110,8 +110,7 @@ int TableModel::columnCount(const QModelIndex& parent) const
 QVariant TableModel::data(const QModelIndex& index, int role) const
 {
     const Field* field = fieldAt(index.column());
-    if (!field || (role != Qt::DisplayRole && role != Qt::EditRole) ||
-        index.row() >= rowCount())
+    if (!field || (role != Qt::DisplayRole && role != Qt::EditRole) || index.row() >= rowCount())
         return {};
     // A grid paints outside any guard: a cell that cannot be shown is blank.
     try {
@@ -148,17 +147,31 @@ namespace {
 void assign(Field& field, const QVariant& value)
 {
     switch (value.typeId()) {
-    case QMetaType::UnknownType: field.clear(); break;
-    case QMetaType::QDate: field.setAsDateTime(rtl::FromQDate(value.toDate())); break;
-    case QMetaType::QDateTime: field.setAsDateTime(rtl::FromQDateTime(value.toDateTime())); break;
-    case QMetaType::Bool: field.setAsBoolean(value.toBool()); break;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong: field.setAsLargeInt(value.toLongLong()); break;
-    case QMetaType::Double:
-    case QMetaType::Float: field.setAsFloat(value.toDouble()); break;
-    default: field.setAsString(value.toString()); break;
+        case QMetaType::UnknownType:
+            field.clear();
+            break;
+        case QMetaType::QDate:
+            field.setAsDateTime(rtl::FromQDate(value.toDate()));
+            break;
+        case QMetaType::QDateTime:
+            field.setAsDateTime(rtl::FromQDateTime(value.toDateTime()));
+            break;
+        case QMetaType::Bool:
+            field.setAsBoolean(value.toBool());
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            field.setAsLargeInt(value.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            field.setAsFloat(value.toDouble());
+            break;
+        default:
+            field.setAsString(value.toString());
+            break;
     }
 }
 
@@ -174,8 +187,7 @@ bool TableModel::setData(const QModelIndex& index, const QVariant& value, int ro
         index.row() >= rowCount())
         return false;
     DataSet& ds = *m_dataSet;
-    const bool editing =
-        ds.state() == DataSetState::Edit || ds.state() == DataSetState::Insert;
+    const bool editing = ds.state() == DataSetState::Edit || ds.state() == DataSetState::Insert;
     const bool pending = editing && ds.currentPosition() == index.row();
     int row = index.row();
     try {

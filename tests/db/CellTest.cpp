@@ -8,8 +8,8 @@
 
 namespace {
 
-using rtl::VarType;
 using rtl::Variant;
+using rtl::VarType;
 
 std::vector<Variant> everyKind()
 {

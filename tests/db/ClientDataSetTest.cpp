@@ -28,7 +28,8 @@ db::DataPacket contractsPacket()
                      {QStringLiteral("NRO_CONT"), FieldType::FixedChar, 12},
                      {QStringLiteral("IND_ACTI"), FieldType::FixedChar, 1}};
     packet.rows.push_back({rtl::Variant(short(1)), rtl::Variant(80012.0),
-                           rtl::Variant(QStringLiteral("C-1         ")), rtl::Variant(QStringLiteral("A"))});
+                           rtl::Variant(QStringLiteral("C-1         ")),
+                           rtl::Variant(QStringLiteral("A"))});
     packet.rows.push_back({rtl::Variant(short(1)), rtl::Variant(80013.0),
                            rtl::Variant(QStringLiteral("C-2")), rtl::Variant::Null()});
     return packet;
@@ -68,8 +69,9 @@ TEST_F(ClientDataSetTest, OpenAsksTheProviderWithParamsAndCommandText)
     EXPECT_EQ(m_server.calls[0].commandText, m_query->commandText());
     EXPECT_EQ(m_server.calls[0].params.paramByName(QStringLiteral("pcodempr")).asInteger(), 1);
     EXPECT_EQ(m_query->recordCount(), 2);
-    EXPECT_EQ(m_query->fieldNames(), QStringList({QStringLiteral("COD_EMPR"), QStringLiteral("COD_EMPL"),
-                                                  QStringLiteral("NRO_CONT"), QStringLiteral("IND_ACTI")}));
+    EXPECT_EQ(m_query->fieldNames(),
+              QStringList({QStringLiteral("COD_EMPR"), QStringLiteral("COD_EMPL"),
+                           QStringLiteral("NRO_CONT"), QStringLiteral("IND_ACTI")}));
     EXPECT_EQ(m_query->fieldByName(QStringLiteral("NRO_CONT"))->asString(), QStringLiteral("C-1"));
     m_query->open();  // already open: no second request
     EXPECT_EQ(m_server.calls.size(), 1);
@@ -89,7 +91,8 @@ TEST_F(ClientDataSetTest, DynamicFieldsGoWithTheDataAndAServerErrorKeepsItClosed
     EXPECT_FALSE(m_query->active());
     m_query->setRemoteServer(nullptr);
     expectThrowContaining<rtl::EDatabaseError>(
-        [&] { m_query->open(); }, {QStringLiteral("QryNmPvaca"), QStringLiteral("servidor remoto")});
+        [&] { m_query->open(); },
+        {QStringLiteral("QryNmPvaca"), QStringLiteral("servidor remoto")});
     EXPECT_FALSE(m_query->active());
 }
 
@@ -137,14 +140,17 @@ TEST_F(ClientDataSetTest, NewCommandTextDropsTheResultAndOffersItsParameters)
     m_query->open();
     int closed = 0;
     m_query->afterClose = [&](db::DataSet&) { ++closed; };
-    m_query->setCommandText(QStringLiteral("SELECT MAX(SEC_EMPL) AS SEC_EMPL\r\nFROM NM_VACAC\r\n"
-                                           "WHERE FEC_CAU1 = :PDTFEC_CAU1 AND\r\n"
-                                           "      FEC_CAU2 = :PDTFEC_CAU2 AND COD_EMPR = :pcodempr\r\n"));
+    m_query->setCommandText(
+        QStringLiteral("SELECT MAX(SEC_EMPL) AS SEC_EMPL\r\nFROM NM_VACAC\r\n"
+                       "WHERE FEC_CAU1 = :PDTFEC_CAU1 AND\r\n"
+                       "      FEC_CAU2 = :PDTFEC_CAU2 AND COD_EMPR = :pcodempr\r\n"));
     EXPECT_FALSE(m_query->active());
     EXPECT_EQ(closed, 1);
     ASSERT_EQ(m_query->params().count(), 3);
     EXPECT_EQ(m_query->params()[2].asInteger(), 4);
-    m_query->params().paramByName(QStringLiteral("PDTFEC_CAU1")).setAsDate(rtl::EncodeDate(2016, 7, 1));
+    m_query->params()
+        .paramByName(QStringLiteral("PDTFEC_CAU1"))
+        .setAsDate(rtl::EncodeDate(2016, 7, 1));
     EXPECT_EQ(m_query->params()[0].dataType(), FieldType::Date);
     m_query->open();
     EXPECT_EQ(m_server.calls.back().params.count(), 3);
@@ -154,8 +160,8 @@ TEST_F(ClientDataSetTest, WithoutProviderItOpensEmptyWithItsStructure)
 {
     auto* table = new db::ClientDataSet(&m_dataModule);
     table->setObjectName(QStringLiteral("TblVacaEmpl"));
-    expectThrowContaining<rtl::EDatabaseError>([&] { table->open(); },
-                                               {QStringLiteral("TblVacaEmpl"), QStringLiteral("proveedor")});
+    expectThrowContaining<rtl::EDatabaseError>(
+        [&] { table->open(); }, {QStringLiteral("TblVacaEmpl"), QStringLiteral("proveedor")});
     expectThrowContaining<rtl::EDatabaseError>([&] { table->createDataSet(); },
                                                {QStringLiteral("TblVacaEmpl")});
     table->setFieldDefs(dbtest::workTableDefs());
@@ -197,12 +203,14 @@ TEST_F(ClientDataSetTest, PacketValueThatDoesNotFitAFieldLeavesTheDataSetAsItWas
 
 TEST_F(ClientDataSetTest, XmlRoundTripThroughTextAndFile)
 {
-    auto* table = createTable(&m_dataModule, QStringLiteral("TblVacaEmpl"), dbtest::workTableDefs());
+    auto* table =
+        createTable(&m_dataModule, QStringLiteral("TblVacaEmpl"), dbtest::workTableDefs());
     const rtl::DateTime day = rtl::EncodeDate(2019, 7, 1);
     for (int i = 1; i <= 3; ++i) {
         table->insert();
         table->fieldByName(QStringLiteral("SEC_EMPL"))->setAsFloat(i);
-        table->fieldByName(QStringLiteral("NOM_EMPL"))->setAsString(QStringLiteral("Año <%1> & \"ñ\"").arg(i));
+        table->fieldByName(QStringLiteral("NOM_EMPL"))
+            ->setAsString(QStringLiteral("Año <%1> & \"ñ\"").arg(i));
         table->fieldByName(QStringLiteral("FEC_INDI"))->setAsDateTime(day + i);
         table->post();
     }
@@ -210,9 +218,12 @@ TEST_F(ClientDataSetTest, XmlRoundTripThroughTextAndFile)
     auto* copy = new db::ClientDataSet(&m_dataModule);
     copy->setXmlData(xml);
     EXPECT_EQ(copy->fieldDefs(), table->fieldDefs());
-    EXPECT_EQ(column(*copy, QStringLiteral("NOM_EMPL")), column(*table, QStringLiteral("NOM_EMPL")));
-    EXPECT_EQ(column(*copy, QStringLiteral("FEC_INDI")), column(*table, QStringLiteral("FEC_INDI")));
-    EXPECT_EQ(column(*copy, QStringLiteral("TIP_DIAS")), QStringList({QString(), QString(), QString()}));
+    EXPECT_EQ(column(*copy, QStringLiteral("NOM_EMPL")),
+              column(*table, QStringLiteral("NOM_EMPL")));
+    EXPECT_EQ(column(*copy, QStringLiteral("FEC_INDI")),
+              column(*table, QStringLiteral("FEC_INDI")));
+    EXPECT_EQ(column(*copy, QStringLiteral("TIP_DIAS")),
+              QStringList({QString(), QString(), QString()}));
     EXPECT_TRUE(copy->fieldByName(QStringLiteral("TIP_DIAS"))->isNull());
 
     QTemporaryDir dir;
@@ -226,8 +237,10 @@ TEST_F(ClientDataSetTest, XmlRoundTripThroughTextAndFile)
     EXPECT_EQ(copy->fieldCount(), 15);
     EXPECT_TRUE(copy->isEmpty());
 
-    EXPECT_THROW(copy->loadFromFile(dir.filePath(QStringLiteral("no-existe.xml"))), rtl::EInOutError);
-    EXPECT_THROW(table->saveToFile(dir.filePath(QStringLiteral("no/existe/t.xml"))), rtl::EInOutError);
+    EXPECT_THROW(copy->loadFromFile(dir.filePath(QStringLiteral("no-existe.xml"))),
+                 rtl::EInOutError);
+    EXPECT_THROW(table->saveToFile(dir.filePath(QStringLiteral("no/existe/t.xml"))),
+                 rtl::EInOutError);
 }
 
 TEST_F(ClientDataSetTest, MalformedPacketLeavesRowsStateAndCursor)

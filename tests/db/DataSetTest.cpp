@@ -44,19 +44,34 @@ protected:
         for (const QString& step : script.split(u' ', Qt::SkipEmptyParts)) {
             const int value = step.mid(1).toInt();
             switch (step[0].unicode()) {
-            case u'I': addRow(value, true); break;
-            case u'A': addRow(value, false); break;
-            case u'C':
-                m_table->insert();
-                m_id->setAsInteger(99);
-                m_table->cancel();
-                break;
-            case u'F': m_table->first(); break;
-            case u'L': m_table->last(); break;
-            case u'N': m_table->next(); break;
-            case u'P': m_table->prior(); break;
-            case u'D': m_table->deleteRecord(); break;
-            default: FAIL() << step.toStdString();
+                case u'I':
+                    addRow(value, true);
+                    break;
+                case u'A':
+                    addRow(value, false);
+                    break;
+                case u'C':
+                    m_table->insert();
+                    m_id->setAsInteger(99);
+                    m_table->cancel();
+                    break;
+                case u'F':
+                    m_table->first();
+                    break;
+                case u'L':
+                    m_table->last();
+                    break;
+                case u'N':
+                    m_table->next();
+                    break;
+                case u'P':
+                    m_table->prior();
+                    break;
+                case u'D':
+                    m_table->deleteRecord();
+                    break;
+                default:
+                    FAIL() << step.toStdString();
             }
         }
     }
@@ -153,8 +168,8 @@ TEST_F(DataSetTest, RequiredFieldIsCheckedOnPostAndNothingIsStored)
 {
     m_table->insert();
     m_id->setAsInteger(1);
-    expectThrowContaining<rtl::EDatabaseError>([&] { m_table->post(); },
-                                               {QStringLiteral("El campo 'NOM' debe tener un valor")});
+    expectThrowContaining<rtl::EDatabaseError>(
+        [&] { m_table->post(); }, {QStringLiteral("El campo 'NOM' debe tener un valor")});
     EXPECT_EQ(m_table->state(), DataSetState::Insert);
     EXPECT_EQ(m_table->recordCount(), 0);
     m_table->fieldByName(QStringLiteral("NOM"))->setAsString(QStringLiteral("Ana"));
@@ -204,7 +219,9 @@ TEST_F(DataSetTest, FieldsAreFoundWithoutCaseAndAMissingOneIsNamed)
 TEST_F(DataSetTest, EventsFireAfterOpenCloseAndEachPost)
 {
     QStringList log;
-    m_table->afterOpen = [&](db::DataSet& ds) { log.append(QStringLiteral("open %1").arg(ds.objectName())); };
+    m_table->afterOpen = [&](db::DataSet& ds) {
+        log.append(QStringLiteral("open %1").arg(ds.objectName()));
+    };
     m_table->afterClose = [&](db::DataSet&) { log.append(QStringLiteral("close")); };
     m_table->afterPost = [&](db::DataSet& ds) {
         log.append(QStringLiteral("Número de registros : %1").arg(ds.recordCount()));
@@ -247,7 +264,8 @@ TEST_F(DataSetTest, NoEventFiresWhileTheOwnerIsBeingDestroyed)
     EXPECT_EQ(fired, 0);
     EXPECT_TRUE(target.isNull());
 
-    auto* alone = createTable(nullptr, QStringLiteral("T"), {{QStringLiteral("ID"), FieldType::Integer}});
+    auto* alone =
+        createTable(nullptr, QStringLiteral("T"), {{QStringLiteral("ID"), FieldType::Integer}});
     alone->afterClose = [&](db::DataSet&) { ++fired; };
     delete alone;
     EXPECT_EQ(fired, 0);

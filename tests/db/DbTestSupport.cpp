@@ -27,8 +27,7 @@ QList<db::FieldDef> workTableDefs()
     };
 }
 
-db::ClientDataSet* createTable(QObject* owner, const QString& name,
-                               const QList<db::FieldDef>& defs)
+db::ClientDataSet* createTable(QObject* owner, const QString& name, const QList<db::FieldDef>& defs)
 {
     auto* table = new db::ClientDataSet(owner);
     table->setObjectName(name);

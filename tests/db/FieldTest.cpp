@@ -42,21 +42,35 @@ TEST_F(FieldTest, TextsAreCutToTheFieldWidth)
 {
     const QString thirty = QStringLiteral("MARIA DE LOS ANGELES GUTIERRE");
     const CutCase cases[] = {
-        {"name of 30 keeps 25", {QStringLiteral("NOM_EMPL"), FieldType::String, 25},
-         thirty + u'Z', thirty.left(25)},
-        {"pick list keeps its letter", {QStringLiteral("PRO_CESA"), FieldType::String, 1},
-         QStringLiteral("S - Si"), QStringLiteral("S")},
-        {"exact width kept", {QStringLiteral("NRO_CONT"), FieldType::String, 12},
-         QStringLiteral("123456789012"), QStringLiteral("123456789012")},
-        {"fixed text loses trailing blanks", {QStringLiteral("COD_CARG"), FieldType::FixedChar, 6},
-         QStringLiteral("AB    "), QStringLiteral("AB")},
-        {"fixed text cut after trimming", {QStringLiteral("IND"), FieldType::FixedChar, 2},
-         QStringLiteral("ABC   "), QStringLiteral("AB")},
+        {"name of 30 keeps 25",
+         {QStringLiteral("NOM_EMPL"), FieldType::String, 25},
+         thirty + u'Z',
+         thirty.left(25)},
+        {"pick list keeps its letter",
+         {QStringLiteral("PRO_CESA"), FieldType::String, 1},
+         QStringLiteral("S - Si"),
+         QStringLiteral("S")},
+        {"exact width kept",
+         {QStringLiteral("NRO_CONT"), FieldType::String, 12},
+         QStringLiteral("123456789012"),
+         QStringLiteral("123456789012")},
+        {"fixed text loses trailing blanks",
+         {QStringLiteral("COD_CARG"), FieldType::FixedChar, 6},
+         QStringLiteral("AB    "),
+         QStringLiteral("AB")},
+        {"fixed text cut after trimming",
+         {QStringLiteral("IND"), FieldType::FixedChar, 2},
+         QStringLiteral("ABC   "),
+         QStringLiteral("AB")},
         {"size 0 is unlimited", {QStringLiteral("TXT"), FieldType::String, 0}, thirty, thirty},
-        {"accented letters are one unit", {QStringLiteral("TXT"), FieldType::String, 4},
-         QStringLiteral("Peñón"), QStringLiteral("Peñó")},
-        {"memo keeps everything", {QStringLiteral("TEX_EROR"), FieldType::Memo, 0},
-         QString(3000, u'x'), QString(3000, u'x')},
+        {"accented letters are one unit",
+         {QStringLiteral("TXT"), FieldType::String, 4},
+         QStringLiteral("Peñón"),
+         QStringLiteral("Peñó")},
+        {"memo keeps everything",
+         {QStringLiteral("TEX_EROR"), FieldType::Memo, 0},
+         QString(3000, u'x'),
+         QString(3000, u'x')},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,8 +99,8 @@ TEST_F(FieldTest, WritesConvertToTheFieldsType)
     const FieldDef dateDef{QStringLiteral("FEC_PROC"), FieldType::Date};
     const FieldDef textDef{QStringLiteral("NRO_CONT"), FieldType::String, 12};
     const WriteCase cases[] = {
-        {"text with decimal comma", floatDef, [](db::Field& f) { f.setAsString(QStringLiteral("1,5")); },
-         rtl::Variant(1.5)},
+        {"text with decimal comma", floatDef,
+         [](db::Field& f) { f.setAsString(QStringLiteral("1,5")); }, rtl::Variant(1.5)},
         {"empty text clears a number", floatDef, [](db::Field& f) { f.setAsString(QString()); },
          rtl::Variant::Null()},
         {"float rounds half to even", smallDef, [](db::Field& f) { f.setAsFloat(2.5); },
@@ -226,9 +240,11 @@ protected:
     {
         m_contracts = new db::ClientDataSet(&m_dataModule);
         m_contracts->setObjectName(QStringLiteral("QryNmPvaca"));
-        auto* code = new db::Field({QStringLiteral("cod_empr"), FieldType::SmallInt}, &m_dataModule);
+        auto* code =
+            new db::Field({QStringLiteral("cod_empr"), FieldType::SmallInt}, &m_dataModule);
         code->setDataSet(m_contracts);
-        m_name = new db::Field({QStringLiteral("DtfNmbEmpresa"), FieldType::String, 10}, &m_dataModule);
+        m_name =
+            new db::Field({QStringLiteral("DtfNmbEmpresa"), FieldType::String, 10}, &m_dataModule);
         m_name->setLookup(QStringLiteral("cod_empr"), nullptr, QStringLiteral("COD_EMPR"),
                           QStringLiteral("INI_EMPR"));
         m_name->setDataSet(m_contracts);
@@ -252,7 +268,8 @@ protected:
         for (const auto& [code, name] : rows) {
             m_companies->append();
             m_companies->fieldByName(QStringLiteral("COD_EMPR"))->setAsInteger(code);
-            m_companies->fieldByName(QStringLiteral("INI_EMPR"))->setAsString(QString::fromUtf16(name));
+            m_companies->fieldByName(QStringLiteral("INI_EMPR"))
+                ->setAsString(QString::fromUtf16(name));
             m_companies->post();
         }
         m_companies->first();
@@ -303,9 +320,9 @@ TEST_F(LookupFieldTest, LocateAndLookupFindByOneOrSeveralFields)
                                   QStringLiteral("INI_EMPR")),
               rtl::Variant(QStringLiteral("MORVAT")));
     EXPECT_EQ(m_companies->currentPosition(), 1);
-    EXPECT_TRUE(m_companies->lookup(QStringLiteral("COD_EMPR"), rtl::Variant(3),
-                                    QStringLiteral("INI_EMPR"))
-                    .isNull());
+    EXPECT_TRUE(
+        m_companies->lookup(QStringLiteral("COD_EMPR"), rtl::Variant(3), QStringLiteral("INI_EMPR"))
+            .isNull());
     expectThrowContaining<rtl::EDatabaseError>(
         [&] { m_companies->locate(QStringLiteral("COD_EMPR;INI_EMPR"), rtl::Variant(1)); },
         {QStringLiteral("2"), QStringLiteral("1")});

@@ -28,14 +28,14 @@ protected:
     {
         const rtl::Variant null = rtl::Variant::Null();
         const rtl::Variant rows[][6] = {
-            {1, QStringLiteral("C"), 15.0, rtl::Variant::FromDate(rtl::EncodeDate(2019, 7, 1)), true,
-             QStringLiteral("Ana")},
-            {2, QStringLiteral("A"), 0.5, rtl::Variant::FromDate(rtl::EncodeDate(2018, 1, 15)), false,
-             QStringLiteral("O'Neil")},
+            {1, QStringLiteral("C"), 15.0, rtl::Variant::FromDate(rtl::EncodeDate(2019, 7, 1)),
+             true, QStringLiteral("Ana")},
+            {2, QStringLiteral("A"), 0.5, rtl::Variant::FromDate(rtl::EncodeDate(2018, 1, 15)),
+             false, QStringLiteral("O'Neil")},
             {3, QStringLiteral("I"), 1.5, null, true, QStringLiteral("ana")},
             {4, null, null,
-             rtl::Variant::FromDate(rtl::EncodeDate(2019, 12, 31) + rtl::EncodeTime(8, 30, 0, 0)), null,
-             QStringLiteral("Luis")},
+             rtl::Variant::FromDate(rtl::EncodeDate(2019, 12, 31) + rtl::EncodeTime(8, 30, 0, 0)),
+             null, QStringLiteral("Luis")},
         };
         for (const auto& row : rows) {
             m_table->append();

@@ -56,9 +56,8 @@ TEST(ParamsTest, FindsByNameWithoutCaseAndByPosition)
     EXPECT_EQ(params[0].dataType(), FieldType::SmallInt);
     EXPECT_EQ(params[0].paramType(), ParamType::Input);
     EXPECT_TRUE(params[0].isNull());
-    expectThrowContaining<rtl::EDatabaseError>(
-        [&] { params.paramByName(QStringLiteral("PXX")); },
-        {QStringLiteral("Parámetro 'PXX' no encontrado")});
+    expectThrowContaining<rtl::EDatabaseError>([&] { params.paramByName(QStringLiteral("PXX")); },
+                                               {QStringLiteral("Parámetro 'PXX' no encontrado")});
     expectThrowContaining<rtl::EDatabaseError>(
         [&] { params.createParam(FieldType::String, QStringLiteral("PCODEMPR")); },
         {QStringLiteral("PCODEMPR")});

@@ -19,19 +19,26 @@ using db::FieldType;
 class TableModelTest : public dbtest::DbTest {
 protected:
     TableModelTest()
-        : m_table(dbtest::createTable(nullptr, QStringLiteral("TblVacaEmpl"), dbtest::workTableDefs()))
+        : m_table(
+              dbtest::createTable(nullptr, QStringLiteral("TblVacaEmpl"), dbtest::workTableDefs()))
     {
-        m_table->fieldByName(QStringLiteral("NOM_EMPL"))->setDisplayLabel(QStringLiteral("Nombres"));
-        m_table->fieldByName(QStringLiteral("FEC_INDI"))->setDisplayLabel(QStringLiteral("Fec. Inic. Disfrute"));
+        m_table->fieldByName(QStringLiteral("NOM_EMPL"))
+            ->setDisplayLabel(QStringLiteral("Nombres"));
+        m_table->fieldByName(QStringLiteral("FEC_INDI"))
+            ->setDisplayLabel(QStringLiteral("Fec. Inic. Disfrute"));
         m_source.setDataSet(m_table.get());
         m_model.setDataSource(&m_source);
         m_model.setColumns({QStringLiteral("COD_EMPL"), QStringLiteral("NOM_EMPL"),
                             QStringLiteral("PRO_CESA"), QStringLiteral("FEC_INDI")});
         m_model.setReadOnlyFields({QStringLiteral("cod_empl")});
         QObject::connect(&m_model, &QAbstractItemModel::rowsInserted, &m_model,
-                         [this](const QModelIndex&, int first, int) { m_log.append(QStringLiteral("ins %1").arg(first)); });
+                         [this](const QModelIndex&, int first, int) {
+                             m_log.append(QStringLiteral("ins %1").arg(first));
+                         });
         QObject::connect(&m_model, &QAbstractItemModel::rowsRemoved, &m_model,
-                         [this](const QModelIndex&, int first, int) { m_log.append(QStringLiteral("del %1").arg(first)); });
+                         [this](const QModelIndex&, int first, int) {
+                             m_log.append(QStringLiteral("del %1").arg(first));
+                         });
         QObject::connect(&m_model, &QAbstractItemModel::modelReset, &m_model,
                          [this] { m_log.append(QStringLiteral("reset")); });
         QObject::connect(&m_model, &db::TableModel::editRejected, &m_model,
@@ -44,11 +51,15 @@ protected:
         m_table->fieldByName(QStringLiteral("COD_EMPL"))->setAsFloat(employee);
         m_table->fieldByName(QStringLiteral("NOM_EMPL"))->setAsString(name);
         m_table->fieldByName(QStringLiteral("PRO_CESA"))->setAsString(QStringLiteral("N"));
-        m_table->fieldByName(QStringLiteral("FEC_INDI"))->setAsDateTime(rtl::EncodeDate(2019, 7, 1));
+        m_table->fieldByName(QStringLiteral("FEC_INDI"))
+            ->setAsDateTime(rtl::EncodeDate(2019, 7, 1));
         m_table->post();
     }
 
-    QString cell(int row, int column) { return m_model.data(m_model.index(row, column)).toString(); }
+    QString cell(int row, int column)
+    {
+        return m_model.data(m_model.index(row, column)).toString();
+    }
 
     std::unique_ptr<db::ClientDataSet> m_table;
     db::DataSource m_source;
