@@ -35,34 +35,40 @@ QPainterPath shape(NavigateButton button)
 {
     QPainterPath path;
     switch (button) {
-    case NavigateButton::First:
-        path.addRect(3, 3, 2, 10);
-        path.addPolygon(triangle(true, 6, 12));
-        break;
-    case NavigateButton::Prior: path.addPolygon(triangle(true, 5, 11)); break;
-    case NavigateButton::Next: path.addPolygon(triangle(false, 5, 11)); break;
-    case NavigateButton::Last:
-        path.addPolygon(triangle(false, 4, 10));
-        path.addRect(11, 3, 2, 10);
-        break;
-    case NavigateButton::Insert:
-        path.addRect(7, 3, 2, 10);
-        path.addRect(3, 7, 10, 2);
-        break;
-    case NavigateButton::Delete: path.addRect(3, 7, 10, 2); break;
-    case NavigateButton::Edit:
-        path.addPolygon(QPolygonF({QPointF(3, 11), QPointF(8, 5), QPointF(13, 11)}));
-        break;
-    case NavigateButton::Post:
-        path.addPolygon(QPolygonF({QPointF(2, 8), QPointF(4, 6), QPointF(7, 9), QPointF(12, 3),
-                                   QPointF(14, 5), QPointF(7, 13)}));
-        break;
-    case NavigateButton::Cancel:
-        path.addPolygon(QPolygonF({QPointF(3, 5), QPointF(5, 3), QPointF(8, 6), QPointF(11, 3),
-                                   QPointF(13, 5), QPointF(10, 8), QPointF(13, 11),
-                                   QPointF(11, 13), QPointF(8, 10), QPointF(5, 13),
-                                   QPointF(3, 11), QPointF(6, 8)}));
-        break;
+        case NavigateButton::First:
+            path.addRect(3, 3, 2, 10);
+            path.addPolygon(triangle(true, 6, 12));
+            break;
+        case NavigateButton::Prior:
+            path.addPolygon(triangle(true, 5, 11));
+            break;
+        case NavigateButton::Next:
+            path.addPolygon(triangle(false, 5, 11));
+            break;
+        case NavigateButton::Last:
+            path.addPolygon(triangle(false, 4, 10));
+            path.addRect(11, 3, 2, 10);
+            break;
+        case NavigateButton::Insert:
+            path.addRect(7, 3, 2, 10);
+            path.addRect(3, 7, 10, 2);
+            break;
+        case NavigateButton::Delete:
+            path.addRect(3, 7, 10, 2);
+            break;
+        case NavigateButton::Edit:
+            path.addPolygon(QPolygonF({QPointF(3, 11), QPointF(8, 5), QPointF(13, 11)}));
+            break;
+        case NavigateButton::Post:
+            path.addPolygon(QPolygonF({QPointF(2, 8), QPointF(4, 6), QPointF(7, 9), QPointF(12, 3),
+                                       QPointF(14, 5), QPointF(7, 13)}));
+            break;
+        case NavigateButton::Cancel:
+            path.addPolygon(
+                QPolygonF({QPointF(3, 5), QPointF(5, 3), QPointF(8, 6), QPointF(11, 3),
+                           QPointF(13, 5), QPointF(10, 8), QPointF(13, 11), QPointF(11, 13),
+                           QPointF(8, 10), QPointF(5, 13), QPointF(3, 11), QPointF(6, 8)}));
+            break;
     }
     path.closeSubpath();
     return path;
@@ -71,9 +77,12 @@ QPainterPath shape(NavigateButton button)
 QColor inkOf(NavigateButton button)
 {
     switch (button) {
-    case NavigateButton::Post: return QColor(0, 128, 0);
-    case NavigateButton::Cancel: return QColor(192, 0, 0);
-    default: return QColor(0, 0, 128);
+        case NavigateButton::Post:
+            return QColor(0, 128, 0);
+        case NavigateButton::Cancel:
+            return QColor(192, 0, 0);
+        default:
+            return QColor(0, 0, 128);
     }
 }
 

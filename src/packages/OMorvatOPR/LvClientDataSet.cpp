@@ -13,9 +13,12 @@ namespace {
 QString changeText(UpdateKind kind)
 {
     switch (kind) {
-    case UpdateKind::Modify: return QStringLiteral("la modificación");
-    case UpdateKind::Insert: return QStringLiteral("la inserción");
-    case UpdateKind::Delete: return QStringLiteral("el borrado");
+        case UpdateKind::Modify:
+            return QStringLiteral("la modificación");
+        case UpdateKind::Insert:
+            return QStringLiteral("la inserción");
+        case UpdateKind::Delete:
+            return QStringLiteral("el borrado");
     }
     return {};
 }

@@ -45,9 +45,9 @@ class LvClientDataSet : public db::ClientDataSet {
 public:
     // (dataset, error, what was being applied, action): the handler may
     // change `action`, which starts as Skip.
-    using ReconcileErrorEvent = std::function<void(
-        db::DataSet& dataSet, const rtl::Exception& error, UpdateKind kind,
-        ReconcileAction& action)>;
+    using ReconcileErrorEvent =
+        std::function<void(db::DataSet& dataSet, const rtl::Exception& error, UpdateKind kind,
+                           ReconcileAction& action)>;
 
     explicit LvClientDataSet(QObject* owner = nullptr);
     ~LvClientDataSet() override;
@@ -77,8 +77,8 @@ public:
     // an error box of the dialog service, naming the dataset and the kind of
     // change, and sets `action` to Abort, so that no pending change is lost
     // and nothing more is applied.
-    void TersanReconcileError(db::DataSet& dataSet, const rtl::Exception& error,
-                              UpdateKind kind, ReconcileAction& action);
+    void TersanReconcileError(db::DataSet& dataSet, const rtl::Exception& error, UpdateKind kind,
+                              ReconcileAction& action);
 
 protected:
     // A dataset that names a provider but has no server refuses to open

@@ -26,8 +26,8 @@ void setStatement(db::DataSet& dataSet, const QString& text)
     } else if (auto* client = qobject_cast<db::ClientDataSet*>(&dataSet)) {
         client->setCommandText(text);
     } else {
-        throw rtl::EDatabaseError(
-            QStringLiteral("%1: el conjunto de datos no acepta sentencias").arg(dataSet.objectName()));
+        throw rtl::EDatabaseError(QStringLiteral("%1: el conjunto de datos no acepta sentencias")
+                                      .arg(dataSet.objectName()));
     }
 }
 
@@ -46,14 +46,15 @@ db::DataPacket LvProvider::getRecords(const QString& providerName, const db::Par
     if (!commandText.isEmpty()) {
         if (!m_allowCommandText) {
             throw rtl::EDatabaseError(
-                QStringLiteral("El proveedor %1 no acepta sentencias del cliente").arg(objectName()));
+                QStringLiteral("El proveedor %1 no acepta sentencias del cliente")
+                    .arg(objectName()));
         }
         setStatement(dataSet, commandText);
     }
     db::Params* own = paramsOf(dataSet);
     if (!own && !params.isEmpty()) {
-        throw rtl::EDatabaseError(
-            QStringLiteral("%1: el conjunto de datos no tiene parámetros").arg(dataSet.objectName()));
+        throw rtl::EDatabaseError(QStringLiteral("%1: el conjunto de datos no tiene parámetros")
+                                      .arg(dataSet.objectName()));
     }
     const bool wasActive = dataSet.active();
     dataSet.close();

@@ -20,15 +20,23 @@ struct BoundValue {
 QbeComparison comparisonOf(vcl::QbeOperator op)
 {
     switch (op) {
-    case vcl::QbeOperator::Equal: return QbeComparison::Equal;
-    case vcl::QbeOperator::NotEqual: return QbeComparison::NotEqual;
-    case vcl::QbeOperator::Less: return QbeComparison::Less;
-    case vcl::QbeOperator::LessOrEqual: return QbeComparison::LessOrEqual;
-    case vcl::QbeOperator::Greater: return QbeComparison::Greater;
-    case vcl::QbeOperator::GreaterOrEqual: return QbeComparison::GreaterOrEqual;
-    case vcl::QbeOperator::Between: return QbeComparison::Between;
-    case vcl::QbeOperator::BeginsWith:
-    case vcl::QbeOperator::Contains: return QbeComparison::Like;
+        case vcl::QbeOperator::Equal:
+            return QbeComparison::Equal;
+        case vcl::QbeOperator::NotEqual:
+            return QbeComparison::NotEqual;
+        case vcl::QbeOperator::Less:
+            return QbeComparison::Less;
+        case vcl::QbeOperator::LessOrEqual:
+            return QbeComparison::LessOrEqual;
+        case vcl::QbeOperator::Greater:
+            return QbeComparison::Greater;
+        case vcl::QbeOperator::GreaterOrEqual:
+            return QbeComparison::GreaterOrEqual;
+        case vcl::QbeOperator::Between:
+            return QbeComparison::Between;
+        case vcl::QbeOperator::BeginsWith:
+        case vcl::QbeOperator::Contains:
+            return QbeComparison::Like;
     }
     return QbeComparison::Equal;
 }
@@ -45,11 +53,12 @@ void bindValues(const db::Field& field, const vcl::QbeCondition& condition,
                 std::vector<BoundValue>& bound)
 {
     checkValue(field, condition.value);
-    if (condition.op == vcl::QbeOperator::BeginsWith || condition.op == vcl::QbeOperator::Contains) {
+    if (condition.op == vcl::QbeOperator::BeginsWith ||
+        condition.op == vcl::QbeOperator::Contains) {
         const QbeMatch match = condition.op == vcl::QbeOperator::BeginsWith ? QbeMatch::BeginsWith
                                                                             : QbeMatch::Contains;
-        bound.push_back(
-            {db::FieldType::String, rtl::Variant(QbeLikePattern(condition.value.toString(), match))});
+        bound.push_back({db::FieldType::String,
+                         rtl::Variant(QbeLikePattern(condition.value.toString(), match))});
         return;
     }
     bound.push_back({field.dataType(), field.toStored(condition.value)});
@@ -137,7 +146,8 @@ void TMvDBQbe::applyConditions(const QList<vcl::QbeCondition>& conditions)
     const QString base = baseCommandText();
     if (!terms.isEmpty() && base.trimmed().isEmpty()) {
         throw rtl::EDatabaseError(
-            QStringLiteral("%1: no tiene sentencia a la que añadir condiciones").arg(dataSet.objectName()));
+            QStringLiteral("%1: no tiene sentencia a la que añadir condiciones")
+                .arg(dataSet.objectName()));
     }
     const QString text = base + BuildQbeSuffix(terms);
 

@@ -31,8 +31,8 @@ bool TMvFecha::execute()
             QStringLiteral("%1: no tiene conjunto de datos").arg(objectName()));
     }
     if (!m_dataSet->active())
-        throw rtl::EDatabaseError(QStringLiteral("%1: el conjunto de datos está cerrado")
-                                      .arg(m_dataSet->objectName()));
+        throw rtl::EDatabaseError(
+            QStringLiteral("%1: el conjunto de datos está cerrado").arg(m_dataSet->objectName()));
     const db::Field* field = m_dataSet->fieldByName(m_datField);
     const rtl::DateTime initial = field->isNull() ? rtl::Date() : field->asDateTime();
     const std::optional<rtl::DateTime> picked =

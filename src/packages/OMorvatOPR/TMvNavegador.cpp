@@ -37,8 +37,7 @@ std::size_t indexOf(NavigateButton button)
 
 bool editing(const db::DataSet& dataSet)
 {
-    return dataSet.state() == db::DataSetState::Edit ||
-           dataSet.state() == db::DataSetState::Insert;
+    return dataSet.state() == db::DataSetState::Edit || dataSet.state() == db::DataSetState::Insert;
 }
 
 }  // namespace
@@ -54,8 +53,9 @@ TMvNavegador::TMvNavegador(QWidget* parent) : QWidget(parent)
         button->setToolTip(info.hint.toString());
         button->setIcon(glyphs::NavigatorIcon(info.button));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        connect(button, &QToolButton::clicked, this,
-                [this, which = info.button] { vcl::RunGuarded([this, which] { btnClick(which); }); });
+        connect(button, &QToolButton::clicked, this, [this, which = info.button] {
+            vcl::RunGuarded([this, which] { btnClick(which); });
+        });
         layout->addWidget(button);
         m_buttons[indexOf(info.button)] = button;
     }
@@ -97,7 +97,7 @@ QList<NavigateButton> TMvNavegador::visibleButtons() const
 {
     QList<NavigateButton> shown;
     for (const ButtonInfo& info : kButtons) {
-        if (!m_buttons[indexOf(info.button)]->isHidden())
+        if (m_buttons[indexOf(info.button)]->isVisibleTo(this))
             shown << info.button;
     }
     return shown;
@@ -117,7 +117,8 @@ QToolButton* TMvNavegador::button(NavigateButton which) const
 db::DataSet& TMvNavegador::target() const
 {
     if (!m_dataSet)
-        throw rtl::EDatabaseError(QStringLiteral("%1: no tiene conjunto de datos").arg(objectName()));
+        throw rtl::EDatabaseError(
+            QStringLiteral("%1: no tiene conjunto de datos").arg(objectName()));
     return *m_dataSet;
 }
 
@@ -125,21 +126,36 @@ void TMvNavegador::btnClick(NavigateButton which)
 {
     db::DataSet& dataSet = target();
     switch (which) {
-    case NavigateButton::First: dataSet.first(); break;
-    case NavigateButton::Prior: dataSet.prior(); break;
-    case NavigateButton::Next: dataSet.next(); break;
-    case NavigateButton::Last: dataSet.last(); break;
-    case NavigateButton::Insert: dataSet.insert(); break;
-    case NavigateButton::Delete:
-        if (!m_confirmDelete ||
-            vcl::Dialogs::current().confirm(QStringLiteral("¿Borrar el registro?")) ==
-                vcl::DialogButton::Yes) {
-            dataSet.deleteRecord();
-        }
-        break;
-    case NavigateButton::Edit: dataSet.edit(); break;
-    case NavigateButton::Post: dataSet.post(); break;
-    case NavigateButton::Cancel: dataSet.cancel(); break;
+        case NavigateButton::First:
+            dataSet.first();
+            break;
+        case NavigateButton::Prior:
+            dataSet.prior();
+            break;
+        case NavigateButton::Next:
+            dataSet.next();
+            break;
+        case NavigateButton::Last:
+            dataSet.last();
+            break;
+        case NavigateButton::Insert:
+            dataSet.insert();
+            break;
+        case NavigateButton::Delete:
+            if (!m_confirmDelete || vcl::Dialogs::current().confirm(QStringLiteral(
+                                        "¿Borrar el registro?")) == vcl::DialogButton::Yes) {
+                dataSet.deleteRecord();
+            }
+            break;
+        case NavigateButton::Edit:
+            dataSet.edit();
+            break;
+        case NavigateButton::Post:
+            dataSet.post();
+            break;
+        case NavigateButton::Cancel:
+            dataSet.cancel();
+            break;
     }
     // Movement at either end changes only Bof and Eof, which the dataset
     // does not announce.
@@ -159,11 +175,12 @@ void TMvNavegador::updateButtons()
     const bool open = isEnabled() && dataSet && dataSet->active();
     const int position = open ? dataSet->currentPosition() : -1;
     const bool up = open && !dataSet->bof() && position > 0;
-    const bool down = open && !dataSet->eof() && position >= 0 &&
-                      position < dataSet->visibleRowCount() - 1;
+    const bool down =
+        open && !dataSet->eof() && position >= 0 && position < dataSet->visibleRowCount() - 1;
     const bool edits = open && editing(*dataSet);
     const std::array<bool, kNavigateButtonCount> enabled = {
-        up, up, down, down, open, open && !edits && !dataSet->isEmpty(), open && !edits, edits, edits};
+        up,    up,   down, down, open, open && !edits && !dataSet->isEmpty(), open && !edits,
+        edits, edits};
     for (std::size_t i = 0; i < m_buttons.size(); ++i)
         m_buttons[i]->setEnabled(enabled[i]);
 }

@@ -1,14 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <ostream>
-
+#include "Printers.h"
 #include "packages/OMorvatOPR/qbe/QbeConditions.h"
 #include "rtl/Exception.h"
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
@@ -17,8 +11,9 @@ using OMorvatOPR::QbeTerm;
 
 const QStringList kColumns = {QStringLiteral("COD_EMPR"), QStringLiteral("COD_EMPL"),
                               QStringLiteral("NRO_CONT"), QStringLiteral("FEC_INGR")};
-const QString kBase = QStringLiteral("SELECT \r\n  COD_EMPL, NRO_CONT\r\nFROM \r\n  NM_CONTR\r\n"
-                                     "WHERE \r\n  IND_ACTI = 'A'\r\n");
+const QString kBase = QStringLiteral(
+    "SELECT \r\n  COD_EMPL, NRO_CONT\r\nFROM \r\n  NM_CONTR\r\n"
+    "WHERE \r\n  IND_ACTI = 'A'\r\n");
 
 TEST(QbeSuffix, BuildsOneLinePerTermWithNumberedParameters)
 {
@@ -96,19 +91,22 @@ TEST_P(QbeSuffixCheck, AcceptsTheGrammarAndNothingElse)
 INSTANTIATE_TEST_SUITE_P(
     Suffixes, QbeSuffixCheck,
     ::testing::Values(
-        SuffixCase{"none", QString(), 0},
-        SuffixCase{"blanks_only", QStringLiteral(" \r\n\t"), 0},
+        SuffixCase{"none", QString(), 0}, SuffixCase{"blanks_only", QStringLiteral(" \r\n\t"), 0},
         SuffixCase{"one", QStringLiteral("  AND (COD_EMPL = :QBE1)\r\n"), 1},
-        SuffixCase{"compact_lower_case", QStringLiteral("and(cod_empl<>:qbe1)and(nro_cont like :QBE2 escape '!')"), 2},
+        SuffixCase{"compact_lower_case",
+                   QStringLiteral("and(cod_empl<>:qbe1)and(nro_cont like :QBE2 escape '!')"), 2},
         SuffixCase{"between", QStringLiteral("AND (FEC_INGR BETWEEN :QBE1 AND :QBE2)"), 1},
         SuffixCase{"unknown_column", QStringLiteral("AND (SUE_BASI = :QBE1)"), -1},
         SuffixCase{"qualified_column", QStringLiteral("AND (C.COD_EMPL = :QBE1)"), -1},
         SuffixCase{"literal_value", QStringLiteral("AND (COD_EMPL = 1)"), -1},
         SuffixCase{"quoted_value", QStringLiteral("AND (NRO_CONT = 'X')"), -1},
         SuffixCase{"spliced_or", QStringLiteral("AND (COD_EMPL = :QBE1 OR COD_EMPL = :QBE2)"), -1},
-        SuffixCase{"spliced_tautology", QStringLiteral("AND (COD_EMPL = :QBE1) OR (COD_EMPL = :QBE2)"), -1},
-        SuffixCase{"subquery", QStringLiteral("AND (COD_EMPL = (SELECT MAX(COD_EMPL) FROM BI_EMPLE))"), -1},
-        SuffixCase{"stacked_statement", QStringLiteral("AND (COD_EMPL = :QBE1); DELETE FROM NM_CONTR"), -1},
+        SuffixCase{"spliced_tautology",
+                   QStringLiteral("AND (COD_EMPL = :QBE1) OR (COD_EMPL = :QBE2)"), -1},
+        SuffixCase{"subquery",
+                   QStringLiteral("AND (COD_EMPL = (SELECT MAX(COD_EMPL) FROM BI_EMPLE))"), -1},
+        SuffixCase{"stacked_statement",
+                   QStringLiteral("AND (COD_EMPL = :QBE1); DELETE FROM NM_CONTR"), -1},
         SuffixCase{"line_comment", QStringLiteral("AND (COD_EMPL = :QBE1) -- x"), -1},
         SuffixCase{"block_comment", QStringLiteral("AND (COD_EMPL = :QBE1) /* x */"), -1},
         SuffixCase{"unclosed_parenthesis", QStringLiteral("AND (COD_EMPL = :QBE1"), -1},
@@ -117,11 +115,13 @@ INSTANTIATE_TEST_SUITE_P(
         SuffixCase{"missing_and", QStringLiteral("(COD_EMPL = :QBE1)"), -1},
         SuffixCase{"or_connector", QStringLiteral("OR (COD_EMPL = :QBE1)"), -1},
         SuffixCase{"parameter_out_of_order", QStringLiteral("AND (COD_EMPL = :QBE2)"), -1},
-        SuffixCase{"parameter_reused", QStringLiteral("AND (COD_EMPL = :QBE1) AND (COD_EMPR = :QBE1)"), -1},
+        SuffixCase{"parameter_reused",
+                   QStringLiteral("AND (COD_EMPL = :QBE1) AND (COD_EMPR = :QBE1)"), -1},
         SuffixCase{"foreign_parameter", QStringLiteral("AND (COD_EMPL = :PCODEMPL)"), -1},
         SuffixCase{"parameter_runs_on", QStringLiteral("AND (COD_EMPL = :QBE1AND)"), -1},
         SuffixCase{"like_without_escape", QStringLiteral("AND (NRO_CONT LIKE :QBE1)"), -1},
-        SuffixCase{"like_other_escape", QStringLiteral("AND (NRO_CONT LIKE :QBE1 ESCAPE '\\')"), -1},
+        SuffixCase{"like_other_escape", QStringLiteral("AND (NRO_CONT LIKE :QBE1 ESCAPE '\\')"),
+                   -1},
         SuffixCase{"double_operator", QStringLiteral("AND (COD_EMPL == :QBE1)"), -1},
         SuffixCase{"trailing_and", QStringLiteral("AND (COD_EMPL = :QBE1) AND"), -1}),
     [](const ::testing::TestParamInfo<SuffixCase>& info) { return std::string(info.param.name); });

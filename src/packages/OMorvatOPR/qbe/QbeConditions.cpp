@@ -104,10 +104,7 @@ public:
     }
 
 private:
-    static bool isBlank(QChar c)
-    {
-        return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
-    }
+    static bool isBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
     qsizetype nameLength(qsizetype from) const
     {
@@ -131,8 +128,7 @@ private:
 
 class Parser {
 public:
-    Parser(const QString& suffix, const QStringList& columns)
-        : m_tokens(suffix), m_columns(columns)
+    Parser(const QString& suffix, const QStringList& columns) : m_tokens(suffix), m_columns(columns)
     {
         advance();
     }
@@ -233,9 +229,8 @@ private:
 
     [[noreturn]] void expected(const QString& what) const
     {
-        const QString found = m_token.kind == TokenKind::End
-                                  ? QStringLiteral("el final del texto")
-                                  : u'\'' + m_token.text + u'\'';
+        const QString found = m_token.kind == TokenKind::End ? QStringLiteral("el final del texto")
+                                                             : u'\'' + m_token.text + u'\'';
         refuse(QStringLiteral("se esperaba %1 en la posición %2 y se encontró %3")
                    .arg(what)
                    .arg(m_token.position)
@@ -282,17 +277,17 @@ QString BuildQbeSuffix(const QList<QbeTerm>& terms)
             refuse(QStringLiteral("'%1' no es un nombre de columna").arg(term.column));
         QString condition = term.column.toUpper();
         switch (term.comparison) {
-        case QbeComparison::Between:
-            condition += QStringLiteral(" BETWEEN ") + param();
-            condition += QStringLiteral(" AND ") + param();
-            break;
-        case QbeComparison::Like:
-            condition += QStringLiteral(" LIKE ") + param() + QStringLiteral(" ESCAPE ") +
-                         kEscapeLiteral.toString();
-            break;
-        default:
-            condition += u' ' + comparisonText(term.comparison) + u' ' + param();
-            break;
+            case QbeComparison::Between:
+                condition += QStringLiteral(" BETWEEN ") + param();
+                condition += QStringLiteral(" AND ") + param();
+                break;
+            case QbeComparison::Like:
+                condition += QStringLiteral(" LIKE ") + param() + QStringLiteral(" ESCAPE ") +
+                             kEscapeLiteral.toString();
+                break;
+            default:
+                condition += u' ' + comparisonText(term.comparison) + u' ' + param();
+                break;
         }
         suffix += QStringLiteral("  AND (") + condition + QStringLiteral(")\r\n");
     }

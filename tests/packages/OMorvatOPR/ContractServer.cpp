@@ -1,0 +1,235 @@
+#include "ContractServer.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "db/Field.h"
+#include "direct/ConnectionSpec.h"
+#include "packages/OMorvatOPR/LvClientDataSet.h"
+#include "packages/OMorvatOPR/LvQuery.h"
+#include "packages/OMorvatOPR/qbe/QbeConditions.h"
+#include "rtl/DateTime.h"
+#include "rtl/Exception.h"
+#include "support/PgEnvironment.h"
+
+namespace packagetest {
+
+namespace {
+
+void runAsAdmin(const QString& statement)
+{
+    const direct::ConnectionSpec spec =
+        direct::ConnectionSpec::parse(morvat::testing::postgreSqlUri());
+    QString name;
+    {
+        QSqlDatabase admin = spec.open(QStringLiteral("package-test-admin"));
+        name = admin.connectionName();
+        QSqlQuery query(admin);
+        if (!query.exec(statement))
+            ADD_FAILURE() << query.lastError().text().toStdString();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+void defineDatabase(direct::Database& database, const QString& alias)
+{
+    const direct::ConnectionSpec spec = direct::ConnectionSpec::parse(alias);
+    database.setParam(direct::kDriverIdParam, spec.driverId());
+    database.setParam(
+        direct::kDatabaseParam,
+        spec.driver() == direct::ConnectionSpec::Driver::Sqlite ? spec.databaseName() : alias);
+}
+
+struct ContractRow {
+    int company;
+    double employee;
+    const char16_t* contract;
+    const char16_t* active;
+    double salary;
+    int year, month, day;
+};
+
+constexpr ContractRow kRows[] = {
+    {1, 1001, u"CT-001", u"A", 1500000, 2015, 3, 1},
+    {1, 1002, u"CT-002", u"A", 2300000, 2018, 7, 16},
+    {1, 1003, u"10%_B", u"A", 900000, 2020, 1, 10},
+    {1, 1004, u"CT-004", u"I", 1200000, 2016, 5, 5},
+    {2, 2001, u"CT-001", u"A", 3000000, 2019, 11, 30},
+};
+
+void seed(const QString& alias)
+{
+    OMorvatOPR::LvDatabase database;
+    defineDatabase(database, alias);
+    database.open();
+    database.execSQL(QStringLiteral(
+        "CREATE TABLE NM_CONTR (COD_EMPR SMALLINT NOT NULL, COD_EMPL DOUBLE PRECISION NOT NULL, "
+        "NRO_CONT VARCHAR(12) NOT NULL, IND_ACTI CHAR(1) NOT NULL, SUE_BASI DOUBLE PRECISION, "
+        "FEC_INGR DOUBLE PRECISION)"));
+    OMorvatOPR::LvQuery insert;
+    insert.setConnection(&database);
+    insert.setSql({QStringLiteral("INSERT INTO NM_CONTR VALUES (:E, :C, :N, :A, :S, :F)")});
+    for (const ContractRow& row : kRows) {
+        insert.paramByName(QStringLiteral("E"))
+            .setAsSmallInt(static_cast<std::int16_t>(row.company));
+        insert.paramByName(QStringLiteral("C")).setAsFloat(row.employee);
+        insert.paramByName(QStringLiteral("N")).setAsString(QString::fromUtf16(row.contract));
+        insert.paramByName(QStringLiteral("A")).setAsString(QString::fromUtf16(row.active));
+        insert.paramByName(QStringLiteral("S")).setAsFloat(row.salary);
+        insert.paramByName(QStringLiteral("F"))
+            .setAsDate(rtl::EncodeDate(row.year, row.month, row.day));
+        insert.execSQL();
+    }
+}
+
+}  // namespace
+
+const QStringList& ContractColumns()
+{
+    static const QStringList columns = {QStringLiteral("COD_EMPR"), QStringLiteral("COD_EMPL"),
+                                        QStringLiteral("NRO_CONT"), QStringLiteral("IND_ACTI"),
+                                        QStringLiteral("SUE_BASI"), QStringLiteral("FEC_INGR")};
+    return columns;
+}
+
+QStringList ContractsStatementLines()
+{
+    return {QStringLiteral("SELECT "),
+            QStringLiteral("  COD_EMPR, COD_EMPL, NRO_CONT, IND_ACTI,"),
+            QStringLiteral("  SUE_BASI, FEC_INGR"),
+            QStringLiteral("FROM "),
+            QStringLiteral("  NM_CONTR"),
+            QStringLiteral("WHERE "),
+            QStringLiteral("  IND_ACTI = 'A'")};
+}
+
+QString ContractsStatement()
+{
+    return OMorvatOPR::JoinSqlLines(ContractsStatementLines());
+}
+
+ContractDatabase::ContractDatabase(direct::DriverKind kind)
+{
+    if (kind == direct::DriverKind::PG) {
+        m_pgDatabase = QStringLiteral("package_") + QUuid::createUuid().toString(QUuid::Id128);
+        runAsAdmin(QStringLiteral("CREATE DATABASE %1").arg(m_pgDatabase));
+        QUrl uri(morvat::testing::postgreSqlUri());
+        uri.setPath(u'/' + m_pgDatabase);
+        m_alias = uri.toString();
+    } else {
+        m_alias = m_dir.filePath(QStringLiteral("contracts.db"));
+    }
+    seed(m_alias);
+}
+
+ContractDatabase::~ContractDatabase()
+{
+    if (!m_pgDatabase.isEmpty())
+        runAsAdmin(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(m_pgDatabase));
+}
+
+ContractServer::ContractServer(const remote::SessionValues& session)
+{
+    defineDatabase(m_database, session.alias);
+}
+
+ContractServer::~ContractServer() = default;
+
+db::DataPacket ContractServer::getRecords(const QString& providerName, const db::Params& params,
+                                          const QString& commandText)
+{
+    if (providerName == u"DtsPContratos") {
+        const QString statement = commandText.isEmpty() ? ContractsStatement() : commandText;
+        OMorvatOPR::CheckQbeCommandText(statement, ContractsStatement(), ContractColumns());
+        return run(statement, params);
+    }
+    if (providerName == u"DtsPTemporal")
+        return run(commandText, params);
+    throw rtl::EDatabaseError(QStringLiteral("Proveedor desconocido: %1").arg(providerName));
+}
+
+rtl::Variant ContractServer::call(const QString& method, std::span<rtl::Variant> args)
+{
+    if (method != u"ContarContratos")
+        throw rtl::EDatabaseError(
+            QStringLiteral("Método desconocido del servidor de aplicaciones: %1").arg(method));
+    if (args.size() != 1)
+        throw rtl::EDatabaseError(QStringLiteral("ContarContratos: un argumento"));
+    const db::DataPacket packet =
+        run(QStringLiteral("SELECT COUNT(*) AS N FROM NM_CONTR"), db::Params());
+    args[0] = packet.rows.at(0).at(0);
+    return rtl::Variant(0);
+}
+
+db::DataPacket ContractServer::run(const QString& statement, const db::Params& params)
+{
+    OMorvatOPR::LvQuery query;
+    query.setConnection(&m_database);
+    query.setSql(OMorvatOPR::SplitSqlLines(statement));
+    query.setColumnDefs({db::FieldDef{QStringLiteral("FEC_INGR"), db::FieldType::DateTime}});
+    for (int i = 0; i < query.params().count(); ++i) {
+        db::Param& param = query.params().at(i);
+        const db::Param& given = params.paramByName(param.name());
+        param.setDataType(given.dataType());
+        param.setValue(given.value());
+    }
+    query.open();
+    return query.dataPacket();
+}
+
+OMorvatOPR::LvClientDataSet* MakeContracts(QObject* owner, db::ProviderServer* server)
+{
+    struct Declared {
+        db::FieldDef def;
+        const char16_t* label;
+    };
+    const Declared declared[] = {
+        {{QStringLiteral("cod_empr"), db::FieldType::SmallInt}, u"Código Empresa"},
+        {{QStringLiteral("cod_empl"), db::FieldType::Float}, u"Identificación"},
+        {{QStringLiteral("nro_cont"), db::FieldType::FixedChar, 12}, u"Nro. Contrato"},
+        {{QStringLiteral("ind_acti"), db::FieldType::FixedChar, 1}, u"Ind. Actividad"},
+        {{QStringLiteral("sue_basi"), db::FieldType::Float}, u"Sueldo Básico"},
+        {{QStringLiteral("fec_ingr"), db::FieldType::DateTime}, u"Fecha Inicio"},
+    };
+    auto* contracts = new OMorvatOPR::LvClientDataSet(owner);
+    contracts->setObjectName(QStringLiteral("QryNmPvaca"));
+    contracts->setProviderName(QStringLiteral("DtsPContratos"));
+    contracts->setRemoteServer(server);
+    contracts->setSql(ContractsStatementLines());
+    for (const Declared& d : declared) {
+        auto* field = new db::Field(d.def, contracts);
+        field->setDisplayLabel(QString::fromUtf16(d.label));
+        field->setDataSet(contracts);
+    }
+    auto* company = new db::Field(
+        db::FieldDef{QStringLiteral("DtfNmbEmpresa"), db::FieldType::String, 10}, contracts);
+    company->setLookup(QStringLiteral("cod_empr"), nullptr, QStringLiteral("COD_EMPR"),
+                       QStringLiteral("INI_EMPR"));
+    company->setDataSet(contracts);
+    return contracts;
+}
+
+QList<double> SortedNumbers(db::DataSet& dataSet, const QString& fieldName)
+{
+    QList<double> values;
+    for (dataSet.first(); !dataSet.eof(); dataSet.next())
+        values << dataSet.fieldByName(fieldName)->asFloat();
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+void RegisterContractServer(remote::ServerRegistry& registry)
+{
+    registry.add(kServerName, QStringLiteral("{9AF20D3D-2980-4730-8786-6358DF1B2DF2}"),
+                 [](const remote::SessionValues& session) {
+                     return std::make_unique<ContractServer>(session);
+                 });
+}
+
+}  // namespace packagetest
