@@ -1,17 +1,18 @@
 #include "appserver/MNmPvaca/BatchInsert.h"
 
+#include <algorithm>
+
 #include "appserver/MNmPvaca/Sql.h"
 #include "rtl/Exception.h"
 
 namespace appserver {
 namespace {
 
-// Qt's SQLite driver looks up each bound value's placeholder by a linear
-// search, so the cost per value grows with the values of a statement: about
-// a thousand keeps that small while a PostgreSQL batch still saves dozens of
-// round trips.
-constexpr int kMaxValues = 300;
-constexpr int kMaxRows = 200;
+// Values per statement. Qt's SQLite driver finds each bound value's
+// placeholder by a linear search, so the cost per value grows with the values
+// of a statement; a few hundred was fastest there, and larger batches gained
+// nothing on PostgreSQL, whose time goes into the server's row work.
+constexpr int kValuesPerStatement = 300;
 
 }  // namespace
 
@@ -19,7 +20,7 @@ BatchInsert::BatchInsert(QSqlDatabase db, const QString& table, const QStringLis
     : m_db(std::move(db)),
       m_table(table),
       m_columns(columns),
-      m_batchRows(std::min(kMaxRows, kMaxValues / static_cast<int>(columns.size())))
+      m_batchRows(std::max(1, kValuesPerStatement / static_cast<int>(columns.size())))
 {
     m_pending.reserve(m_batchRows * columns.size());
 }

@@ -36,7 +36,8 @@ public:
     // transaction: on any failure the database is left as it was. Raises
     // rtl::EDatabaseError when the database holds a newer version, when it
     // holds tables of the suite but no version row, when a step is missing,
-    // or when a statement fails.
+    // or when a statement fails. Runs its own transaction, so it is called
+    // on a connection that has none open (at server start).
     void ensure(const QSqlDatabase& db) const;
 
     // The version recorded in the database; 0 when it has no version table.

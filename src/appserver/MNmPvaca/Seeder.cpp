@@ -27,6 +27,8 @@ constexpr int kVacationCalendar = 1;
 constexpr int kGroupWithoutCalendar = 9;
 constexpr int kVacationConcept = 140;
 constexpr double kDaysPerYear = 15.0;
+// Salaries from here on are paid as integral salaries (TIP_SALA "I").
+constexpr double kIntegralSalaryFrom = 9'000'000.0;
 constexpr QStringView kProgram = u"MNmPvaca";
 constexpr QStringView kSeedUser = u"SEMILLA";
 
@@ -227,11 +229,10 @@ private:
     // The employee's contracts, oldest first; only the last can be active.
     std::vector<Contract> contractsOf(int position, int left, QDate hire, qint64 employee)
     {
-        const int span = static_cast<int>(hire.daysTo(m_options.asOf));
-        bool two = left >= 2 && (position == kTwoContractsAt || m_random.chance(0.12));
+        // Two contracts need room for a first one of a month or more.
+        const bool roomForTwo = left >= 2 && hire.daysTo(m_options.asOf) >= 120;
+        const bool two = roomForTwo && (position == kTwoContractsAt || m_random.chance(0.12));
         const bool active = position != kInactiveAt && m_random.chance(0.92);
-        if (span < 120)
-            two = false;
         std::vector<Contract> contracts;
         QDate start = hire;
         const int count = two ? 2 : 1;
@@ -301,7 +302,7 @@ private:
                      open ? QStringLiteral("A") : QStringLiteral("I"),
                      salary,
                      open ? QStringLiteral("I") : QStringLiteral("F"),
-                     salary > 13'000'000.0 * 0.75 ? QStringLiteral("I") : QStringLiteral("B"),
+                     salary >= kIntegralSalaryFrom ? QStringLiteral("I") : QStringLiteral("B"),
                      day(contract.start),
                      m_random.between(1, 20),
                      text(m_random.pick(demo::jobCodes())),

@@ -1,25 +1,71 @@
 #include "appserver/MNmPvaca/Tables.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 
 namespace appserver {
 namespace {
 
 using K = ColumnKind;
 
-// The suite's audit columns, last in every table that does not place them
-// itself: user code, client time of the change, row state ("A").
+// Columns made of parts shared by several tables.
+template <std::size_t... N>
+constexpr std::array<ColumnDef, (N + ...)> joined(const ColumnDef (&... parts)[N])
+{
+    std::array<ColumnDef, (N + ...)> all{};
+    std::size_t next = 0;
+    ((std::copy(std::begin(parts), std::end(parts), all.begin() + next), next += N), ...);
+    return all;
+}
+
+// The suite's audit columns: user code, client time of the change, row state
+// ("A"). Tables written by the suite's own processes require them.
+constexpr ColumnDef kAudit[] = {
+    {u"ACT_USUA", K::Text, 8},
+    {u"ACT_HORA", K::DateTime},
+    {u"ACT_ESTA", K::FixedText, 1},
+};
+constexpr ColumnDef kRequiredAudit[] = {
+    {u"ACT_USUA", K::Text, 8, true},
+    {u"ACT_HORA", K::DateTime, 0, true},
+    {u"ACT_ESTA", K::FixedText, 1, true},
+};
+
 template <std::size_t N>
 constexpr std::array<ColumnDef, N + 3> audited(const ColumnDef (&columns)[N])
 {
-    std::array<ColumnDef, N + 3> all{};
-    for (std::size_t i = 0; i < N; ++i)
-        all[i] = columns[i];
-    all[N] = {u"ACT_USUA", K::Text, 8};
-    all[N + 1] = {u"ACT_HORA", K::DateTime};
-    all[N + 2] = {u"ACT_ESTA", K::FixedText, 1};
-    return all;
+    return joined(columns, kAudit);
 }
+
+// The organisation fields of a contract, also stored with each scheduled vacation.
+constexpr ColumnDef kOrganisation[] = {
+    {u"COD_CCOS", K::SmallInt},
+    {u"COD_CARG", K::FixedText, 6},
+    {u"COD_TNOM", K::SmallInt},
+    {u"COD_GPRO", K::SmallInt},
+    {u"COD_CENP", K::SmallInt},
+    {u"FEC_RESO", K::DateTime},
+    {u"COD_ARBO", K::SmallInt},
+    {u"IDE_ARBO", K::FixedText, 2},
+    {u"COD_NIV1", K::Integer},
+    {u"COD_NIV2", K::Integer},
+    {u"COD_NIV3", K::Integer},
+    {u"COD_NIV4", K::Integer},
+    {u"COD_NIV5", K::Integer},
+    {u"COD_NIV6", K::Integer},
+    {u"COD_NIV7", K::Integer},
+    {u"RMT_NIVE", K::Integer},
+};
+
+// The columns that open every row of the error and flag logs.
+constexpr ColumnDef kLogRowKey[] = {
+    {u"COD_EMPR", K::SmallInt, 0, true},
+    {u"RMT_LOGP", K::Integer, 0, true},
+    {u"COD_USUA", K::FixedText, 8, true},
+    {u"COD_PROG", K::FixedText, 8, true},
+    {u"FEC_PROC", K::DateTime, 0, true},
+};
 
 constexpr QStringView kEmpresa[] = {u"COD_EMPR"};
 constexpr QStringView kEmpleado[] = {u"COD_EMPR", u"COD_EMPL"};
@@ -133,24 +179,8 @@ constexpr ColumnDef kNmContrOwn[] = {
     {u"TIP_CONT", K::FixedText, 1},
     {u"TIP_SALA", K::FixedText, 1},
     {u"FEC_INGR", K::DateTime},
-    {u"COD_CCOS", K::SmallInt},
-    {u"COD_CARG", K::FixedText, 6},
-    {u"COD_TNOM", K::SmallInt},
-    {u"COD_GPRO", K::SmallInt},
-    {u"COD_CENP", K::SmallInt},
-    {u"FEC_RESO", K::DateTime},
-    {u"COD_ARBO", K::SmallInt},
-    {u"IDE_ARBO", K::FixedText, 2},
-    {u"COD_NIV1", K::Integer},
-    {u"COD_NIV2", K::Integer},
-    {u"COD_NIV3", K::Integer},
-    {u"COD_NIV4", K::Integer},
-    {u"COD_NIV5", K::Integer},
-    {u"COD_NIV6", K::Integer},
-    {u"COD_NIV7", K::Integer},
-    {u"RMT_NIVE", K::Integer},
 };
-constexpr auto kNmContr = audited(kNmContrOwn);
+constexpr auto kNmContr = joined(kNmContrOwn, kOrganisation, kAudit);
 constexpr ForeignKeyDef kNmContrRefs[] = {{kEmpresa, u"GN_EMPRE"}, {kGrupo, u"NM_GPROT"}};
 
 // One row per accrued period of the employee; SEC_EMPL counts per employee,
@@ -200,7 +230,7 @@ constexpr ForeignKeyDef kNmAplvaRefs[] = {{kPeriodo, u"NM_VACAC"}};
 // FEC_DESD/FEC_HAST: the accrual period; FEC_INDI/FEC_FIDI: first and last day
 // of the vacation; DIA_DISF: the days scheduled; ACT_USUA/ACT_HORA: who
 // scheduled it and when (server clock).
-constexpr ColumnDef kNmProva[] = {
+constexpr ColumnDef kNmProvaOwn[] = {
     {u"COD_EMPR", K::SmallInt, 0, true},
     {u"COD_EMPL", K::Float, 0, true},
     {u"NRO_CONT", K::FixedText, 12, true},
@@ -216,26 +246,8 @@ constexpr ColumnDef kNmProva[] = {
     {u"FEC_PAGO", K::DateTime},
     {u"COD_VACT", K::SmallInt},
     {u"TIP_DIAS", K::FixedText, 1},
-    {u"COD_CCOS", K::SmallInt},
-    {u"COD_CARG", K::FixedText, 6},
-    {u"COD_TNOM", K::SmallInt},
-    {u"COD_GPRO", K::SmallInt},
-    {u"COD_CENP", K::SmallInt},
-    {u"FEC_RESO", K::DateTime},
-    {u"COD_ARBO", K::SmallInt},
-    {u"IDE_ARBO", K::FixedText, 2},
-    {u"COD_NIV1", K::Integer},
-    {u"COD_NIV2", K::Integer},
-    {u"COD_NIV3", K::Integer},
-    {u"COD_NIV4", K::Integer},
-    {u"COD_NIV5", K::Integer},
-    {u"COD_NIV6", K::Integer},
-    {u"COD_NIV7", K::Integer},
-    {u"RMT_NIVE", K::Integer},
-    {u"ACT_USUA", K::Text, 8, true},
-    {u"ACT_HORA", K::DateTime, 0, true},
-    {u"ACT_ESTA", K::FixedText, 1, true},
 };
+constexpr auto kNmProva = joined(kNmProvaOwn, kOrganisation, kRequiredAudit);
 constexpr QStringView kNmProvaKey[] = {u"COD_EMPR", u"COD_EMPL", u"SEC_EMPL", u"SEC_APLA"};
 constexpr ForeignKeyDef kNmProvaRefs[] = {{kContrato, u"NM_CONTR"}};
 constexpr QStringView kNmProvaChecks[] = {u"SEC_APLA >= 0", u"DIA_DISF > 0",
@@ -246,19 +258,12 @@ constexpr QStringView kNmProvaChecks[] = {u"SEC_APLA >= 0", u"DIA_DISF > 0",
 // RMT_ERRO is numbered by the database, so it alone identifies a row; the
 // log's own key (company, log, user, program, row, thread) is unique with it.
 // No foreign keys: a log may be written for a company that has no master row.
-constexpr ColumnDef kGnDloge[] = {
-    {u"ACT_USUA", K::Text, 8, true},
-    {u"ACT_HORA", K::DateTime, 0, true},
-    {u"ACT_ESTA", K::FixedText, 1, true},
-    {u"COD_EMPR", K::SmallInt, 0, true},
-    {u"RMT_LOGP", K::Integer, 0, true},
-    {u"COD_USUA", K::FixedText, 8, true},
-    {u"COD_PROG", K::FixedText, 8, true},
-    {u"FEC_PROC", K::DateTime, 0, true},
+constexpr ColumnDef kGnDlogeOwn[] = {
     {u"RMT_ERRO", K::Serial, 0, true},
     {u"RMT_THRD", K::Integer, 0, true},
     {u"TXT_ERRO", K::Memo},
 };
+constexpr auto kGnDloge = joined(kRequiredAudit, kLogRowKey, kGnDlogeOwn);
 constexpr QStringView kGnDlogeKey[] = {u"RMT_ERRO"};
 constexpr QStringView kGnDlogeLogColumns[] = {u"COD_EMPR", u"RMT_LOGP", u"RMT_THRD"};
 constexpr IndexDef kGnDlogeIndexes[] = {{u"GN_DLOGE_LOG", kGnDlogeLogColumns}};
@@ -289,18 +294,11 @@ constexpr auto kGnRgpro = audited(kGnRgproOwn);
 constexpr QStringView kGnRgproKey[] = {u"COD_EMPR", u"RMT_IPRO", u"COD_USUA", u"COD_PROG"};
 
 // Flag numbers come from the per-company counter, so they are unique per company.
-constexpr ColumnDef kGnDlogf[] = {
-    {u"ACT_USUA", K::Text, 8, true},
-    {u"ACT_HORA", K::DateTime, 0, true},
-    {u"ACT_ESTA", K::FixedText, 1, true},
-    {u"COD_EMPR", K::SmallInt, 0, true},
-    {u"RMT_LOGP", K::Integer, 0, true},
-    {u"COD_USUA", K::FixedText, 8, true},
-    {u"COD_PROG", K::FixedText, 8, true},
-    {u"FEC_PROC", K::DateTime, 0, true},
+constexpr ColumnDef kGnDlogfOwn[] = {
     {u"RMT_FLAG", K::Integer, 0, true},
     {u"TXT_FLAG", K::Memo},
 };
+constexpr auto kGnDlogf = joined(kRequiredAudit, kLogRowKey, kGnDlogfOwn);
 constexpr QStringView kGnDlogfKey[] = {u"COD_EMPR", u"RMT_FLAG"};
 
 // Exactly these three columns in this order: the counter is inserted with a
