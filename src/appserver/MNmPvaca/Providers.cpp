@@ -172,8 +172,12 @@ db::DataPacket Providers::runClientStatement(const db::Params& params, const QSt
         return boundValue(param, param.dataType(), kClientStatementProvider);
     };
     if (m_dialect == Dialect::PostgreSql) {
+        // Declared first so it is freed after the rollback: PostgreSQL frees
+        // no statement inside a transaction a failed statement has aborted.
+        QSqlQuery query;
         const ReadOnlyTransaction readOnly(m_db);
-        QSqlQuery query = runBound(m_db, commandText, valueOf);
+        query = prepareBound(m_db, commandText, valueOf);
+        execute(query);
         return packetOf(query);
     }
     QSqlQuery query = runBound(readOnlyConnection(), commandText, valueOf);

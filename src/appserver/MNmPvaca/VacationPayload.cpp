@@ -4,9 +4,8 @@
 #include <limits>
 #include <span>
 
-#include "rtl/DateFormat.h"
+#include "appserver/MNmPvaca/ServerFormat.h"
 #include "rtl/Exception.h"
-#include "rtl/NumberFormat.h"
 
 namespace appserver {
 namespace {
@@ -49,11 +48,6 @@ constexpr int kUserWidth = 8;
     throw rtl::EDatabaseError(message);
 }
 
-QString dateText(rtl::DateTime value)
-{
-    return rtl::DateToStr(value);
-}
-
 // A payload checked against its layout, read by position from 0.
 class Payload {
 public:
@@ -91,7 +85,7 @@ public:
                        .arg(m_layout[i].column)
                        .arg(min)
                        .arg(kMaxSequence)
-                       .arg(rtl::FloatToStr(value)));
+                       .arg(numberText(value)));
         }
         return static_cast<std::int16_t>(value);
     }
@@ -163,7 +157,7 @@ private:
 void checkCommon(const VacationRequest& r)
 {
     if (!(r.employee > 0) || r.employee != std::trunc(r.employee))
-        refuse(QStringLiteral("El código del empleado (%1) no es válido.").arg(rtl::FloatToStr(r.employee)));
+        refuse(QStringLiteral("El código del empleado (%1) no es válido.").arg(numberText(r.employee)));
     if (r.contract.isEmpty())
         refuse(QStringLiteral("Falta el número de contrato."));
     if (r.contract.size() > kContractWidth)
@@ -171,7 +165,7 @@ void checkCommon(const VacationRequest& r)
                    .arg(r.contract)
                    .arg(kContractWidth));
     if (!(r.days > 0))
-        refuse(QStringLiteral("Los días a programar (%1) deben ser más de cero.").arg(rtl::FloatToStr(r.days)));
+        refuse(QStringLiteral("Los días a programar (%1) deben ser más de cero.").arg(numberText(r.days)));
     if (r.firstDay == 0)
         refuse(QStringLiteral("Falta la fecha inicial de disfrute."));
     if (r.lastDay == 0) {

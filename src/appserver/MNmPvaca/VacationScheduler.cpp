@@ -5,12 +5,13 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <deque>
+#include <limits>
 
 #include "appserver/MNmPvaca/BoundStatement.h"
 #include "appserver/MNmPvaca/ScheduleConflict.h"
-#include "rtl/DateFormat.h"
+#include "appserver/MNmPvaca/ServerFormat.h"
 #include "rtl/Exception.h"
-#include "rtl/NumberFormat.h"
 
 using namespace Qt::StringLiterals;
 
@@ -51,6 +52,9 @@ constexpr QStringView kDeferral =
 constexpr QStringView kScheduled =
     u"SELECT 1 FROM NM_PROVA WHERE COD_EMPR = :EMPR AND COD_EMPL = :EMPL AND SEC_EMPL = :SEC "
     u"AND SEC_APLA = :APLA";
+constexpr QStringView kOverlappingVacation =
+    u"SELECT 1 FROM NM_PROVA WHERE COD_EMPR = :EMPR AND COD_EMPL = :EMPL AND FEC_INDI <= :FIDI "
+    u"AND FEC_FIDI >= :INDI";
 constexpr QStringView kInsert =
     u"INSERT INTO NM_PROVA (COD_EMPR, COD_EMPL, NRO_CONT, SEC_EMPL, SEC_APLA, EST_VACA, PER_DISF, "
     u"FEC_DESD, FEC_HAST, FEC_INDI, FEC_FIDI, DIA_DISF, FEC_PAGO, COD_VACT, TIP_DIAS, COD_CCOS, "
@@ -84,11 +88,6 @@ struct Target {
     throw rtl::EDatabaseError(message);
 }
 
-QString days(double value)
-{
-    return rtl::FloatToStr(value);
-}
-
 // The day before the first anniversary, the month's last day standing in for
 // a day the anniversary's month lacks (29 February).
 rtl::DateTime yearEnd(rtl::DateTime first)
@@ -118,11 +117,15 @@ public:
         const QSqlRecord contract = contractRow();
         const Target target = m_r.kind == VacationRequest::Kind::Period ? period() : deferral();
         if (select(kScheduled, {{u"SEC"_s, target.secEmpl}, {u"APLA"_s, m_r.secApla}}).next())
-            refuse(QStringLiteral("%1 ya tiene vacaciones programadas.").arg(described(target, true)));
+            refuse(alreadyScheduled(target));
         if (m_r.days > target.pending + kDayTolerance) {
-            refuse(QStringLiteral("Los días a programar (%1) superan los días pendientes (%2) de %3.")
-                       .arg(days(m_r.days), days(std::max(target.pending, 0.0)), described(target, false)));
+            refuse(QStringLiteral("Los días a programar (%1) superan los días pendientes (%2) del %3.")
+                       .arg(numberText(m_r.days), numberText(std::max(target.pending, 0.0)), described(target)));
         }
+        // The table's guard would refuse it too, but on PostgreSQL a failed
+        // statement spoils the transaction; asking first keeps the refusal clean.
+        if (select(kOverlappingVacation, {{u"INDI"_s, m_r.firstDay}, {u"FIDI"_s, m_r.lastDay}}).next())
+            refuse(kOverlapMessage.toString());
         insert(target, contract);
         run(m_r.kind == VacationRequest::Kind::Period ? kTakePeriodDays : kTakeDeferralDays,
             {{u"SEC"_s, target.secEmpl}, {u"APLA"_s, m_r.secApla}, {u"DIAS"_s, m_r.days},
@@ -138,44 +141,50 @@ private:
         values.insert(u"EMPL"_s, m_r.employee);
         return prepareBound(m_db, statement.toString(), valuesByName(values));
     }
-    QSqlQuery select(QStringView statement, const Values& more = {}) const
+    // The executed statement. It is kept until the schedule ends: PostgreSQL
+    // frees no statement inside a transaction a failed statement has aborted,
+    // so a failed one must wait for the rollback.
+    QSqlQuery& select(QStringView statement, const Values& more = {})
     {
-        QSqlQuery query = prepared(statement, more);
+        QSqlQuery& query = m_statements.emplace_back(prepared(statement, more));
         execute(query);
         return query;
     }
-    void run(QStringView statement, const Values& more) const { select(statement, more); }
+    void run(QStringView statement, const Values& more) { select(statement, more); }
 
-    QString described(const Target& target, bool capital) const
+    // "período 3" or "aplazamiento 2 del período 3", for messages.
+    QString described(const Target& target) const
     {
-        const QString text =
-            m_r.kind == VacationRequest::Kind::Period
-                ? QStringLiteral("el período %1").arg(target.secEmpl)
-                : QStringLiteral("el aplazamiento %1 del período %2").arg(m_r.secApla).arg(target.secEmpl);
-        return capital ? text.left(1).toUpper() + text.mid(1) : text;
+        return m_r.kind == VacationRequest::Kind::Period
+                   ? QStringLiteral("período %1").arg(target.secEmpl)
+                   : QStringLiteral("aplazamiento %1 del período %2").arg(m_r.secApla).arg(target.secEmpl);
+    }
+    QString alreadyScheduled(const Target& target) const
+    {
+        return QStringLiteral("El %1 ya tiene vacaciones programadas.").arg(described(target));
     }
 
-    QSqlRecord contractRow() const
+    QSqlRecord contractRow()
     {
-        QSqlQuery query = select(kContract, {{u"CONT"_s, m_r.contract}});
+        QSqlQuery& query = select(kContract, {{u"CONT"_s, m_r.contract}});
         if (!query.next()) {
             refuse(QStringLiteral("No existe el contrato %1 del empleado %2 en la empresa %3.")
-                       .arg(m_r.contract, days(m_r.employee))
+                       .arg(m_r.contract, numberText(m_r.employee))
                        .arg(m_r.company));
         }
         return query.record();
     }
 
-    Target period() const
+    Target period()
     {
-        QSqlQuery bySequence =
+        QSqlQuery& bySequence =
             select(kPeriodColumns.toString() + kBySequence.toString(), {{u"SEC"_s, m_r.secEmpl}});
         if (bySequence.next()) {
             const Target found = targetOf(bySequence);
             if (found.accrualFrom == m_r.accrualFrom && found.accrualTo == m_r.accrualTo)
                 return found;
         }
-        QSqlQuery byDates = select(kPeriodColumns.toString() + kByDates.toString(), accrual());
+        QSqlQuery& byDates = select(kPeriodColumns.toString() + kByDates.toString(), accrual());
         if (byDates.next())
             return targetOf(byDates);
         return projected();
@@ -185,12 +194,12 @@ private:
 
     QString accrualText() const
     {
-        return QStringLiteral("del %1 al %2").arg(rtl::DateToStr(m_r.accrualFrom), rtl::DateToStr(m_r.accrualTo));
+        return QStringLiteral("del %1 al %2").arg(dateText(m_r.accrualFrom), dateText(m_r.accrualTo));
     }
 
-    Target projected() const
+    Target projected()
     {
-        QSqlQuery highest = select(kHighestSequence);
+        QSqlQuery& highest = select(kHighestSequence);
         if (!highest.next() || highest.value(0).isNull()) {
             refuse(QStringLiteral("El período %1 no existe y el empleado no tiene períodos causados de "
                                   "los que proyectarlo.")
@@ -200,7 +209,7 @@ private:
             refuse(QStringLiteral("El período %1 no existe y no es un período proyectado de un año.")
                        .arg(accrualText()));
         }
-        QSqlQuery overlapping = select(kPeriodColumns.toString() + kOverlapping.toString(), accrual());
+        QSqlQuery& overlapping = select(kPeriodColumns.toString() + kOverlapping.toString(), accrual());
         if (overlapping.next()) {
             refuse(QStringLiteral("El período proyectado %1 se cruza con el período %2 del empleado.")
                        .arg(accrualText())
@@ -221,25 +230,25 @@ private:
                 VacationScheduler::kProjectedDays};
     }
 
-    Target deferral() const
+    Target deferral()
     {
-        QSqlQuery query = select(kDeferral, {{u"SEC"_s, m_r.secEmpl}, {u"APLA"_s, m_r.secApla}});
+        QSqlQuery& query = select(kDeferral, {{u"SEC"_s, m_r.secEmpl}, {u"APLA"_s, m_r.secApla}});
         if (!query.next()) {
             refuse(QStringLiteral("No existe el aplazamiento %1 del período %2 del empleado %3.")
                        .arg(m_r.secApla)
                        .arg(m_r.secEmpl)
-                       .arg(days(m_r.employee)));
+                       .arg(numberText(m_r.employee)));
         }
         return targetOf(query);
     }
 
-    QVariant vacationType() const
+    QVariant vacationType()
     {
-        QSqlQuery query = select(kVacationType);
+        QSqlQuery& query = select(kVacationType);
         return query.next() ? query.value(0) : QVariant();
     }
 
-    void insert(const Target& target, const QSqlRecord& contract) const
+    void insert(const Target& target, const QSqlRecord& contract)
     {
         const bool period = m_r.kind == VacationRequest::Kind::Period;
         Values values{
@@ -261,14 +270,14 @@ private:
         };
         for (int i = 0; i < contract.count(); ++i)
             values.insert(contract.fieldName(i), contract.value(i));
-        QSqlQuery query = prepared(kInsert, values);
+        QSqlQuery& query = m_statements.emplace_back(prepared(kInsert, values));
         if (query.exec())
             return;
         switch (scheduleConflictOf(query.lastError())) {
         case ScheduleConflict::Overlap:
             refuse(kOverlapMessage.toString());
         case ScheduleConflict::AlreadyScheduled:
-            refuse(QStringLiteral("%1 ya tiene vacaciones programadas.").arg(described(target, true)));
+            refuse(alreadyScheduled(target));
         case ScheduleConflict::None:
             break;
         }
@@ -279,6 +288,7 @@ private:
     QSqlDatabase m_db;
     const VacationRequest& m_r;
     rtl::DateTime m_now;
+    std::deque<QSqlQuery> m_statements;
 };
 
 }  // namespace
@@ -287,6 +297,9 @@ VacationScheduler::VacationScheduler(QSqlDatabase db) : m_db(std::move(db)), m_d
 
 void VacationScheduler::schedule(const VacationRequest& request)
 {
+    // Made before the transaction, so its statements are freed after the
+    // rollback of a refused schedule.
+    Schedule schedule(m_db, request);
     Transaction transaction(m_db);
     if (m_dialect == Dialect::PostgreSql) {
         const QString key = QStringLiteral("MNmPvaca vacaciones %1 %2")
@@ -294,7 +307,7 @@ void VacationScheduler::schedule(const VacationRequest& request)
                                 .arg(QString::number(request.employee, 'f', 0));
         runBound(m_db, kEmployeeLock.toString(), [&key](const QString&) { return QVariant(key); });
     }
-    Schedule(m_db, request).run();
+    schedule.run();
     transaction.commit();
 }
 

@@ -24,13 +24,14 @@ namespace appserver {
 //     contract with the same sequence, so the server, not the client,
 //     numbers them.
 //     For a deferral: find the NM_APLVA row and its period.
-//  2. Refuse a period or deferral that already has a scheduled vacation, and
-//     more days than it has pending.
+//  2. Refuse a period or deferral that already has a scheduled vacation,
+//     more days than it has pending, and days that overlap another scheduled
+//     vacation of the employee.
 //  3. Insert the scheduled vacation: the request's dates, days, user and
 //     kind, the server's time, the company's vacation type (NM_PARCO) and
 //     the organisation data of the contract as the contract row holds it.
-//     The table refuses the same period twice and overlapping days of one
-//     employee (ScheduleConflict.h).
+//     The table itself refuses the same period twice and overlapping days
+//     of one employee (ScheduleConflict.h), whoever writes.
 //  4. Add the days to DIA_TOMT of the period or DIA_TOMA of the deferral.
 //
 // On PostgreSQL the schedule first takes a transaction lock on the

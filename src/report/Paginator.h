@@ -1,0 +1,28 @@
+#pragma once
+
+#include <vector>
+
+#include "report/Document.h"
+#include "report/Evaluator.h"
+#include "report/Template.h"
+
+namespace report {
+
+// Prints one page template on as many sheets as its data needs and appends
+// them to `pages`; sheets are numbered on from the pages already there.
+//
+// Every sheet gets the page header at the top of its printable area and the
+// page footer at the bottom; the data bands follow each other in between,
+// each printed once per visible row of its dataset. A data band that does
+// not fit the rest of a sheet moves to the next one, or, when it may split,
+// is cut under the last text line that fits and continues there. A band
+// that does not fit even an empty sheet is split there whatever its flag
+// says, so that nothing is lost; a single line or picture taller than a
+// sheet is cut at the sheet's end. An empty report still prints one sheet
+// with its header and footer.
+//
+// Raises what compiling the bands raises (ETemplateError), and
+// ETemplateError when the header and footer leave no room for data.
+void paginate(const PageTemplate& page, const Evaluator& evaluator, std::vector<DocumentPage>& pages);
+
+}  // namespace report

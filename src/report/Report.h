@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include "report/Document.h"
+#include "report/Evaluator.h"
+#include "report/Template.h"
+#include "rtl/DateTime.h"
+
+namespace db {
+class DataSet;
+}
+
+namespace report {
+
+// A report: a template, the datasets its bands and expressions name, and the
+// value event of its variables. Preparing lays the template out over the
+// data as it stands into a Document, which the exports, the printer and the
+// preview then use; the report itself keeps no pages.
+class Report {
+public:
+    Report() = default;
+    explicit Report(ReportTemplate reportTemplate);
+
+    const ReportTemplate& reportTemplate() const { return m_template; }
+    void setReportTemplate(ReportTemplate reportTemplate);
+
+    // Binds the report dataset `name` (compared without regard to case) to
+    // `dataSet`, not owned; a dataset destroyed later counts as unbound.
+    // Null unbinds.
+    void setDataSet(const QString& name, db::DataSet* dataSet);
+    db::DataSet* dataSet(const QString& name) const;
+
+    // The value event (see GetValueEvent); without one, variables print "".
+    GetValueEvent onGetValue;
+
+    // Lays out every page of the template; `now` is what [DATE] and [TIME]
+    // print. Datasets are read without moving their cursors. Raises
+    // ETemplateError for a template that does not resolve against the data
+    // (unbound or closed datasets, unknown fields or variables, malformed
+    // expressions or conditions, pages of different paper) and whatever the
+    // value event raises.
+    Document prepare(rtl::DateTime now = rtl::Now()) const;
+
+private:
+    ReportTemplate m_template;
+    QList<DataSetBinding> m_dataSets;
+};
+
+}  // namespace report
