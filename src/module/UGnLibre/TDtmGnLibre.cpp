@@ -5,4 +5,8 @@ using namespace Qt::StringLiterals;
 TDtmGnLibre::TDtmGnLibre(QObject* owner) : QObject(owner), m_clock(&rtl::Now)
 {
     setObjectName(u"DtmGnLibre"_s);
+    crearComponentesConexion();
+    crearDivisionPolitica();
+    crearListaErrores();
+    crearComponentesLog();
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QChar>
+#include <QFile>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -20,7 +22,18 @@ class DataSet;
 }  // namespace db
 
 namespace direct {
+class Database;
 class Query;
+}  // namespace direct
+
+namespace OMorvatOPR {
+class LvClientDataSet;
+class LvDatabase;
+class LvQuery;
+}  // namespace OMorvatOPR
+
+namespace remote {
+class Connection;
 }
 
 // The suite's general library data module: the services every process module
@@ -35,8 +48,8 @@ class TDtmGnLibre : public QObject {
 public:
     explicit TDtmGnLibre(QObject* owner);
 
-    // Source of the current local date and time for the stopwatches
-    // (rtl::Now unless replaced; an empty function restores rtl::Now).
+    // Source of the current local date and time for the stopwatches and the
+    // error log (rtl::Now unless replaced; an empty function restores rtl::Now).
     using Clock = std::function<rtl::DateTime()>;
     void setClock(Clock clock);
 
@@ -262,6 +275,209 @@ public:
     // Raises rtl::EListError when no column matches.
     std::int32_t NumeroColumna(const QTableView& Grilla, const QString& NomCampo) const;
 
+
+    // ---- Error log: state (LogCliente.cpp, LogServidor.cpp) ----------------
+    // Set by the starts and read by the writers; zero, false or empty when
+    // the data module is created. A client-mode start changes none but
+    // gBoIndErro; the host's form sets gStCodUsua and gStCodProg itself.
+
+    std::int16_t gSmCodigoEmpresa = 0;  // set by a server-mode start only
+    QString gStCodUsua;
+    QString gStCodProg;  // as the program master GN_PROGR spells it
+    rtl::DateTime gDtFecProc = 0;
+    std::int32_t gInRmtLogP = 0;  // log number: the caller's session
+    std::int32_t gInRmtThrd = 0;  // keeps parallel workers of one log apart
+    // At least one message was written since the last start.
+    bool gBoIndErro = false;
+    // The log's text file, written by GrabarTitulo. Where it lives and when
+    // it is opened (and closed) is the caller's choice.
+    QFile gTxArcErro;
+
+    // ---- Error log on the workstation (LogCliente.cpp) ---------------------
+    // Messages are listed in CdsRptErrores (one text field TXT_ERRO of 1024
+    // UTF-16 units, in the order written), which the error report prints.
+    // Every writer first strips the database drivers' prefixes (LimpiarMensaje).
+    // A message with a code is written "<b>CODE</b>  MESSAGE": a code that
+    // EsNumero accepts as the whole number it rounds to (picture "0", halves
+    // away from zero), any other as its text (Null as no text).
+
+    db::ClientDataSet& CdsRptErrores() const;
+    // Starts a client-mode log: cache mode off, gBoIndErro false, the list
+    // created when closed and emptied.
+    void InicLog();
+    // Adds "<b>CODE</b>  " and the trimmed message, cut to 1024 units; sets
+    // gBoIndErro. Never fails on a long message.
+    void GrabarLogCli(const rtl::Variant& pVaCodigo, const QString& pStMenErro);
+    // Adds the trimmed message, cut to 1024 units; sets gBoIndErro.
+    void GrabarLogQ2Cli(const QString& pStMenErro);
+    // Adds, after the rows already listed, the TEX_EROR text of each row of
+    // an XML data packet (db/DataPacketXml.h), cut to 1024 units; gBoIndErro
+    // is left as it was. A malformed packet or one without TEX_EROR raises
+    // rtl::EDatabaseError and adds nothing.
+    void CopiarErrores(const QString& pStErrores);
+    // Sets pDtHorFina to the clock's current time (see setClock). Nothing
+    // else: cached server-mode rows are sent by AplicarLogCache.
+    void CerrarLog(rtl::DateTime pDtHorInic, rtl::DateTime& pDtHorFina);
+
+    // ---- Error log: cleaning on the application server (LimpiezaLog.cpp) ---
+    // Each deletion is one call of the server's "EjecutarSQL" with the
+    // statement text and its values, all bound by the server. An answer of 1
+    // raises rtl::Exception with the message named below and the server's
+    // reason; a failure of the call itself is raised unchanged; any other
+    // answer is success. CdsRptErrores and gBoIndErro are not touched.
+
+    // Deletes the session's GN_DLOGE rows ("Error al Borrar el Detalle del
+    // Log de Errores: "), then its GN_LOGPR rows ("Error al Borrar el Log de
+    // Errores: "); user and program are sent trimmed and upper-cased.
+    void LimpiarLogErrores(remote::Connection& pDcomCnction, std::int16_t pSmCodEmpr,
+                           std::int32_t pInSessionID, const QString& pStCodUsua,
+                           const QString& pStCodProg);
+    // Deletes the session's GN_RGPRO rows ("Error al Borrar el Registro del
+    // Proceso: "); user and program are sent as given.
+    void LimpiarRegistroProc(remote::Connection& pDcomCnction, std::int16_t pSmCodEmpr,
+                             std::int32_t pInSessionID, const QString& pStCodUsua,
+                             const QString& pStCodProg);
+
+    // ---- Error log in the database (LogServidor.cpp) -----------------------
+    // Rows of GN_DLOGE keyed by company, log, user, program and thread. The
+    // log's queries work on DBGnLibre until a start binds them to the
+    // caller's connection, which must outlive them or be replaced by
+    // another start. Every value is bound; each write is one statement.
+
+    // Starts a server-mode log: cache mode off; the user code taken from
+    // pStCodUsua only when gStCodUsua is blank; program, company and
+    // gBoIndErro set; the list emptied; every query of the data module bound
+    // to pDataBase; a blank program replaced by the running program's file
+    // name without ".exe". The program is then looked up in GN_PROGR
+    // (letter case ignored) and gStCodProg becomes the master's spelling.
+    // Raises rtl::Exception "Error al iniciar Log de Errores: El código de
+    // programa no ha sido encontrado en el maestro de programas." for a
+    // blank program or one the master lacks (the fields set until then keep
+    // their new values), and what opening pDataBase raises. Then process
+    // date, log and thread are set and the append and insert statements are
+    // built for pDataBase's driver. pStSqlQbe is accepted and not used.
+    void InicLog(const QString& pStNomProg, std::int16_t pSmCodigoEmpresa,
+                 std::int32_t pInSessionID, OMorvatOPR::LvDatabase& pDataBase,
+                 const QString& pStCodUsua, rtl::DateTime pDtFecProc, const QString& pStSqlQbe,
+                 std::int32_t pInThreadID);
+    // InicLog, then cache mode: each message becomes a row of its own, held
+    // until 50 are pending or AplicarLogCache. Rows still held when a start
+    // binds the queries to another connection are sent first.
+    void InicLogCache(const QString& pStNomProg, std::int16_t pSmCodigoEmpresa,
+                      std::int32_t pInSessionID, OMorvatOPR::LvDatabase& pDataBase,
+                      const QString& pStCodUsua, rtl::DateTime pDtFecProc,
+                      const QString& pStSqlQbe, std::int32_t pInThreadID);
+    // Writes "<b>CODE</b>  MESSAGE" and sets gBoIndErro. The first message
+    // of a log inserts its row (the text cut to 1024 units, ACT_HORA the
+    // clock's time); each later one appends CR LF and the whole text to it.
+    // User and program match the stored row trimmed and without regard to
+    // case. A failing count, insert or append raises rtl::Exception "Error
+    // GrabarLog: " and the reason; nothing is half written. In cache mode
+    // the row (text cut to 1024) is held, and failures raise unchanged.
+    void GrabarLog(const rtl::Variant& pVaCodigo, const QString& pStMenErro);
+    // GrabarLog of the cleaned message without a code, never cut.
+    void GrabarLogQ2(const QString& pStMenErro);
+    // Sends the held rows, each on its own; a row that fails stays held for
+    // the next call. Returns how many failed (0 when none were held).
+    int AplicarLogCache();
+    // Writes the message and one space as a line of gTxArcErro. Raises
+    // rtl::EInOutError when the file is not open for writing or the write
+    // fails.
+    void GrabarTitulo(const QString& pStMenErro);
+
+    // ---- Library connection (Conexion.cpp) ---------------------------------
+    // DBGnLibre: the library's direct connection. It has no built-in server,
+    // database, user or password (its DriverID is "MSSQL" until defined), no
+    // login prompt, map rules BCD to double and wide text to text, and runs
+    // DBGnLibreAfterConnect after every connect. It opens on first use.
+    OMorvatOPR::LvDatabase& DBGnLibre() const;
+    // A query on the library connection with no statement of its own.
+    OMorvatOPR::LvQuery& QryTemporal() const;
+    // Defines DBGnLibre from session values (direct::ConnectionSpec): the
+    // alias names a SQLite file or a PostgreSQL database, server, user and
+    // password log in to the latter (a password inside a URI alias is moved
+    // out of the database name, so no message shows it). Closes DBGnLibre
+    // first. Raises rtl::EDatabaseError for an alias that names no database.
+    void DefinirDBGnLibre(const QString& pStAlias, const QString& pStServidor,
+                          const QString& pStUsuario, const QString& pStClave);
+    // The session statements of the connection's driver (upper-cased):
+    // "MSSQL" SET NOCOUNT OFF and SET DATEFORMAT dmy, "ORA" the day-month-
+    // year NLS_DATE_FORMAT; none for another. A failing statement raises
+    // and, run from a connect, fails that connect.
+    void DBGnLibreAfterConnect(direct::Database& Sender);
+    // Key "MSSQL" of section "VERSION" of the settings file at
+    // rtl::TextosIniPath(), read on every call; 65 when missing or no
+    // integer. Cut to 16 bits.
+    std::int16_t VersionMSSQL() const;
+
+    // ---- Political division (DiviPol.cpp) ----------------------------------
+    // Names of a country, department, municipality and locality from the
+    // client datasets QryPais, QryDpto, QryMpio and QryLoca, each opened
+    // on its first use through pDComConnection's provider "DtsPTemporal"
+    // and kept open after (a later connection is not used for them). A code
+    // not found, 0 at its own level included, gives "NO EXISTE"; a Null
+    // locality, or 0, gives an empty locality name. Raises what opening
+    // raises.
+    void LocalQuerys(remote::Connection& DComConnection, const rtl::Variant& Pais,
+                     const rtl::Variant& Dpto, const rtl::Variant& Mpio, const rtl::Variant& Loca,
+                     QString& NomPais, QString& NomDpto, QString& NomMpio, QString& NomLoca);
+    // Has the application server's "DiviPol" resolve pValores (Null sent as
+    // 0) and writes its answers, by position, as text into the fields
+    // pCampos of pDataSet, which must be in edit or insert mode. A non-zero
+    // answer raises rtl::Exception with the server's message and writes
+    // nothing; a field name the dataset lacks raises the field-not-found
+    // error and more names than answers rtl::EVariantError, each after the
+    // fields before it were written.
+    void DiviPol(remote::Connection& pDComConnection, db::DataSet& pDataSet,
+                 const QList<rtl::Variant>& pValores, const QStringList& pCampos);
+
 private:
+    // Messages are cut to this many UTF-16 units where they are listed or
+    // inserted.
+    static constexpr qsizetype kLargoMensaje = 1024;
+
+    // Creation of the components, called once by the constructor in this
+    // order: the queries of the log are bound to DBGnLibre.
+    void crearComponentesConexion();
+    void crearDivisionPolitica();
+    void crearListaErrores();
+    void crearComponentesLog();
+    // "<b>CODE</b>  " in front of a message.
+    QString TextoConCodigo(const rtl::Variant& pVaCodigo, const QString& pStMensaje) const;
+    // Strips the database drivers' prefixes from a message.
+    QString LimpiarMensaje(const QString& pStMensaje) const;
+    // CdsRptErrores, created when closed.
+    db::ClientDataSet& listaErrores();
+    void agregarALista(const QString& pStTexto);
+    void borrarEnServidor(remote::Connection& pDcomCnction, const QString& pStSentencia,
+                          const QList<rtl::Variant>& pValores, const QString& pStError);
+    // Binds every direct query of the data module to pDataBase.
+    void enlazarConsultas(OMorvatOPR::LvDatabase& pDataBase);
+    QString codigoDelMaestro(const QString& pStCodProg);
+    // The server-mode write: `pStInsertar` for a new row (and a cached
+    // one), `pStAgregar` appended to an existing row.
+    void escribirLog(const QString& pStInsertar, const QString& pStAgregar);
+    void escribirFila(direct::Database* pConexion, const QString& pStInsertar,
+                      const QString& pStAgregar);
+    void retenerFila(const QString& pStTexto);
+    // The log row's key values: user and program trimmed and upper-cased.
+    void asignarClaveLog(OMorvatOPR::LvQuery& pQry) const;
+    int contarFilasLog();
+    direct::Database* conexionLog() const;
+
     Clock m_clock;
+
+    bool gBoCacheLogErrores = false;
+    db::ClientDataSet* m_cdsRptErrores = nullptr;
+    OMorvatOPR::LvQuery* m_qryGnProgr = nullptr;
+    OMorvatOPR::LvQuery* m_qryGnDlogeCount = nullptr;
+    OMorvatOPR::LvQuery* m_qryUpdGnDloge = nullptr;
+    OMorvatOPR::LvQuery* m_qryGnDlogeIns = nullptr;
+    direct::Query* m_qryInsGnDlogeCache = nullptr;
+    OMorvatOPR::LvDatabase* m_dbGnLibre = nullptr;
+    OMorvatOPR::LvQuery* m_qryTemporal = nullptr;
+    OMorvatOPR::LvClientDataSet* m_qryPais = nullptr;
+    OMorvatOPR::LvClientDataSet* m_qryDpto = nullptr;
+    OMorvatOPR::LvClientDataSet* m_qryMpio = nullptr;
+    OMorvatOPR::LvClientDataSet* m_qryLoca = nullptr;
 };
