@@ -109,7 +109,8 @@ public:
     // returns to the row it was on.
     void cancel();
     // Deletes the current row (EDatabaseError on an empty dataset); the
-    // cursor goes to the next row, or the new last one.
+    // cursor goes to the next row, or to the new last one and Eof when the
+    // last row was deleted, so a "delete or next until Eof" loop ends.
     void deleteRecord();
     // Posts when something was changed in edit or insert mode, otherwise
     // cancels.
@@ -184,8 +185,6 @@ protected:
     void openWith(DataPacket packet);
     // Drops every row of an open dataset, keeping its fields and state.
     void removeAllRows();
-    // The posted rows in storage order (also those hidden by the filter).
-    const std::deque<Row>& storedRows() const { return m_rows; }
     // Fires an event unless the dataset or its owner is being destroyed.
     void fire(const NotifyEvent& event);
     // Raises EDatabaseError naming this dataset.
