@@ -38,26 +38,31 @@ public:
                 placeRow(band, row);
             }
         }
+        closePage();
     }
 
 private:
     int pageNumber() const { return static_cast<int>(m_pages.size()); }
 
+    // The footer's height bounds the data from the start, but its items go
+    // last, so that a page's items run top to bottom.
     void openPage()
     {
+        if (!m_pages.empty()) {
+            closePage();
+        }
         m_pages.emplace_back();
         const PrintPosition position{pageNumber()};
         m_y = 0.0;
         m_limit = m_areaHeight;
-        if (m_footer) {
-            const BandInstance footer = m_footer->layOut(position);
-            m_limit -= footer.height;
-            placeSlice(footer, 0.0, footer.height, m_origin + QPointF(0.0, m_limit), m_pages.back());
-        }
         if (m_header) {
             const BandInstance header = m_header->layOut(position);
             placeSlice(header, 0.0, header.height, m_origin, m_pages.back());
             m_y = header.height;
+        }
+        if (m_footer) {
+            m_pageFooter = m_footer->layOut(position);
+            m_limit -= m_pageFooter.height;
         }
         if (m_limit - m_y <= kEpsilon) {
             throw ETemplateError(
@@ -65,6 +70,14 @@ private:
                     .arg(m_template.name));
         }
         m_fresh = true;
+    }
+
+    void closePage()
+    {
+        if (m_footer) {
+            placeSlice(m_pageFooter, 0.0, m_pageFooter.height, m_origin + QPointF(0.0, m_limit),
+                       m_pages.back());
+        }
     }
 
     void place(const BandInstance& instance, double from, double to)
@@ -114,6 +127,7 @@ private:
     std::optional<BandLayout> m_header;
     std::optional<BandLayout> m_footer;
     std::vector<BandLayout> m_data;
+    BandInstance m_pageFooter;
     double m_y = 0.0;
     double m_limit = 0.0;
     bool m_fresh = true;

@@ -45,7 +45,9 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes)
         fail(path, QFileDevice::OpenError);
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered: a write that fails while the device flushes its buffer on
+    // commit would go unnoticed and a truncated file would replace the old one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         fail(path, file.error());
     }
     if (file.write(bytes) != bytes.size()) {
