@@ -2,7 +2,6 @@
 
 #include <QObject>
 
-#include "db/Messages.h"
 #include "db/ProviderServer.h"
 #include "vcl/Dialogs.h"
 
@@ -115,13 +114,6 @@ void LvClientDataSet::TersanReconcileError(db::DataSet& dataSet, const rtl::Exce
         QStringLiteral("El servidor rechazó %1 de un registro de %2:\n%3")
             .arg(changeText(kind), dataSet.objectName(), error.message()));
     action = ReconcileAction::Abort;
-}
-
-db::DataPacket LvClientDataSet::fetchPacket()
-{
-    if (!providerName().isEmpty() && !remoteServer())
-        raise(db::messages::noProvider(objectName()));
-    return db::ClientDataSet::fetchPacket();
 }
 
 }  // namespace OMorvatOPR

@@ -80,11 +80,6 @@ public:
     void TersanReconcileError(db::DataSet& dataSet, const rtl::Exception& error, UpdateKind kind,
                               ReconcileAction& action);
 
-protected:
-    // A dataset that names a provider but has no server refuses to open
-    // (rtl::EDatabaseError) rather than open empty.
-    db::DataPacket fetchPacket() override;
-
 private:
     void replaceStatement(const QStringList& lines);
 

@@ -149,7 +149,12 @@ void TMvDBQbe::applyConditions(const QList<vcl::QbeCondition>& conditions)
             QStringLiteral("%1: no tiene sentencia a la que añadir condiciones")
                 .arg(dataSet.objectName()));
     }
-    const QString text = base + BuildQbeSuffix(terms);
+    // The terms start on a line of their own, so that a base statement ending
+    // in a line comment cannot swallow them.
+    const bool openLine = !base.isEmpty() && !base.endsWith(u'\n') && !base.endsWith(u'\r');
+    const QString text = base +
+                         (openLine && !terms.isEmpty() ? QStringLiteral("\r\n") : QString()) +
+                         BuildQbeSuffix(terms);
 
     dataSet.close();
     dataSet.setCommandText(text);

@@ -31,7 +31,9 @@ namespace OMorvatOPR {
 // field's type (begins with / contains: an escaped LIKE pattern). The
 // statement opened is the base statement followed by that suffix, rebuilt
 // from the base on every query, so a second query replaces the conditions of
-// the first; without conditions it is the base statement. The base is the
+// the first; without conditions it is the base statement. The terms start
+// on a line of their own (a line break is added after a base that does not
+// end in one, so that a trailing line comment cannot hide them). The base is the
 // dataset's command text, except while the dataset still holds the text this
 // button set last: then it is the base that text was built on.
 class TMvDBQbe : public vcl::BitButton {

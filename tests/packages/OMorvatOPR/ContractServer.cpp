@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "appserver/MNmPvaca/Seeder.h"
 #include "db/Field.h"
 #include "direct/ConnectionSpec.h"
 #include "packages/OMorvatOPR/LvClientDataSet.h"
@@ -63,10 +64,12 @@ constexpr ContractRow kRows[] = {
     {2, 2001, u"CT-001", u"A", 3000000, 2019, 11, 30},
 };
 
-void seed(const QString& alias)
+}  // namespace
+
+void SeedContracts(const TestDatabase& target)
 {
     OMorvatOPR::LvDatabase database;
-    defineDatabase(database, alias);
+    defineDatabase(database, target.alias());
     database.open();
     database.execSQL(QStringLiteral(
         "CREATE TABLE NM_CONTR (COD_EMPR SMALLINT NOT NULL, COD_EMPL DOUBLE PRECISION NOT NULL, "
@@ -87,8 +90,6 @@ void seed(const QString& alias)
         insert.execSQL();
     }
 }
-
-}  // namespace
 
 const QStringList& ContractColumns()
 {
@@ -114,7 +115,7 @@ QString ContractsStatement()
     return OMorvatOPR::JoinSqlLines(ContractsStatementLines());
 }
 
-ContractDatabase::ContractDatabase(direct::DriverKind kind)
+TestDatabase::TestDatabase(direct::DriverKind kind)
 {
     if (kind == direct::DriverKind::PG) {
         m_pgDatabase = QStringLiteral("package_") + QUuid::createUuid().toString(QUuid::Id128);
@@ -123,15 +124,45 @@ ContractDatabase::ContractDatabase(direct::DriverKind kind)
         uri.setPath(u'/' + m_pgDatabase);
         m_alias = uri.toString();
     } else {
-        m_alias = m_dir.filePath(QStringLiteral("contracts.db"));
+        m_alias = m_dir.filePath(QStringLiteral("morvat.db"));
     }
-    seed(m_alias);
 }
 
-ContractDatabase::~ContractDatabase()
+TestDatabase::~TestDatabase()
 {
     if (!m_pgDatabase.isEmpty())
         runAsAdmin(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(m_pgDatabase));
+}
+
+QVariant TestDatabase::scalar(const QString& statement) const
+{
+    QVariant value;
+    QString name;
+    {
+        QSqlDatabase db =
+            direct::ConnectionSpec::parse(m_alias).open(QStringLiteral("package-test"));
+        name = db.connectionName();
+        QSqlQuery query(db);
+        EXPECT_TRUE(query.exec(statement)) << query.lastError().text().toStdString();
+        if (query.next())
+            value = query.value(0);
+    }
+    QSqlDatabase::removeDatabase(name);
+    return value;
+}
+
+void SeedDemo(const TestDatabase& database, int contracts)
+{
+    appserver::SeedOptions options;
+    options.contracts = contracts;
+    QString name;
+    {
+        QSqlDatabase db =
+            direct::ConnectionSpec::parse(database.alias()).open(QStringLiteral("package-seed"));
+        name = db.connectionName();
+        appserver::Seeder(options).run(db);
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
 ContractServer::ContractServer(const remote::SessionValues& session)
@@ -154,17 +185,10 @@ db::DataPacket ContractServer::getRecords(const QString& providerName, const db:
     throw rtl::EDatabaseError(QStringLiteral("Proveedor desconocido: %1").arg(providerName));
 }
 
-rtl::Variant ContractServer::call(const QString& method, std::span<rtl::Variant> args)
+rtl::Variant ContractServer::call(const QString& method, std::span<rtl::Variant>)
 {
-    if (method != u"ContarContratos")
-        throw rtl::EDatabaseError(
-            QStringLiteral("Método desconocido del servidor de aplicaciones: %1").arg(method));
-    if (args.size() != 1)
-        throw rtl::EDatabaseError(QStringLiteral("ContarContratos: un argumento"));
-    const db::DataPacket packet =
-        run(QStringLiteral("SELECT COUNT(*) AS N FROM NM_CONTR"), db::Params());
-    args[0] = packet.rows.at(0).at(0);
-    return rtl::Variant(0);
+    throw rtl::EDatabaseError(
+        QStringLiteral("Método desconocido del servidor de aplicaciones: %1").arg(method));
 }
 
 db::DataPacket ContractServer::run(const QString& statement, const db::Params& params)

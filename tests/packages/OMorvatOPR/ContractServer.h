@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QVariant>
 
 #include <memory>
 #include <span>
@@ -27,23 +28,21 @@ const QStringList& ContractColumns();
 QStringList ContractsStatementLines();
 QString ContractsStatement();
 
-// A database of contracts for one test: a fresh SQLite file, or a PostgreSQL
+// A database of its own for one test: a fresh SQLite file, or a PostgreSQL
 // database made on the server of MORVAT_PG_URI and dropped at the end (the
-// caller has checked that the variable is set). Table NM_CONTR, dates as day
-// counts, rows:
-//   COD_EMPR COD_EMPL NRO_CONT  IND_ACTI SUE_BASI  FEC_INGR
-//   1        1001     CT-001    A        1500000   2015-03-01
-//   1        1002     CT-002    A        2300000   2018-07-16
-//   1        1003     10%_B     A         900000   2020-01-10
-//   1        1004     CT-004    I        1200000   2016-05-05
-//   2        2001     CT-001    A        3000000   2019-11-30
-class ContractDatabase {
+// caller has checked that the variable is set). Empty until seeded.
+class TestDatabase {
 public:
-    explicit ContractDatabase(direct::DriverKind kind);
-    ~ContractDatabase();
+    explicit TestDatabase(direct::DriverKind kind);
+    ~TestDatabase();
+    TestDatabase(const TestDatabase&) = delete;
+    TestDatabase& operator=(const TestDatabase&) = delete;
 
     // The session alias that names it: a SQLite path or a postgresql:// URI.
     const QString& alias() const { return m_alias; }
+    // The first column of the first row of `statement`, read straight from
+    // the database (an invalid QVariant when there is no row).
+    QVariant scalar(const QString& statement) const;
 
 private:
     QTemporaryDir m_dir;
@@ -51,15 +50,28 @@ private:
     QString m_alias;
 };
 
+// Writes the contracts table NM_CONTR of the package's own tests, dates as
+// day counts, with the rows:
+//   COD_EMPR COD_EMPL NRO_CONT  IND_ACTI SUE_BASI  FEC_INGR
+//   1        1001     CT-001    A        1500000   2015-03-01
+//   1        1002     CT-002    A        2300000   2018-07-16
+//   1        1003     10%_B     A         900000   2020-01-10
+//   1        1004     CT-004    I        1200000   2016-05-05
+//   2        2001     CT-001    A        3000000   2019-11-30
+void SeedContracts(const TestDatabase& database);
+
+// Writes the application server's demo database (one company, `contracts`
+// contracts) with the server's own seeder.
+void SeedDemo(const TestDatabase& database, int contracts);
+
 // A small application server over a contracts database, standing in for the
 // suite's server in the package's tests:
 //  - provider "DtsPContratos" runs ContractsStatement(), or the client's
 //    statement when it is that statement followed by a valid query-by-example
 //    suffix over ContractColumns(); any other client statement is refused;
-//  - provider "DtsPTemporal" runs the client's statement as given;
-//  - method "ContarContratos" writes the number of rows of NM_CONTR into its
-//    one by-reference argument and answers 0.
-// Every statement's parameters are taken by name from the client's.
+//  - provider "DtsPTemporal" runs the client's statement as given.
+// It has no methods. Every statement's parameters are taken by name from
+// the client's.
 class ContractServer : public remote::AppServer {
 public:
     explicit ContractServer(const remote::SessionValues& session);
@@ -75,7 +87,7 @@ private:
     OMorvatOPR::LvDatabase m_database;
 };
 
-// Registers ContractServer under kServerName.
+// Registers ContractServer under the application server's name.
 void RegisterContractServer(remote::ServerRegistry& registry);
 
 // The active contracts as the vacation data module declares them: provider

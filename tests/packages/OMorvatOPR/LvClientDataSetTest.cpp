@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "ContractServer.h"
+#include "appserver/MNmPvaca/MNmPvacaServer.h"
 #include "db/Field.h"
 #include "packages/OMorvatOPR/LvClientDataSet.h"
 #include "packages/OMorvatOPR/LvDCOMConnection.h"
@@ -61,40 +62,78 @@ TEST(LvClientDataSetSql, TheLinesAndTheCommandTextAreOneStatement)
     EXPECT_TRUE(dataSet.sql().isEmpty());
 }
 
-// A served dataset on each engine, through the connection's in-process server.
+// The active contracts as the vacation data module states them.
+const QStringList kActiveContracts = {
+    QStringLiteral("SELECT "),
+    QStringLiteral("  COD_EMPR, COD_EMPL, NRO_CONT, IND_ACTI, SUE_BASI, TIP_CONT, TIP_SALA,"),
+    QStringLiteral("  FEC_INGR, COD_CCOS, COD_CARG, COD_TNOM, COD_GPRO, COD_CENP, FEC_RESO,"),
+    QStringLiteral("  COD_ARBO, IDE_ARBO, COD_NIV1, COD_NIV2, COD_NIV3, COD_NIV4,"),
+    QStringLiteral("  COD_NIV5, COD_NIV6, COD_NIV7, RMT_NIVE"),
+    QStringLiteral("FROM "),
+    QStringLiteral("  NM_CONTR"),
+    QStringLiteral("WHERE "),
+    QStringLiteral("  IND_ACTI = 'A'"),
+};
+
+// Client datasets served by the application server, in process, over its
+// demo database on each engine.
 class ServedDataSetTest : public ::testing::TestWithParam<direct::DriverKind> {
 protected:
     void SetUp() override
     {
         if (GetParam() == direct::DriverKind::PG)
             MORVAT_REQUIRE_POSTGRESQL();
-        m_database = std::make_unique<packagetest::ContractDatabase>(GetParam());
-        packagetest::RegisterContractServer(m_registry);
+        m_database = std::make_unique<packagetest::TestDatabase>(GetParam());
+        packagetest::SeedDemo(*m_database, 40);
+        appserver::MNmPvacaServer::registerIn(m_registry);
         m_connection = std::make_unique<OMorvatOPR::LvDCOMConnection>(nullptr, &m_registry);
-        m_connection->setServerName(packagetest::kServerName);
+        m_connection->setServerName(appserver::MNmPvacaServer::kServerName.toString());
         remote::SessionValues session;
         session.alias = m_database->alias();
         m_connection->setSession(session);
-    }
-
-    LvClientDataSet& temporal()
-    {
         m_temporal.setObjectName(QStringLiteral("QryTemporal"));
         m_temporal.setProviderName(QStringLiteral("DtsPTemporal"));
         m_temporal.setRemoteServer(m_connection.get());
-        return m_temporal;
+    }
+
+    // QryNmPvaca with a few of its persistent fields.
+    std::unique_ptr<LvClientDataSet> activeContracts()
+    {
+        auto contracts = std::make_unique<LvClientDataSet>();
+        contracts->setObjectName(QStringLiteral("QryNmPvaca"));
+        contracts->setProviderName(QStringLiteral("DtsPNmPvaca"));
+        contracts->setRemoteServer(m_connection.get());
+        contracts->setSql(kActiveContracts);
+        const db::FieldDef defs[] = {{QStringLiteral("cod_empr"), db::FieldType::SmallInt},
+                                     {QStringLiteral("cod_empl"), db::FieldType::Float},
+                                     {QStringLiteral("nro_cont"), db::FieldType::FixedChar, 12},
+                                     {QStringLiteral("fec_ingr"), db::FieldType::DateTime}};
+        for (const db::FieldDef& def : defs)
+            (new db::Field(def, contracts.get()))->setDataSet(contracts.get());
+        return contracts;
+    }
+
+    // How many contracts of company 1 began in [from, to], counted in SQL.
+    int hiredBetween(const QString& companyCondition, rtl::DateTime from, rtl::DateTime to) const
+    {
+        return m_database
+            ->scalar(QStringLiteral("SELECT COUNT(*) FROM NM_CONTR WHERE %1 AND FEC_INGR >= %2 "
+                                    "AND FEC_INGR <= %3")
+                         .arg(companyCondition)
+                         .arg(from)
+                         .arg(to))
+            .toInt();
     }
 
     remote::ServerRegistry m_registry;
-    std::unique_ptr<packagetest::ContractDatabase> m_database;
+    std::unique_ptr<packagetest::TestDatabase> m_database;
     std::unique_ptr<OMorvatOPR::LvDCOMConnection> m_connection;
     LvClientDataSet m_temporal;
 };
 
 TEST_P(ServedDataSetTest, OpensThroughTheConnectionsInProcessServer)
 {
-    std::unique_ptr<LvClientDataSet> contracts(
-        packagetest::MakeContracts(nullptr, m_connection.get()));
+    const std::unique_ptr<LvClientDataSet> contracts = activeContracts();
     int opened = 0;
     contracts->afterOpen = [&](db::DataSet&) { ++opened; };
     EXPECT_FALSE(m_connection->connected());
@@ -102,82 +141,88 @@ TEST_P(ServedDataSetTest, OpensThroughTheConnectionsInProcessServer)
     contracts->open();
     EXPECT_TRUE(m_connection->connected());
     EXPECT_EQ(opened, 1);
-    EXPECT_EQ(packagetest::SortedNumbers(*contracts, QStringLiteral("cod_empl")),
-              QList<double>({1001, 1002, 1003, 2001}));
-    ASSERT_TRUE(contracts->locate(QStringLiteral("cod_empl"), rtl::Variant(1002.0)));
-    EXPECT_EQ(contracts->fieldByName(QStringLiteral("fec_ingr"))->asDateTime(),
-              rtl::EncodeDate(2018, 7, 16));
-    EXPECT_EQ(contracts->fieldByName(QStringLiteral("nro_cont"))->asString(),
-              QStringLiteral("CT-002"));
+    const int active =
+        m_database->scalar(QStringLiteral("SELECT COUNT(*) FROM NM_CONTR WHERE IND_ACTI = 'A'"))
+            .toInt();
+    ASSERT_GT(active, 0);
+    EXPECT_EQ(contracts->recordCount(), active);
+    EXPECT_EQ(contracts->fieldCount(), 4);
+    const db::Field* hired = contracts->fieldByName(QStringLiteral("fec_ingr"));
+    EXPECT_EQ(hired->value().type(), rtl::VarType::Date);
+    const QString firstRow =
+        QStringLiteral("COD_EMPR = %1 AND COD_EMPL = %2 AND NRO_CONT = '%3'")
+            .arg(contracts->fieldByName(QStringLiteral("cod_empr"))->asInteger())
+            .arg(contracts->fieldByName(QStringLiteral("cod_empl"))->asFloat(), 0, 'f', 0)
+            .arg(contracts->fieldByName(QStringLiteral("nro_cont"))->asString());
+    EXPECT_EQ(hired->asDateTime(),
+              m_database->scalar(QStringLiteral("SELECT FEC_INGR FROM NM_CONTR WHERE ") + firstRow)
+                  .toDouble());
 
-    std::array<rtl::Variant, 1> count{};
-    EXPECT_EQ(m_connection->call(QStringLiteral("ContarContratos"), count), rtl::Variant(0));
-    EXPECT_EQ(count[0].toInteger(), 5);
+    std::array<rtl::Variant, 0> none{};
+    const rtl::Variant now = m_connection->call(QStringLiteral("BuscarFechaServidor"), none);
+    EXPECT_EQ(now.type(), rtl::VarType::Date);
+    EXPECT_NEAR(now.toDouble(), rtl::Now(), 1.0);
 }
 
 TEST_P(ServedDataSetTest, ReplacingTheStatementDropsTheResultAndOffersItsParametersByName)
 {
-    LvClientDataSet& query = temporal();
-    const auto statement = [](int company) {
-        return QStringList{QStringLiteral("SELECT MAX(COD_EMPL) AS COD_EMPL"),
-                           QStringLiteral("FROM NM_CONTR"),
-                           QStringLiteral("WHERE COD_EMPR = %1 AND").arg(company),
+    LvClientDataSet& query = m_temporal;
+    const auto statement = [](const QString& condition) {
+        return QStringList{QStringLiteral("SELECT COUNT(*) AS N"), QStringLiteral("FROM NM_CONTR"),
+                           QStringLiteral("WHERE %1 AND").arg(condition),
                            QStringLiteral("      FEC_INGR >= :PDTFEC_DESD AND"),
                            QStringLiteral("      FEC_INGR <= :PDTFEC_HAST")};
     };
-    const auto run = [&](int company, rtl::DateTime from) {
+    const rtl::DateTime until = rtl::EncodeDate(2030, 12, 31);
+    const auto run = [&](const QString& condition, rtl::DateTime from) {
         query.clearSql();
-        for (const QString& line : statement(company))
+        for (const QString& line : statement(condition))
             query.addSql(line);
         EXPECT_FALSE(query.active());
         EXPECT_EQ(query.params().count(), 2);
         query.params().paramByName(QStringLiteral("PDTFEC_DESD")).setAsDate(from);
-        query.params()
-            .paramByName(QStringLiteral("PDTFEC_HAST"))
-            .setAsDate(rtl::EncodeDate(2030, 1, 1));
+        query.params().paramByName(QStringLiteral("PDTFEC_HAST")).setAsDate(until);
         query.open();
-        return query.fieldByName(QStringLiteral("COD_EMPL"))->asFloat();
+        return query.fieldByName(QStringLiteral("N"))->asInteger();
     };
-    EXPECT_EQ(run(1, rtl::EncodeDate(2016, 1, 1)), 1004);
+    const QString company = QStringLiteral("COD_EMPR = 1");
+    const QString active = QStringLiteral("IND_ACTI = 'A'");
+    const rtl::DateTime early = rtl::EncodeDate(2000, 1, 1);
+    const rtl::DateTime late = rtl::EncodeDate(2021, 1, 1);
+    ASSERT_NE(hiredBetween(company, early, until), hiredBetween(company, late, until));
+    ASSERT_NE(hiredBetween(company, early, until), hiredBetween(active, early, until));
+
+    EXPECT_EQ(run(company, early), hiredBetween(company, early, until));
     // Opened again without closing, as the candidate loading does.
-    EXPECT_EQ(run(2, rtl::EncodeDate(2016, 1, 1)), 2001);
-    EXPECT_EQ(run(1, rtl::EncodeDate(2019, 1, 1)), 1003);
+    EXPECT_EQ(run(active, early), hiredBetween(active, early, until));
+    EXPECT_EQ(run(company, late), hiredBetween(company, late, until));
 
     // The same lines once more still run anew; parameters that keep their
     // names keep their values.
-    query.params()
-        .paramByName(QStringLiteral("PDTFEC_HAST"))
-        .setAsDate(rtl::EncodeDate(2019, 12, 31));
-    query.setSql(statement(1));
+    query.params().paramByName(QStringLiteral("PDTFEC_DESD")).setAsDate(early);
+    query.setSql(statement(company));
     EXPECT_FALSE(query.active());
-    EXPECT_EQ(query.params().paramByName(QStringLiteral("PDTFEC_DESD")).asDateTime(),
-              rtl::EncodeDate(2019, 1, 1));
+    EXPECT_EQ(query.params().paramByName(QStringLiteral("PDTFEC_HAST")).asDateTime(), until);
     query.open();
-    EXPECT_TRUE(query.fieldByName(QStringLiteral("COD_EMPL"))->isNull());
+    EXPECT_EQ(query.fieldByName(QStringLiteral("N"))->asInteger(),
+              hiredBetween(company, early, until));
 }
 
 TEST_P(ServedDataSetTest, TheServerRefusesAStatementThatIsNotTheProvidersOwn)
 {
-    std::unique_ptr<LvClientDataSet> contracts(
-        packagetest::MakeContracts(nullptr, m_connection.get()));
+    const std::unique_ptr<LvClientDataSet> contracts = activeContracts();
     contracts->addSql(QStringLiteral("  OR (1 = 1)"));
-    try {
-        contracts->open();
-        ADD_FAILURE() << "opened";
-    } catch (const rtl::EDatabaseError& error) {
-        EXPECT_TRUE(error.message().startsWith(u"Condición de consulta no válida")) << error.what();
-    }
+    EXPECT_THROW(contracts->open(), rtl::EDatabaseError);
     EXPECT_FALSE(contracts->active());
 }
 
 TEST_P(ServedDataSetTest, ADatasetWhoseConnectionIsGoneRefusesToOpen)
 {
-    LvClientDataSet& query = temporal();
-    query.setSql({QStringLiteral("SELECT COUNT(*) AS N FROM NM_CONTR")});
+    m_temporal.setSql({QStringLiteral("SELECT COUNT(*) AS N FROM NM_CONTR")});
     m_connection.reset();
-    EXPECT_EQ(query.remoteServer(), nullptr);
-    EXPECT_THROW(query.open(), rtl::EDatabaseError);
-    EXPECT_FALSE(query.active());
+    EXPECT_EQ(m_temporal.remoteServer(), nullptr);
+    EXPECT_THROW(m_temporal.open(), rtl::EDatabaseError);
+    EXPECT_FALSE(m_temporal.active());
 }
 
 PACKAGE_INSTANTIATE_BACKENDS(ServedDataSetTest);

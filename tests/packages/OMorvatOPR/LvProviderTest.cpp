@@ -17,6 +17,7 @@ class LvProviderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        packagetest::SeedContracts(m_contracts);
         m_database.setParam(direct::kDriverIdParam, QStringLiteral("SQLITE"));
         m_database.setParam(direct::kDatabaseParam, m_contracts.alias());
         m_query.setConnection(&m_database);
@@ -41,7 +42,7 @@ protected:
         return {};
     }
 
-    packagetest::ContractDatabase m_contracts{direct::DriverKind::SQLITE};
+    packagetest::TestDatabase m_contracts{direct::DriverKind::SQLITE};
     OMorvatOPR::LvDatabase m_database;
     OMorvatOPR::LvQuery m_query;
     OMorvatOPR::LvProvider m_provider;

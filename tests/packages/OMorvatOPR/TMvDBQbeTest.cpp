@@ -30,7 +30,8 @@ protected:
     {
         if (GetParam() == direct::DriverKind::PG)
             MORVAT_REQUIRE_POSTGRESQL();
-        m_database = std::make_unique<packagetest::ContractDatabase>(GetParam());
+        m_database = std::make_unique<packagetest::TestDatabase>(GetParam());
+        packagetest::SeedContracts(*m_database);
         packagetest::RegisterContractServer(m_registry);
         m_connection.setServerName(packagetest::kServerName);
         remote::SessionValues session;
@@ -61,7 +62,7 @@ protected:
     vcl::ScriptedDialogs m_dialogs;
     vcl::ScopedDialogs m_scoped{m_dialogs};
     remote::ServerRegistry m_registry;
-    std::unique_ptr<packagetest::ContractDatabase> m_database;
+    std::unique_ptr<packagetest::TestDatabase> m_database;
     OMorvatOPR::LvDCOMConnection m_connection{nullptr, &m_registry};
     std::unique_ptr<LvClientDataSet> m_contracts;
     OMorvatOPR::TMvDBQbe m_button;
@@ -191,6 +192,28 @@ TEST_P(TMvDBQbeTest, AValueThatDoesNotConvertIsShownAndChangesNothing)
     EXPECT_EQ(m_dialogs.calls().at(1).kind, vcl::DialogKind::Exception);
     EXPECT_FALSE(m_contracts->active());
     EXPECT_EQ(m_contracts->commandText(), packagetest::ContractsStatement());
+}
+
+TEST_P(TMvDBQbeTest, TheTermsStartOnALineOfTheirOwn)
+{
+    // An open dataset offers the fields its statement gave it.
+    LvClientDataSet temporal;
+    temporal.setProviderName(QStringLiteral("DtsPTemporal"));
+    temporal.setRemoteServer(&m_connection);
+    temporal.setCommandText(
+        QStringLiteral("SELECT COD_EMPL FROM NM_CONTR WHERE IND_ACTI = 'A' -- activos"));
+    temporal.open();
+    m_button.SetDataset(&temporal);
+    // PostgreSQL names the column in lower case.
+    ASSERT_EQ(m_button.queryFields().size(), 1);
+    m_dialogs.queueConditions({{m_button.queryFields().at(0).name, QbeOperator::Equal,
+                                rtl::Variant(1002.0), rtl::Variant()}});
+    m_button.click();
+    EXPECT_EQ(temporal.commandText(),
+              QStringLiteral("SELECT COD_EMPL FROM NM_CONTR WHERE IND_ACTI = 'A' -- activos\r\n"
+                             "  AND (COD_EMPL = :QBE1)\r\n"));
+    EXPECT_EQ(packagetest::SortedNumbers(temporal, QStringLiteral("COD_EMPL")),
+              QList<double>({1002}));
 }
 
 PACKAGE_INSTANTIATE_BACKENDS(TMvDBQbeTest);
