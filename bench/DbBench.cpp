@@ -13,33 +13,11 @@
 
 #include "db/ClientDataSet.h"
 #include "db/Field.h"
+#include "db/WorkTable.h"
 #include "rtl/DateTime.h"
 #include "rtl/Variant.h"
 
 namespace {
-
-using db::FieldType;
-
-QList<db::FieldDef> workTableDefs()
-{
-    return {
-        {QStringLiteral("SEC_EMPL"), FieldType::Float},
-        {QStringLiteral("EST_VACA"), FieldType::String, 1},
-        {QStringLiteral("PRO_CESA"), FieldType::String, 1},
-        {QStringLiteral("FEC_DESD"), FieldType::DateTime},
-        {QStringLiteral("FEC_HAST"), FieldType::DateTime},
-        {QStringLiteral("COD_EMPL"), FieldType::Float},
-        {QStringLiteral("NOM_EMPL"), FieldType::String, 25},
-        {QStringLiteral("APE_EMPL"), FieldType::String, 25},
-        {QStringLiteral("NRO_CONT"), FieldType::String, 12},
-        {QStringLiteral("PER_DISF"), FieldType::Float},
-        {QStringLiteral("DIA_PEND"), FieldType::Float},
-        {QStringLiteral("FEC_INDI"), FieldType::DateTime},
-        {QStringLiteral("SEC_APLA"), FieldType::Float},
-        {QStringLiteral("FEC_PAGO"), FieldType::DateTime},
-        {QStringLiteral("TIP_DIAS"), FieldType::String, 1},
-    };
-}
 
 // The values of row i, shared by the engine and its floor; the texts come
 // from small pools so that neither side measures making them.
@@ -122,7 +100,7 @@ std::unique_ptr<db::ClientDataSet> workTable(std::vector<db::Field*>& fields)
 {
     auto table = std::make_unique<db::ClientDataSet>();
     table->setObjectName(QStringLiteral("TblVacaEmpl"));
-    table->setFieldDefs(workTableDefs());
+    table->setFieldDefs(dbtest::workTableDefs());
     table->createDataSet();
     fields.assign(table->fields().cbegin(), table->fields().cend());
     return table;

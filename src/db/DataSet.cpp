@@ -33,7 +33,8 @@ struct DataSet::Binding {
     QList<Field*> fields;
     std::vector<std::unique_ptr<Field>> created;
     int columnCount = 0;
-    std::deque<Row> rows;
+    RowStore store;
+    std::deque<Cell*> rows;
     std::unique_ptr<Filter> filter;
 };
 
@@ -158,6 +159,7 @@ void DataSet::close()
     m_buffer.clear();
     m_modified = false;
     m_rows.clear();
+    m_store.clear();
     m_view.clear();
     m_useView = false;
     m_current = -1;
@@ -216,21 +218,21 @@ DataSet::Binding DataSet::bind(DataPacket& packet)
         sources.push_back(static_cast<int>(found - packet.fields.cbegin()));
     }
     binding.columnCount = static_cast<int>(dataFields.size());
+    binding.store = RowStore(binding.columnCount);
 
     for (std::size_t r = 0; r < packet.rows.size(); ++r) {
         std::vector<rtl::Variant>& source = packet.rows[r];
-        Row row;
-        row.reserve(dataFields.size());
+        Cell* row = binding.store.allocate();
+        binding.rows.push_back(row);
         for (std::size_t c = 0; c < dataFields.size(); ++c) {
             const auto from = static_cast<std::size_t>(sources[c]);
             const rtl::Variant& value = from < source.size() ? source[from] : nullVariant();
             try {
-                row.emplace_back(dataFields[c]->toStored(value));
+                row[c] = Cell(dataFields[c]->toStored(value));
             } catch (const rtl::Exception& error) {
                 raise(messages::invalidFieldValue(dataFields[c]->fieldName(), error.message()));
             }
         }
-        binding.rows.push_back(std::move(row));
         source.clear();
     }
 
@@ -261,6 +263,7 @@ void DataSet::install(Binding&& binding)
         field->m_column = field->m_kind == FieldKind::Lookup ? -1 : column++;
     m_columnCount = binding.columnCount;
     m_rows = std::move(binding.rows);
+    m_store = std::move(binding.store);
     if (binding.filter)
         m_filter = std::move(binding.filter);
     m_buffer.clear();
@@ -278,6 +281,7 @@ void DataSet::removeAllRows()
     m_buffer.clear();
     m_modified = false;
     m_rows.clear();
+    m_store.clear();
     m_view.clear();
     m_current = -1;
     m_bof = m_eof = true;
@@ -375,9 +379,11 @@ const Cell& DataSet::cellAt(int position, int column) const
     if (column < 0 || position < 0 || position >= visibleRowCount())
         return nullCell();
     const bool editing = m_state == DataSetState::Edit || m_state == DataSetState::Insert;
-    const Row& row = editing && position == m_current ? m_buffer : m_rows[storageIndex(position)];
-    return static_cast<std::size_t>(column) < row.size() ? row[static_cast<std::size_t>(column)]
-                                                         : nullCell();
+    if (column >= m_columnCount)
+        return nullCell();
+    if (editing && position == m_current)
+        return m_buffer[static_cast<std::size_t>(column)];
+    return m_rows[storageIndex(position)][column];
 }
 
 void DataSet::setCurrentValue(int column, Cell&& value)
@@ -466,7 +472,7 @@ void DataSet::append()
 void DataSet::beginInsert(int position, std::size_t storage)
 {
     notify<&DataSet::rowAboutToBeInserted>(position);
-    m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(storage), Row());
+    m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(storage), m_store.allocate());
     if (m_useView) {
         for (std::size_t& index : m_view) {
             if (index >= storage)
@@ -475,8 +481,7 @@ void DataSet::beginInsert(int position, std::size_t storage)
         m_view.insert(m_view.begin() + position, storage);
     }
     m_cancelPosition = m_current;
-    m_buffer.clear();
-    m_buffer.resize(static_cast<std::size_t>(m_columnCount));
+    m_buffer.assign(static_cast<std::size_t>(m_columnCount), Cell());
     m_modified = false;
     m_current = position;
     m_bof = m_eof = false;
@@ -494,7 +499,8 @@ void DataSet::edit()
         insert();
         return;
     }
-    m_buffer = m_rows[storageIndex(m_current)];
+    const Cell* row = m_rows[storageIndex(m_current)];
+    m_buffer.assign(row, row + m_columnCount);
     m_modified = false;
     setState(DataSetState::Edit);
 }
@@ -511,7 +517,7 @@ void DataSet::post()
     }
     const int position = m_current;
     const std::size_t storage = storageIndex(position);
-    m_rows[storage].swap(m_buffer);
+    std::move(m_buffer.begin(), m_buffer.end(), m_rows[storage]);
     m_buffer.clear();
     m_modified = false;
     setState(DataSetState::Browse);
@@ -555,6 +561,7 @@ void DataSet::eraseRow(int position)
 {
     const std::size_t storage = storageIndex(position);
     notify<&DataSet::rowAboutToBeRemoved>(position);
+    m_store.release(m_rows[storage]);
     m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(storage));
     if (m_useView) {
         m_view.erase(m_view.begin() + position);
@@ -595,7 +602,7 @@ void DataSet::checkBrowseMode()
 
 // ---- filter
 
-bool DataSet::passesFilter(const Row& row) const
+bool DataSet::passesFilter(const Cell* row) const
 {
     return !m_filter || m_filter->matches(row);
 }
@@ -729,11 +736,11 @@ DataPacket DataSet::dataPacket() const
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         if (inserting && i == pending)
             continue;
-        const Row& row = m_rows[i];
+        const Cell* row = m_rows[i];
         std::vector<rtl::Variant> values;
         values.reserve(static_cast<std::size_t>(dataFields.size()));
         for (const Field* field : dataFields)
-            values.push_back(row[static_cast<std::size_t>(field->m_column)].toVariant());
+            values.push_back(row[field->m_column].toVariant());
         packet.rows.push_back(std::move(values));
     }
     return packet;

@@ -15,6 +15,7 @@
 #include "db/Cell.h"
 #include "db/DataPacket.h"
 #include "db/FieldDef.h"
+#include "db/RowStore.h"
 #include "rtl/Variant.h"
 
 namespace db {
@@ -24,16 +25,14 @@ class Filter;
 
 enum class DataSetState : std::uint8_t { Inactive, Browse, Edit, Insert };
 
-// One stored record of a dataset: a value per data field, in column order.
-using Row = std::vector<Cell>;
-
 // A dataset: an ordered set of rows held in memory with a cursor on one of
 // them, the fields that read and write the current row, editing with a
 // record buffer, a filter and the platform's events.
 //
 // Subclasses supply the data: open() asks fetchPacket() for the structure and
-// the rows. The rows live in a double-ended container, so inserting at either
-// end costs O(1) amortised and in the middle O(min(distance to an end)).
+// the rows. A row is a value per data field, in column order; the rows are
+// listed in a double-ended container, so inserting at either end costs O(1)
+// amortised and in the middle O(min(distance to an end)).
 //
 // Positions are counted from 0 over the visible rows (all rows, or those
 // that pass the filter while filtered). While a row is being inserted it is
@@ -215,7 +214,7 @@ private:
     void setState(DataSetState state);
     template <auto Signal, typename... Args>
     void notify(Args... args);
-    bool passesFilter(const Row& row) const;
+    bool passesFilter(const Cell* row) const;
     void rebuildView();
     void applyFilter(std::unique_ptr<Filter> filter, const QString& text, bool filtered);
     QList<Field*> fieldList(const QString& names) const;
@@ -225,7 +224,8 @@ private:
     DataSetState m_state = DataSetState::Inactive;
     QList<Field*> m_fields;
     int m_columnCount = 0;
-    std::deque<Row> m_rows;
+    RowStore m_store;
+    std::deque<Cell*> m_rows;  // in dataset order, each a row of m_store
     // Storage indexes of the visible rows, ascending; used only while filtered.
     std::vector<std::size_t> m_view;
     bool m_useView = false;
@@ -233,7 +233,7 @@ private:
     int m_cancelPosition = -1;  // where cancelling an insert returns
     bool m_bof = true;
     bool m_eof = true;
-    Row m_buffer;
+    std::vector<Cell> m_buffer;  // the row being edited or inserted
     bool m_modified = false;
     QString m_filterText;
     bool m_filtered = false;

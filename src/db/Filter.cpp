@@ -555,15 +555,13 @@ private:
 
 // ---- evaluation
 
-const Cell* cell(const Node& node, const Row& row)
+const Cell* cell(const Node& node, const Cell* row)
 {
-    const auto column = static_cast<std::size_t>(node.column);
-    if (column >= row.size() || row[column].isNull())
-        return nullptr;
-    return &row[column];
+    const Cell* c = row + node.column;
+    return c->isNull() ? nullptr : c;
 }
 
-bool numberOf(const Node& node, const Row& row, double& value)
+bool numberOf(const Node& node, const Cell* row, double& value)
 {
     if (node.kind != Kind::Field) {
         value = node.number;
@@ -577,7 +575,7 @@ bool numberOf(const Node& node, const Row& row, double& value)
 }
 
 // Text fields store texts only, so a text comparison reads them in place.
-const QString* textOf(const Node& node, const Row& row)
+const QString* textOf(const Node& node, const Cell* row)
 {
     if (node.kind != Kind::Field)
         return &node.text;
@@ -585,7 +583,7 @@ const QString* textOf(const Node& node, const Row& row)
     return c && c->isText() ? &c->text() : nullptr;
 }
 
-bool booleanOf(const Node& node, const Row& row, bool& value)
+bool booleanOf(const Node& node, const Cell* row, bool& value)
 {
     if (node.kind != Kind::Field) {
         value = node.boolean;
@@ -622,7 +620,7 @@ int order(const T& a, const T& b)
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
-bool compare(const Node& node, const Row& row)
+bool compare(const Node& node, const Cell* row)
 {
     switch (node.domain) {
         case Domain::Number: {
@@ -652,7 +650,7 @@ bool compare(const Node& node, const Row& row)
     return false;
 }
 
-bool evaluate(const Node& node, const Row& row)
+bool evaluate(const Node& node, const Cell* row)
 {
     switch (node.kind) {
         case Kind::Or:
@@ -687,7 +685,7 @@ void Filter::resolve(const QList<Field*>& fields, const QString& dataSetName)
     m_resolved = true;
 }
 
-bool Filter::matches(const Row& row) const
+bool Filter::matches(const Cell* row) const
 {
     return m_resolved && evaluate(*m_root, row);
 }

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "db/DataSet.h"
+#include "db/Cell.h"
 
 namespace db {
 
@@ -48,8 +48,9 @@ public:
     void resolve(const QList<Field*>& fields, const QString& dataSetName);
     bool resolved() const { return m_resolved; }
 
-    // Whether the row passes; the filter must be resolved.
-    bool matches(const Row& row) const;
+    // Whether the row (a cell per data field of the fields it was resolved
+    // with) passes; the filter must be resolved.
+    bool matches(const Cell* row) const;
 
     struct Node;
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "db/Cell.h"
+#include "db/RowStore.h"
 #include "rtl/DateTime.h"
 
 namespace {
@@ -66,6 +67,32 @@ TEST(CellTest, FilterReadsGiveNumbersTextsAndBooleans)
     EXPECT_EQ(db::Cell(QStringLiteral("S")).text(), QStringLiteral("S"));
     EXPECT_TRUE(db::Cell(Variant(true)).boolean());
     EXPECT_FALSE(db::Cell(Variant(0)).boolean());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RowStoreTest, RowsAreNullAndReleasedSlotsComeBackEmpty)
+{
+    db::RowStore store(3);
+    std::vector<db::Cell*> rows;
+    for (int i = 0; i < 1200; ++i) {  // several slabs
+        db::Cell* row = store.allocate();
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_TRUE(row[c].isNull());
+            row[c] = db::Cell(QStringLiteral("r%1c%2").arg(i).arg(c));
+        }
+        rows.push_back(row);
+    }
+    EXPECT_EQ(rows[700][2].text(), QStringLiteral("r700c2"));
+    store.release(rows[5]);
+    db::Cell* reused = store.allocate();
+    EXPECT_EQ(reused, rows[5]);
+    EXPECT_TRUE(reused[0].isNull() && reused[1].isNull() && reused[2].isNull());
+    EXPECT_EQ(rows[6][0].text(), QStringLiteral("r6c0"));
+    store.clear();
+    EXPECT_TRUE(store.allocate()[0].isNull());
 }
 
 }  // namespace

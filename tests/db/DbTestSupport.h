@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "WorkTable.h"
 #include "db/ClientDataSet.h"
 #include "db/DataPacket.h"
 #include "db/FieldDef.h"
@@ -23,9 +24,6 @@ inline void PrintTo(const QString& text, std::ostream* os)
 }
 
 namespace dbtest {
-
-// The vacation work table's structure: 15 fields, texts of their widths.
-QList<db::FieldDef> workTableDefs();
 
 // A client dataset named `name` opened empty with `defs`.
 db::ClientDataSet* createTable(QObject* owner, const QString& name,

@@ -199,14 +199,15 @@ TEST(FilterParseTest, ResolvedFilterMatchesRowsDirectly)
     db::Field dia({QStringLiteral("DIA"), FieldType::Float});
     db::Filter filter(QStringLiteral("EST = 'S' AND DIA >= 10"));
     EXPECT_FALSE(filter.resolved());
-    const auto row = [](const rtl::Variant& a, const rtl::Variant& b) {
-        return db::Row{db::Cell(a), db::Cell(b)};
+    const auto matches = [&](const rtl::Variant& a, const rtl::Variant& b) {
+        const db::Cell row[] = {db::Cell(a), db::Cell(b)};
+        return filter.matches(row);
     };
-    EXPECT_FALSE(filter.matches(row(QStringLiteral("S"), 12.0)));
+    EXPECT_FALSE(matches(QStringLiteral("S"), 12.0));
     filter.resolve({&est, &dia}, QStringLiteral("T"));
-    EXPECT_TRUE(filter.matches(row(QStringLiteral("S"), 12.0)));
-    EXPECT_FALSE(filter.matches(row(QStringLiteral("S"), 9.0)));
-    EXPECT_FALSE(filter.matches(row(rtl::Variant::Null(), 12.0)));
+    EXPECT_TRUE(matches(QStringLiteral("S"), 12.0));
+    EXPECT_FALSE(matches(QStringLiteral("S"), 9.0));
+    EXPECT_FALSE(matches(rtl::Variant::Null(), 12.0));
 }
 
 }  // namespace

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "db/Cell.h"
+
+namespace db {
+
+// The memory of a dataset's rows: every row is a slot of columnCount() cells
+// in large slabs, so that a load makes no allocation per row and the rows
+// lie together in memory whatever order they are listed in. Slots of
+// released rows are reused. Rows are identified by the address of their
+// first cell, which stays valid until the row is released or the store is
+// reset.
+class RowStore {
+public:
+    RowStore() = default;
+    explicit RowStore(int columnCount);
+    RowStore(const RowStore&) = delete;
+    RowStore& operator=(const RowStore&) = delete;
+    RowStore(RowStore&&) noexcept = default;
+    RowStore& operator=(RowStore&&) noexcept = default;
+    ~RowStore() = default;
+
+    int columnCount() const { return m_columns; }
+
+    // A row of null cells.
+    Cell* allocate();
+    // Drops the row's values; its slot goes to the next allocate().
+    void release(Cell* row);
+    // Drops every row and its memory.
+    void clear();
+
+private:
+    static constexpr std::size_t kRowsPerSlab = 512;
+
+    std::size_t slotSize() const { return m_columns > 0 ? static_cast<std::size_t>(m_columns) : 1; }
+
+    int m_columns = 0;
+    std::vector<std::unique_ptr<Cell[]>> m_slabs;
+    std::size_t m_usedInLastSlab = kRowsPerSlab;
+    std::vector<Cell*> m_free;
+};
+
+}  // namespace db
