@@ -124,7 +124,9 @@ void requery(db::DataSet& dataSet, db::Params& params, const QList<rtl::Variant>
         checkAssigned(dataSet, params);
         dataSet.open();
     }
-    if (dataSet.active() && !dataSet.isEmpty())
+    // first() on an empty result moves nowhere, so it needs no emptiness test
+    // of its own on this path, which is the one repeated for every row.
+    if (dataSet.active())
         dataSet.first();
 }
 
