@@ -563,6 +563,12 @@ bool Variant::isBeyondInt64() const
 
 bool Variant::operator==(const Variant& other) const
 {
+    // Keys compared again and again (a re-query's unchanged test) are mostly
+    // signed integers or doubles; they need none of the general dispatch.
+    if (holdsSignedInteger() && other.holdsSignedInteger())
+        return m_value.i == other.m_value.i;
+    if (m_type == VarType::Double && other.m_type == VarType::Double)
+        return m_value.d == other.m_value.d;
     if (isEmpty() || other.isEmpty())
         return isEmpty() && other.isEmpty();
     if (isNull() || other.isNull())
