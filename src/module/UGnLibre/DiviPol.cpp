@@ -62,8 +62,10 @@ constexpr DivisionPolitica kMpio{u"QryMpio",
                                  u"where   cod_mpio  >  0 and cod_loca = 0",
                                  u"cod_mpio > 0", kCamposMpio};
 constexpr DivisionPolitica kLoca{
-    u"QryLoca", u"select cod_pais,cod_dpto,cod_mpio,cod_loca,nom_mpio from gn_divip where cod_loca > 0",
-    u"cod_loca > 0", {}};
+    u"QryLoca",
+    u"select cod_pais,cod_dpto,cod_mpio,cod_loca,nom_mpio from gn_divip where cod_loca > 0",
+    u"cod_loca > 0",
+    {}};
 
 OMorvatOPR::LvClientDataSet* crearDivision(const DivisionPolitica& division, QObject* owner)
 {
@@ -135,8 +137,8 @@ void TDtmGnLibre::LocalQuerys(remote::Connection& DComConnection, const rtl::Var
     const QString nomMpio = u"nom_mpio"_s;
     NomPais = nombreEn(*m_qryPais, u"cod_pais"_s, Pais, u"nom_pais"_s);
     NomDpto = nombreEn(*m_qryDpto, u"cod_pais;cod_dpto"_s, claves({Pais, Dpto}), nomMpio);
-    NomMpio = nombreEn(*m_qryMpio, u"cod_pais;cod_dpto;cod_mpio"_s, claves({Pais, Dpto, Mpio}),
-                       nomMpio);
+    NomMpio =
+        nombreEn(*m_qryMpio, u"cod_pais;cod_dpto;cod_mpio"_s, claves({Pais, Dpto, Mpio}), nomMpio);
     NomLoca.clear();
     if (Loca.isNull()) {
         return;
@@ -165,6 +167,7 @@ void TDtmGnLibre::DiviPol(remote::Connection& pDComConnection, db::DataSet& pDat
     }
     const rtl::Variant& nombres = argumentos[1];
     for (int i = 0; i < pCampos.size(); ++i) {
-        pDataSet.fieldByName(pCampos[i])->setAsString(nombres.at(nombres.lowBound() + i).toString());
+        pDataSet.fieldByName(pCampos[i])
+            ->setAsString(nombres.at(nombres.lowBound() + i).toString());
     }
 }

@@ -63,7 +63,7 @@ void TDtmGnLibre::LimpiarRegistroProc(remote::Connection& pDcomCnction, std::int
                                       const QString& pStCodProg)
 {
     borrarEnServidor(pDcomCnction, kBorrarRegistroProc,
-                     {rtl::Variant(pSmCodEmpr), rtl::Variant(pInSessionID), rtl::Variant(pStCodUsua),
-                      rtl::Variant(pStCodProg)},
+                     {rtl::Variant(pSmCodEmpr), rtl::Variant(pInSessionID),
+                      rtl::Variant(pStCodUsua), rtl::Variant(pStCodProg)},
                      u"Error al Borrar el Registro del Proceso: "_s);
 }

@@ -32,7 +32,8 @@ void TDtmGnLibre::crearListaErrores()
 {
     m_cdsRptErrores = new db::ClientDataSet(this);
     m_cdsRptErrores->setObjectName(u"CdsRptErrores"_s);
-    m_cdsRptErrores->setFieldDefs({db::FieldDef{u"TXT_ERRO"_s, db::FieldType::String, kLargoMensaje}});
+    m_cdsRptErrores->setFieldDefs(
+        {db::FieldDef{u"TXT_ERRO"_s, db::FieldType::String, kLargoMensaje}});
 }
 
 db::ClientDataSet& TDtmGnLibre::CdsRptErrores() const
@@ -64,7 +65,7 @@ QString TDtmGnLibre::LimpiarMensaje(const QString& pStMensaje) const
     return texto;
 }
 
-QString TDtmGnLibre::TextoConCodigo(const rtl::Variant& pVaCodigo, const QString& pStMensaje) const
+QString TDtmGnLibre::textoConCodigo(const rtl::Variant& pVaCodigo, const QString& pStMensaje) const
 {
     QString codigo;
     if (EsNumero(pVaCodigo)) {
@@ -86,7 +87,7 @@ void TDtmGnLibre::agregarALista(const QString& pStTexto)
 void TDtmGnLibre::GrabarLogCli(const rtl::Variant& pVaCodigo, const QString& pStMenErro)
 {
     gBoIndErro = true;
-    agregarALista(TextoConCodigo(pVaCodigo, LimpiarMensaje(pStMenErro).trimmed()));
+    agregarALista(textoConCodigo(pVaCodigo, LimpiarMensaje(pStMenErro).trimmed()));
 }
 
 void TDtmGnLibre::GrabarLogQ2Cli(const QString& pStMenErro)

@@ -27,12 +27,17 @@ QList<db::FieldDef> camposCache(bool pBoEnviaNumero)
 {
     using db::FieldType;
     return {
-        {u"ACT_USUA"_s, FieldType::String},   {u"ACT_HORA"_s, FieldType::DateTime},
-        {u"ACT_ESTA"_s, FieldType::String},   {u"COD_EMPR"_s, FieldType::SmallInt},
-        {u"RMT_LOGP"_s, FieldType::Integer},  {u"COD_USUA"_s, FieldType::String},
-        {u"COD_PROG"_s, FieldType::String},   {u"FEC_PROC"_s, FieldType::DateTime},
+        {u"ACT_USUA"_s, FieldType::String},
+        {u"ACT_HORA"_s, FieldType::DateTime},
+        {u"ACT_ESTA"_s, FieldType::String},
+        {u"COD_EMPR"_s, FieldType::SmallInt},
+        {u"RMT_LOGP"_s, FieldType::Integer},
+        {u"COD_USUA"_s, FieldType::String},
+        {u"COD_PROG"_s, FieldType::String},
+        {u"FEC_PROC"_s, FieldType::DateTime},
         {u"RMT_ERRO"_s, FieldType::Integer, 0, false, !pBoEnviaNumero},
-        {u"RMT_THRD"_s, FieldType::Integer},  {u"TXT_ERRO"_s, FieldType::Memo},
+        {u"RMT_THRD"_s, FieldType::Integer},
+        {u"TXT_ERRO"_s, FieldType::Memo},
     };
 }
 
@@ -52,8 +57,8 @@ QString nombreDelPrograma()
         .remove(u".exe"_s, Qt::CaseInsensitive);
 }
 
-OMorvatOPR::LvQuery* nuevaConsulta(QObject* owner, const QString& nombre,
-                                   const QStringList& lineas, direct::Database* conexion)
+OMorvatOPR::LvQuery* nuevaConsulta(QObject* owner, const QString& nombre, const QStringList& lineas,
+                                   direct::Database* conexion)
 {
     auto* consulta = new OMorvatOPR::LvQuery(owner);
     consulta->setObjectName(nombre);
@@ -70,14 +75,14 @@ void TDtmGnLibre::crearComponentesLog()
                                  {u"SELECT COD_PROG"_s, u"FROM GN_PROGR"_s,
                                   u"WHERE UPPER (COD_PROG) = UPPER (:PSTCODPROG)"_s},
                                  m_dbGnLibre);
-    m_qryGnDlogeCount = nuevaConsulta(
-        this, u"QryGnDlogeCount"_s,
-        {u"SELECT COUNT(COD_EMPR) AS CONTEO"_s, u"FROM GN_DLOGE"_s,
-         u"WHERE COD_EMPR = :PSM_COD_EMPR"_s, u"  AND RMT_LOGP = :PIN_RMT_LOGP"_s,
-         u"  AND UPPER(RTRIM(COD_USUA)) = UPPER(:PST_COD_USUA)"_s,
-         u"  AND UPPER(RTRIM(COD_PROG)) = UPPER(:PST_COD_PROG)"_s,
-         u"  AND RMT_THRD = :PIN_RMT_THRD"_s},
-        m_dbGnLibre);
+    m_qryGnDlogeCount =
+        nuevaConsulta(this, u"QryGnDlogeCount"_s,
+                      {u"SELECT COUNT(COD_EMPR) AS CONTEO"_s, u"FROM GN_DLOGE"_s,
+                       u"WHERE COD_EMPR = :PSM_COD_EMPR"_s, u"  AND RMT_LOGP = :PIN_RMT_LOGP"_s,
+                       u"  AND UPPER(RTRIM(COD_USUA)) = UPPER(:PST_COD_USUA)"_s,
+                       u"  AND UPPER(RTRIM(COD_PROG)) = UPPER(:PST_COD_PROG)"_s,
+                       u"  AND RMT_THRD = :PIN_RMT_THRD"_s},
+                      m_dbGnLibre);
     m_qryUpdGnDloge = nuevaConsulta(this, u"QryUpdGnDloge"_s, {}, m_dbGnLibre);
     m_qryGnDlogeIns = nuevaConsulta(this, u"QryGnDlogeIns"_s, {}, m_dbGnLibre);
 
@@ -170,7 +175,7 @@ void TDtmGnLibre::GrabarLog(const rtl::Variant& pVaCodigo, const QString& pStMen
 {
     const QString mensaje = LimpiarMensaje(pStMenErro);
     gBoIndErro = true;
-    const QString texto = TextoConCodigo(pVaCodigo, mensaje);
+    const QString texto = textoConCodigo(pVaCodigo, mensaje);
     escribirLog(texto.left(kLargoMensaje), texto);
 }
 

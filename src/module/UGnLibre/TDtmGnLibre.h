@@ -275,7 +275,6 @@ public:
     // Raises rtl::EListError when no column matches.
     std::int32_t NumeroColumna(const QTableView& Grilla, const QString& NomCampo) const;
 
-
     // ---- Error log: state (LogCliente.cpp, LogServidor.cpp) ----------------
     // Set by the starts and read by the writers; zero, false or empty when
     // the data module is created. A client-mode start changes none but
@@ -443,7 +442,7 @@ private:
     void crearListaErrores();
     void crearComponentesLog();
     // "<b>CODE</b>  " in front of a message.
-    QString TextoConCodigo(const rtl::Variant& pVaCodigo, const QString& pStMensaje) const;
+    QString textoConCodigo(const rtl::Variant& pVaCodigo, const QString& pStMensaje) const;
     // Strips the database drivers' prefixes from a message.
     QString LimpiarMensaje(const QString& pStMensaje) const;
     // CdsRptErrores, created when closed.
