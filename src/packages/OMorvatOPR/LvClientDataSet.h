@@ -35,7 +35,9 @@ enum class ReconcileAction : std::uint8_t {
 // lines each followed by CR LF, closes the dataset (so the previous result
 // is dropped even when the new text equals the old) and makes params() the
 // ":NAME" parameters of the new text, by name: a parameter that keeps its
-// name keeps its type and value. Opening then runs the new statement.
+// name keeps its type and value. clearSql() leaves no text and so no
+// parameter: lines added after it offer their parameters anew, unassigned.
+// Opening then runs the new statement.
 //
 // Company and LvAuditFields are stored and read back; nothing here acts on
 // them.

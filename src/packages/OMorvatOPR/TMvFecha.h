@@ -16,10 +16,11 @@ namespace OMorvatOPR {
 // runs execute() under vcl::RunGuarded: the dialog service's date picker,
 // captioned with the field's display label and starting on the field's date
 // (today when it holds none), stores the day picked into the field DatField
-// of the dataset's current row. A dataset in browse mode is edited and the
-// row posted (when posting fails the edit is cancelled, so the row keeps its
-// values); a row already being edited or inserted only gets the value and is
-// posted by whoever edits it. Cancelling changes nothing.
+// of the dataset's current row. A dataset in browse mode is edited (an
+// empty one gets a new row, as edit() does) and the row posted; when posting
+// fails the edit is cancelled, so the row keeps its values. A row already
+// being edited or inserted only gets the value and is posted by whoever
+// edits it. Cancelling changes nothing.
 class TMvFecha : public vcl::BitButton {
     Q_OBJECT
 

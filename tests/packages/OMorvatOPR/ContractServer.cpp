@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "appserver/MNmPvaca/MNmPvacaServer.h"
 #include "appserver/MNmPvaca/Seeder.h"
 #include "db/Field.h"
 #include "direct/ConnectionSpec.h"
@@ -250,10 +251,19 @@ QList<double> SortedNumbers(db::DataSet& dataSet, const QString& fieldName)
 
 void RegisterContractServer(remote::ServerRegistry& registry)
 {
-    registry.add(kServerName, QStringLiteral("{9AF20D3D-2980-4730-8786-6358DF1B2DF2}"),
+    registry.add(appserver::MNmPvacaServer::kServerName.toString(),
+                 appserver::MNmPvacaServer::kServerGuid.toString(),
                  [](const remote::SessionValues& session) {
                      return std::make_unique<ContractServer>(session);
                  });
+}
+
+void ConnectTo(remote::Connection& connection, const TestDatabase& database)
+{
+    connection.setServerName(appserver::MNmPvacaServer::kServerName.toString());
+    remote::SessionValues session;
+    session.alias = database.alias();
+    connection.setSession(session);
 }
 
 }  // namespace packagetest

@@ -14,13 +14,11 @@
 #include "packages/OMorvatOPR/LvClientDataSet.h"
 #include "packages/OMorvatOPR/LvDatabase.h"
 #include "remote/AppServer.h"
+#include "remote/Connection.h"
 #include "remote/ServerRegistry.h"
 #include "remote/SessionValues.h"
 
 namespace packagetest {
-
-// The server program name the tests' connections ask for.
-inline const QString kServerName = QStringLiteral("MNmPvaca.MNmPvacaDmr");
 
 // The columns of the contracts table a query by example may name, and the
 // provider statement of the active contracts (lines joined with CR LF).
@@ -87,8 +85,12 @@ private:
     OMorvatOPR::LvDatabase m_database;
 };
 
-// Registers ContractServer under the application server's name.
+// Registers ContractServer under the application server's identity, in its
+// place.
 void RegisterContractServer(remote::ServerRegistry& registry);
+
+// Names the application server on `connection`, for a session on `database`.
+void ConnectTo(remote::Connection& connection, const TestDatabase& database);
 
 // The active contracts as the vacation data module declares them: provider
 // "DtsPContratos" on `server`, the provider statement as command text, and

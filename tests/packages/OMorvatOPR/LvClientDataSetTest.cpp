@@ -87,10 +87,7 @@ protected:
         packagetest::SeedDemo(*m_database, 40);
         appserver::MNmPvacaServer::registerIn(m_registry);
         m_connection = std::make_unique<OMorvatOPR::LvDCOMConnection>(nullptr, &m_registry);
-        m_connection->setServerName(appserver::MNmPvacaServer::kServerName.toString());
-        remote::SessionValues session;
-        session.alias = m_database->alias();
-        m_connection->setSession(session);
+        packagetest::ConnectTo(*m_connection, *m_database);
         m_temporal.setObjectName(QStringLiteral("QryTemporal"));
         m_temporal.setProviderName(QStringLiteral("DtsPTemporal"));
         m_temporal.setRemoteServer(m_connection.get());

@@ -33,10 +33,7 @@ protected:
         m_database = std::make_unique<packagetest::TestDatabase>(GetParam());
         packagetest::SeedContracts(*m_database);
         packagetest::RegisterContractServer(m_registry);
-        m_connection.setServerName(packagetest::kServerName);
-        remote::SessionValues session;
-        session.alias = m_database->alias();
-        m_connection.setSession(session);
+        packagetest::ConnectTo(m_connection, *m_database);
         m_contracts.reset(packagetest::MakeContracts(nullptr, &m_connection));
         m_contracts->afterOpen = [this](db::DataSet&) { ++m_opened; };
         m_button.setObjectName(QStringLiteral("MvDBQbe1"));
