@@ -139,6 +139,10 @@ void TDtmGnLibre::InicLog(const QString& pStNomProg, std::int16_t pSmCodigoEmpre
     gBoIndErro = false;
     listaErrores().emptyDataSet();
     enlazarConsultas(pDataBase);
+    // Until the program is known the log has no statements: a start that
+    // fails leaves nothing that could write under a wrong program.
+    m_qryUpdGnDloge->clearSql();
+    m_qryGnDlogeIns->clearSql();
     if (gStCodProg.trimmed().isEmpty()) {
         gStCodProg = nombreDelPrograma();
     }

@@ -128,7 +128,11 @@ TEST_P(LogServidorTest, UnProgramaQueElMaestroNoTieneNoIniciaElLog)
     const auto iniciarCon = [this](const QString& programa) {
         m_library.InicLog(programa, 3, 77, m_conexion, u"ana"_s, 0, QString(), 1);
     };
+    iniciar();
     EXPECT_EQ(falloDe([&] { iniciarCon(u"NOEXISTE"_s); }), kProgramaNoEncontrado);
+    EXPECT_TRUE(falloDe([&] { m_library.GrabarLogQ2(u"x"_s); }).startsWith(u"Error GrabarLog: "_s))
+        << "a log whose start failed writes nothing";
+    EXPECT_TRUE(filasLog().isEmpty());
     EXPECT_EQ(falloDe([&] { iniciarCon(u"   "_s); }), kProgramaNoEncontrado)
         << "a blank program is the test program's own name, which the master lacks";
     EXPECT_TRUE(falloDe([&] { iniciarCon(u"MNMPVACA"_s); }).isEmpty());
