@@ -139,10 +139,9 @@ BandInstance BandLayout::layOut(const PrintPosition& position) const
         if (const auto* memo = std::get_if<Memo>(&m_objects[i])) {
             const MemoObject& source = *memo->source;
             const bool highlighted = memo->highlight.holds(position.line, position.page);
-            instance.items.emplace_back(TextItem{source.name, position.line, box, clip,
-                                                 textOrigin(box, *texts[i], source.alignment),
-                                                 texts[i],
-                                                 highlighted ? source.highlight.fill : source.fill});
+            instance.items.emplace_back(TextItem{
+                source.name, position.line, box, clip, textOrigin(box, *texts[i], source.alignment),
+                texts[i], highlighted ? source.highlight.fill : source.fill});
         } else {
             const auto& picture = std::get<Picture>(m_objects[i]);
             const QImage image = m_evaluator->picture(*picture.field, position);
@@ -191,9 +190,9 @@ void placeSlice(const BandInstance& instance, double from, double to, const QPoi
     for (const PageItem& item : instance.items) {
         std::visit(
             [&](auto placed) {
-                const QRectF visible(placed.clip.left(), std::max(placed.clip.top(), from),
-                                     placed.clip.width(),
-                                     std::min(placed.clip.bottom(), to) - std::max(placed.clip.top(), from));
+                const QRectF visible(
+                    placed.clip.left(), std::max(placed.clip.top(), from), placed.clip.width(),
+                    std::min(placed.clip.bottom(), to) - std::max(placed.clip.top(), from));
                 if (visible.height() <= kEpsilon) {
                     return;
                 }

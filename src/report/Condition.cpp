@@ -13,10 +13,24 @@ namespace report {
 namespace {
 
 enum class Op : std::uint8_t {
-    Number, Line, Page,
-    Not, Negate,
-    Or, And, Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual,
-    Add, Subtract, Multiply, Div, Mod,
+    Number,
+    Line,
+    Page,
+    Not,
+    Negate,
+    Or,
+    And,
+    Equal,
+    NotEqual,
+    Less,
+    LessEqual,
+    Greater,
+    GreaterEqual,
+    Add,
+    Subtract,
+    Multiply,
+    Div,
+    Mod,
 };
 
 struct Token {
@@ -46,8 +60,12 @@ struct BinaryOp {
 const QList<QList<BinaryOp>> kLevels{
     {{u"OR", Op::Or}},
     {{u"AND", Op::And}},
-    {{u"=", Op::Equal}, {u"<>", Op::NotEqual}, {u"<=", Op::LessEqual}, {u">=", Op::GreaterEqual},
-     {u"<", Op::Less}, {u">", Op::Greater}},
+    {{u"=", Op::Equal},
+     {u"<>", Op::NotEqual},
+     {u"<=", Op::LessEqual},
+     {u">=", Op::GreaterEqual},
+     {u"<", Op::Less},
+     {u">", Op::Greater}},
     {{u"+", Op::Add}, {u"-", Op::Subtract}},
     {{u"*", Op::Multiply}, {u"DIV", Op::Div}, {u"MOD", Op::Mod}},
 };
@@ -71,8 +89,8 @@ public:
 private:
     [[noreturn]] void fail() const
     {
-        throw ETemplateError(QStringLiteral("La condición \"%1\" de %2 no es válida")
-                                 .arg(m_text, m_objectName));
+        throw ETemplateError(
+            QStringLiteral("La condición \"%1\" de %2 no es válida").arg(m_text, m_objectName));
     }
 
     void advance()
@@ -108,8 +126,8 @@ private:
             }
             m_token = {Token::Kind::Symbol, rest.first(length).toString().toUpper()};
         } else {
-            const bool twoChars = rest.startsWith(u"<>") || rest.startsWith(u"<=") ||
-                                  rest.startsWith(u">=");
+            const bool twoChars =
+                rest.startsWith(u"<>") || rest.startsWith(u"<=") || rest.startsWith(u">=");
             length = twoChars ? 2 : 1;
             m_token = {Token::Kind::Symbol, rest.first(length).toString()};
         }
@@ -127,7 +145,8 @@ private:
 
     static NodePtr node(Op op, std::vector<NodePtr> operands, std::int64_t number = 0)
     {
-        return std::make_shared<const Condition::Node>(Condition::Node{op, number, std::move(operands)});
+        return std::make_shared<const Condition::Node>(
+            Condition::Node{op, number, std::move(operands)});
     }
 
     NodePtr level(qsizetype depth)
@@ -188,29 +207,48 @@ std::int64_t evaluate(const Condition::Node& node, int line, int page)
     const auto divisor = [&] {
         const std::int64_t value = operand(1);
         if (value == 0) {
-            throw rtl::EZeroDivide(QStringLiteral("División por cero en una condición de resaltado"));
+            throw rtl::EZeroDivide(
+                QStringLiteral("División por cero en una condición de resaltado"));
         }
         return value;
     };
     switch (node.op) {
-    case Op::Number: return node.number;
-    case Op::Line: return line;
-    case Op::Page: return page;
-    case Op::Not: return operand(0) == 0;
-    case Op::Negate: return -operand(0);
-    case Op::Or: return operand(0) != 0 || operand(1) != 0;
-    case Op::And: return operand(0) != 0 && operand(1) != 0;
-    case Op::Equal: return operand(0) == operand(1);
-    case Op::NotEqual: return operand(0) != operand(1);
-    case Op::Less: return operand(0) < operand(1);
-    case Op::LessEqual: return operand(0) <= operand(1);
-    case Op::Greater: return operand(0) > operand(1);
-    case Op::GreaterEqual: return operand(0) >= operand(1);
-    case Op::Add: return operand(0) + operand(1);
-    case Op::Subtract: return operand(0) - operand(1);
-    case Op::Multiply: return operand(0) * operand(1);
-    case Op::Div: return operand(0) / divisor();
-    case Op::Mod: return operand(0) % divisor();
+        case Op::Number:
+            return node.number;
+        case Op::Line:
+            return line;
+        case Op::Page:
+            return page;
+        case Op::Not:
+            return operand(0) == 0;
+        case Op::Negate:
+            return -operand(0);
+        case Op::Or:
+            return operand(0) != 0 || operand(1) != 0;
+        case Op::And:
+            return operand(0) != 0 && operand(1) != 0;
+        case Op::Equal:
+            return operand(0) == operand(1);
+        case Op::NotEqual:
+            return operand(0) != operand(1);
+        case Op::Less:
+            return operand(0) < operand(1);
+        case Op::LessEqual:
+            return operand(0) <= operand(1);
+        case Op::Greater:
+            return operand(0) > operand(1);
+        case Op::GreaterEqual:
+            return operand(0) >= operand(1);
+        case Op::Add:
+            return operand(0) + operand(1);
+        case Op::Subtract:
+            return operand(0) - operand(1);
+        case Op::Multiply:
+            return operand(0) * operand(1);
+        case Op::Div:
+            return operand(0) / divisor();
+        case Op::Mod:
+            return operand(0) % divisor();
     }
     return 0;
 }

@@ -7,16 +7,19 @@
 
 namespace report {
 
-Document::Document(QString title, QSizeF paperSize, QMarginsF margins, std::vector<DocumentPage> pages)
-    : m_title(std::move(title)), m_paperSize(paperSize), m_margins(margins), m_pages(std::move(pages))
+Document::Document(QString title, QSizeF paperSize, QMarginsF margins,
+                   std::vector<DocumentPage> pages)
+    : m_title(std::move(title)),
+      m_paperSize(paperSize),
+      m_margins(margins),
+      m_pages(std::move(pages))
 {
 }
 
 const DocumentPage& Document::page(int index) const
 {
     if (index < 0 || index >= pageCount()) {
-        throw rtl::EListError(
-            QStringLiteral("Índice de página fuera de rango (%1)").arg(index));
+        throw rtl::EListError(QStringLiteral("Índice de página fuera de rango (%1)").arg(index));
     }
     return m_pages[static_cast<std::size_t>(index)];
 }

@@ -30,8 +30,9 @@ const db::DataSet* Evaluator::dataSet(const QString& name, const QString& object
         }
         return binding.dataSet;
     }
-    throw ETemplateError(QStringLiteral("El conjunto de datos '%1' de %2 no está asignado al reporte")
-                             .arg(name, objectName));
+    throw ETemplateError(
+        QStringLiteral("El conjunto de datos '%1' de %2 no está asignado al reporte")
+            .arg(name, objectName));
 }
 
 const db::Field* Evaluator::field(const QString& dataSetName, const QString& fieldName,
@@ -58,8 +59,9 @@ CompiledText Evaluator::compile(const QString& text, const QString& objectName) 
                     return variable.name.compare(segment.text, Qt::CaseInsensitive) == 0;
                 });
             if (declared == m_variables.cend()) {
-                throw ETemplateError(QStringLiteral("La variable '%1' de %2 no está declarada en el reporte")
-                                         .arg(segment.text, objectName));
+                throw ETemplateError(
+                    QStringLiteral("La variable '%1' de %2 no está declarada en el reporte")
+                        .arg(segment.text, objectName));
             }
             resolved.variable = declared->name;
         }
@@ -73,19 +75,25 @@ QString Evaluator::evaluate(const CompiledText& text, const PrintPosition& posit
     QString printed;
     for (const CompiledText::Segment& segment : text.segments) {
         switch (segment.source.kind) {
-        case MemoSegment::Kind::Literal: printed += segment.source.text; break;
-        case MemoSegment::Kind::Field: printed += fieldText(*segment.field, position); break;
-        case MemoSegment::Kind::System: printed += systemText(segment.source.system, position); break;
-        case MemoSegment::Kind::Variable: {
-            rtl::Variant value;
-            if (m_getValue) {
-                m_getValue(segment.variable, value);
+            case MemoSegment::Kind::Literal:
+                printed += segment.source.text;
+                break;
+            case MemoSegment::Kind::Field:
+                printed += fieldText(*segment.field, position);
+                break;
+            case MemoSegment::Kind::System:
+                printed += systemText(segment.source.system, position);
+                break;
+            case MemoSegment::Kind::Variable: {
+                rtl::Variant value;
+                if (m_getValue) {
+                    m_getValue(segment.variable, value);
+                }
+                if (!value.isEmptyOrNull()) {
+                    printed += value.toString();
+                }
+                break;
             }
-            if (!value.isEmptyOrNull()) {
-                printed += value.toString();
-            }
-            break;
-        }
         }
     }
     return printed;
@@ -102,17 +110,22 @@ QString Evaluator::fieldText(const db::Field& field, const PrintPosition& positi
 QString Evaluator::systemText(SystemValue value, const PrintPosition& position) const
 {
     switch (value) {
-    case SystemValue::Page: return QString::number(position.page);
-    case SystemValue::Line: return QString::number(position.line);
-    case SystemValue::Date: return rtl::DateToStr(m_now);
-    case SystemValue::Time: return rtl::FormatDateTime(QStringLiteral("tt"), m_now);
+        case SystemValue::Page:
+            return QString::number(position.page);
+        case SystemValue::Line:
+            return QString::number(position.line);
+        case SystemValue::Date:
+            return rtl::DateToStr(m_now);
+        case SystemValue::Time:
+            return rtl::FormatDateTime(QStringLiteral("tt"), m_now);
     }
     return {};
 }
 
 QImage Evaluator::picture(const db::Field& field, const PrintPosition& position) const
 {
-    const int row = field.dataSet() == position.dataSet ? position.row : field.dataSet()->currentPosition();
+    const int row =
+        field.dataSet() == position.dataSet ? position.row : field.dataSet()->currentPosition();
     const QPair<const db::Field*, int> key(&field, row);
     if (const auto cached = m_pictures.constFind(key); cached != m_pictures.cend()) {
         return *cached;

@@ -16,15 +16,17 @@ struct TagName {
 };
 
 constexpr std::array kTagNames{TagName{u"b", TagKind::Bold}, TagName{u"i", TagKind::Italic},
-                               TagName{u"u", TagKind::Underline},
-                               TagName{u"br", TagKind::Break}};
+                               TagName{u"u", TagKind::Underline}, TagName{u"br", TagKind::Break}};
 
 TextStyle styleOf(TagKind kind)
 {
     switch (kind) {
-    case TagKind::Bold: return TextStyle::Bold;
-    case TagKind::Italic: return TextStyle::Italic;
-    default: return TextStyle::Underline;
+        case TagKind::Bold:
+            return TextStyle::Bold;
+        case TagKind::Italic:
+            return TextStyle::Italic;
+        default:
+            return TextStyle::Underline;
     }
 }
 
@@ -47,7 +49,8 @@ qsizetype tagAt(QStringView text, qsizetype from, Token& token)
     for (const TagName& candidate : kTagNames) {
         const qsizetype end = at + candidate.name.size();
         if (end > text.size() ||
-            text.sliced(at, candidate.name.size()).compare(candidate.name, Qt::CaseInsensitive) != 0) {
+            text.sliced(at, candidate.name.size()).compare(candidate.name, Qt::CaseInsensitive) !=
+                0) {
             continue;
         }
         qsizetype close = end;

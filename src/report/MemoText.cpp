@@ -51,7 +51,8 @@ MemoSegment expression(const QString& source, const QString& objectName)
     if (variable.match(trimmed).hasMatch()) {
         return {MemoSegment::Kind::Variable, trimmed};
     }
-    throw ETemplateError(QStringLiteral("La expresión [%1] de %2 no es válida").arg(source, objectName));
+    throw ETemplateError(
+        QStringLiteral("La expresión [%1] de %2 no es válida").arg(source, objectName));
 }
 
 }  // namespace

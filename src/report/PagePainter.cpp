@@ -10,13 +10,21 @@ namespace {
 
 void paintItem(QPainter& painter, const TextItem& item)
 {
-    painter.save();
-    painter.setClipRect(item.clip, Qt::IntersectClip);
     if (item.fill.isValid()) {
         painter.fillRect(item.clip, item.fill);
     }
+    // Most texts lie inside their memo; clipping only the others keeps PDF
+    // pages free of a clip path per line.
+    const bool overflows =
+        !item.clip.contains(item.text->boundingRect().translated(item.textOrigin));
+    if (overflows) {
+        painter.save();
+        painter.setClipRect(item.clip, Qt::IntersectClip);
+    }
     item.text->draw(painter, item.textOrigin);
-    painter.restore();
+    if (overflows) {
+        painter.restore();
+    }
 }
 
 void paintItem(QPainter& painter, const ImageItem& item)

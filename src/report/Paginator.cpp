@@ -14,7 +14,8 @@ constexpr double kEpsilon = 1e-6;
 
 class Paginator {
 public:
-    Paginator(const PageTemplate& page, const Evaluator& evaluator, std::vector<DocumentPage>& pages)
+    Paginator(const PageTemplate& page, const Evaluator& evaluator,
+              std::vector<DocumentPage>& pages)
         : m_template(page),
           m_pages(pages),
           m_origin(fromMm(page.margins.left()), fromMm(page.margins.top())),
@@ -22,9 +23,15 @@ public:
     {
         for (const Band& band : page.bands) {
             switch (band.kind) {
-            case BandKind::PageHeader: m_header.emplace(band, evaluator); break;
-            case BandKind::PageFooter: m_footer.emplace(band, evaluator); break;
-            case BandKind::MasterData: m_data.emplace_back(band, evaluator); break;
+                case BandKind::PageHeader:
+                    m_header.emplace(band, evaluator);
+                    break;
+                case BandKind::PageFooter:
+                    m_footer.emplace(band, evaluator);
+                    break;
+                case BandKind::MasterData:
+                    m_data.emplace_back(band, evaluator);
+                    break;
             }
         }
     }
@@ -66,7 +73,8 @@ private:
         }
         if (m_limit - m_y <= kEpsilon) {
             throw ETemplateError(
-                QStringLiteral("El encabezado y el pie de página de %1 no dejan espacio para los datos")
+                QStringLiteral(
+                    "El encabezado y el pie de página de %1 no dejan espacio para los datos")
                     .arg(m_template.name));
         }
         m_fresh = true;
@@ -135,7 +143,8 @@ private:
 
 }  // namespace
 
-void paginate(const PageTemplate& page, const Evaluator& evaluator, std::vector<DocumentPage>& pages)
+void paginate(const PageTemplate& page, const Evaluator& evaluator,
+              std::vector<DocumentPage>& pages)
 {
     Paginator(page, evaluator, pages).run();
 }

@@ -23,6 +23,7 @@ namespace report {
 //
 // Raises what compiling the bands raises (ETemplateError), and
 // ETemplateError when the header and footer leave no room for data.
-void paginate(const PageTemplate& page, const Evaluator& evaluator, std::vector<DocumentPage>& pages);
+void paginate(const PageTemplate& page, const Evaluator& evaluator,
+              std::vector<DocumentPage>& pages);
 
 }  // namespace report

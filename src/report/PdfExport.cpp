@@ -37,7 +37,8 @@ QByteArray pdfBytes(const Document& document, const PdfOptions& options)
         }
         painter.end();
     }
-    return withDocumentInfo(bytes, {document.title(), options.author, options.subject, options.creator});
+    return withDocumentInfo(bytes,
+                            {document.title(), options.author, options.subject, options.creator});
 }
 
 void exportToPdf(const Document& document, const QString& path, const PdfOptions& options)

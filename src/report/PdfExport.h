@@ -11,7 +11,7 @@ class Document;
 struct PdfOptions {
     QString author = QStringLiteral("FastReport");
     QString subject = QStringLiteral("FastReport PDF export");
-    QString creator;  // the application that made the report; empty: not written
+    QString creator;        // the application that made the report; empty: not written
     int resolution = 1200;  // device dots per inch of the page drawing
 };
 

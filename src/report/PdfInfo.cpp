@@ -46,8 +46,11 @@ QByteArray withDocumentInfo(const QByteArray& pdf, const PdfDocumentInfo& info)
     const qint64 object = sizeMatch.captured(1).toLongLong();
 
     const QList<QPair<QByteArray, QString>> entries{
-        {"Title", info.title}, {"Author", info.author}, {"Subject", info.subject},
-        {"Creator", info.creator}, {"Producer", QStringLiteral("Qt %1").arg(QString::fromLatin1(qVersion()))}};
+        {"Title", info.title},
+        {"Author", info.author},
+        {"Subject", info.subject},
+        {"Creator", info.creator},
+        {"Producer", QStringLiteral("Qt %1").arg(QString::fromLatin1(qVersion()))}};
     QByteArray update = pdf.endsWith('\n') ? QByteArray() : QByteArray("\n");
     const qint64 objectAt = pdf.size() + update.size();
     update += number(object) + " 0 obj\n<<\n";
@@ -56,7 +59,8 @@ QByteArray withDocumentInfo(const QByteArray& pdf, const PdfDocumentInfo& info)
             update += '/' + key + ' ' + textString(value) + '\n';
         }
     }
-    update += "/CreationDate (D:" + info.created.toUTC().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() +
+    update += "/CreationDate (D:" +
+              info.created.toUTC().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() +
               "Z)\n>>\nendobj\n";
     const qint64 xrefAt = pdf.size() + update.size();
     update += "xref\n" + number(object) + " 1\n" +

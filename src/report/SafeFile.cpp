@@ -20,14 +20,19 @@ QString reason(const QString& path, QFileDevice::FileError error)
         return QStringLiteral("es una carpeta");
     }
     if (!info.absoluteDir().exists()) {
-        return QStringLiteral("la carpeta \"%1\" no existe").arg(QDir::toNativeSeparators(info.absolutePath()));
+        return QStringLiteral("la carpeta \"%1\" no existe")
+            .arg(QDir::toNativeSeparators(info.absolutePath()));
     }
     switch (error) {
-    case QFileDevice::PermissionsError:
-    case QFileDevice::OpenError: return QStringLiteral("no hay permiso para escribir en esa carpeta");
-    case QFileDevice::RenameError: return QStringLiteral("no se pudo reemplazar el archivo existente");
-    case QFileDevice::ResourceError: return QStringLiteral("no hay espacio suficiente en el disco");
-    default: return QStringLiteral("falló la escritura en el disco");
+        case QFileDevice::PermissionsError:
+        case QFileDevice::OpenError:
+            return QStringLiteral("no hay permiso para escribir en esa carpeta");
+        case QFileDevice::RenameError:
+            return QStringLiteral("no se pudo reemplazar el archivo existente");
+        case QFileDevice::ResourceError:
+            return QStringLiteral("no hay espacio suficiente en el disco");
+        default:
+            return QStringLiteral("falló la escritura en el disco");
     }
 }
 

@@ -105,7 +105,7 @@ struct Band {
 // order, under the page header and over the page footer of every sheet.
 struct PageTemplate {
     QString name;
-    QSizeF paperSize{210.0, 297.0};  // mm, width and height as printed
+    QSizeF paperSize{210.0, 297.0};             // mm, width and height as printed
     QMarginsF margins{10.0, 10.0, 10.0, 10.0};  // mm
     std::vector<Band> bands;
 };

@@ -38,6 +38,9 @@ public:
 
     // Height of all lines together; 0 for an empty text.
     double height() const { return m_height; }
+    // What the lines cover, relative to the block's top left corner; wider
+    // than width() when a line cannot wrap.
+    QRectF boundingRect() const { return m_layout.boundingRect(); }
     int lineCount() const;
     // Where line `index` is drawn, relative to the block's top left corner
     // (horizontal alignment applied).

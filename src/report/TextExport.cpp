@@ -43,11 +43,13 @@ std::vector<Row> rowsOf(QList<PageTextLine> lines)
 // Each line's text at its column, never over the text before it.
 QString rowText(Row& row)
 {
-    std::stable_sort(row.lines.begin(), row.lines.end(),
-                     [](const PageTextLine& a, const PageTextLine& b) { return a.rect.left() < b.rect.left(); });
+    std::stable_sort(
+        row.lines.begin(), row.lines.end(),
+        [](const PageTextLine& a, const PageTextLine& b) { return a.rect.left() < b.rect.left(); });
     QString text;
     for (const PageTextLine& line : row.lines) {
-        const auto column = static_cast<qsizetype>(std::lround(line.rect.left() / kTextColumnWidth));
+        const auto column =
+            static_cast<qsizetype>(std::lround(line.rect.left() / kTextColumnWidth));
         const qsizetype at = text.isEmpty() ? column : std::max(column, text.size() + 1);
         text = text.leftJustified(at, u' ') + line.text;
     }

@@ -11,6 +11,7 @@
 
 #include "ReportTestSupport.h"
 #include "db/Field.h"
+#include "report/DocumentFile.h"
 #include "report/PdfExport.h"
 #include "report/Printing.h"
 #include "report/Report.h"
@@ -71,7 +72,7 @@ protected:
     static QString pdfText(const QString& path, int page)
     {
         return runTool(u"pdftotext"_s, {u"-layout"_s, u"-f"_s, QString::number(page), u"-l"_s,
-                                         QString::number(page), path, u"-"_s});
+                                        QString::number(page), path, u"-"_s});
     }
 
     rtl::ScopedFormatSettings m_settings{rtl::FormatSettings::spanishColombia()};
@@ -88,10 +89,12 @@ TEST_F(ErrorReportTest, PdfShowsHeaderLocalThenServerMessagesAndFooterOnEveryPag
     const QString path = writePdf();
 
     const QString info = runTool(u"pdfinfo"_s, {path});
-    EXPECT_TRUE(info.contains(u"Title:           Reporte de Errores de MNmPvaca"_s)) << info.toStdString();
+    EXPECT_TRUE(info.contains(u"Title:           Reporte de Errores de MNmPvaca"_s))
+        << info.toStdString();
     EXPECT_TRUE(info.contains(u"Author:          FastReport"_s)) << info.toStdString();
     EXPECT_TRUE(info.contains(u"Subject:         FastReport PDF export"_s)) << info.toStdString();
-    EXPECT_TRUE(info.contains(u"Pages:           %1"_s.arg(m_document.pageCount()))) << info.toStdString();
+    EXPECT_TRUE(info.contains(u"Pages:           %1"_s.arg(m_document.pageCount())))
+        << info.toStdString();
     EXPECT_TRUE(info.contains(u"Page size:       612 x 792 pts (letter)"_s)) << info.toStdString();
 
     // pdftotext narrows runs of blanks: compare texts with single blanks.
@@ -103,7 +106,8 @@ TEST_F(ErrorReportTest, PdfShowsHeaderLocalThenServerMessagesAndFooterOnEveryPag
              {u"EMPRESA DEMO S.A."_s, u"NIT: 890900608"_s, u"Página: %1"_s.arg(page),
               u"Fecha: 05/03/2024"_s, u"Hora: 14:07:09"_s, u"Reporte de Errores de MNmPvaca"_s,
               u"Morvat: MNmPvaca"_s, u"Usuario: ADMIN"_s}) {
-            EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " in\n" << text.toStdString();
+            EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " in\n"
+                                                 << text.toStdString();
         }
         all += text.simplified() + u' ';
     }
@@ -126,22 +130,28 @@ TEST_F(ErrorReportTest, OddLinesPrintOnLightGreyAndTheLogoIsDrawn)
         QString memo;
         int line;
         bool grey;
-    } cases[] = {{u"QryErroresTEX_EROR"_s, 1, true}, {u"QryErroresTEX_EROR"_s, 2, false},
-                 {u"QryErroresTEX_EROR"_s, 3, true}, {u"QryErroresTEX_EROR"_s, 4, false},
-                 {u"Memo7"_s, 1, true}, {u"Memo7"_s, 2, false}, {u"Memo7"_s, 3, true}};
+    } cases[] = {{u"QryErroresTEX_EROR"_s, 1, true},
+                 {u"QryErroresTEX_EROR"_s, 2, false},
+                 {u"QryErroresTEX_EROR"_s, 3, true},
+                 {u"QryErroresTEX_EROR"_s, 4, false},
+                 {u"Memo7"_s, 1, true},
+                 {u"Memo7"_s, 2, false},
+                 {u"Memo7"_s, 3, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.memo.toStdString() + std::to_string(c.line));
         const TextItem& item = *findLine(m_document, c.memo, c.line).item;
         // Right of the short message, where only the background shows.
-        const QPoint probe(static_cast<int>(item.clip.right() - 20), static_cast<int>(item.clip.center().y()));
+        const QPoint probe(static_cast<int>(item.clip.right() - 20),
+                           static_cast<int>(item.clip.center().y()));
         const QColor pixel = page.pixelColor(probe);
         const int expected = c.grey ? 233 : 255;
         EXPECT_NEAR(pixel.red(), expected, 2);
         EXPECT_NEAR(pixel.green(), expected, 2);
         EXPECT_NEAR(pixel.blue(), expected, 2);
     }
-    const auto logo = std::find_if(m_document.page(0).items.cbegin(), m_document.page(0).items.cend(),
-                                   [](const PageItem& item) { return std::holds_alternative<ImageItem>(item); });
+    const auto logo =
+        std::find_if(m_document.page(0).items.cbegin(), m_document.page(0).items.cend(),
+                     [](const PageItem& item) { return std::holds_alternative<ImageItem>(item); });
     ASSERT_NE(logo, m_document.page(0).items.cend());
     const QColor centre = page.pixelColor(std::get<ImageItem>(*logo).target.center().toPoint());
     EXPECT_LT(centre.red(), 20);
@@ -177,7 +187,8 @@ TEST_F(ErrorReportTest, AGrownCompanyNameShiftsTheLinesUnderIt)
     const double oneLine = textItems(m_document, 0, u"Memo2"_s)[0]->box.top();
     m_data->company->edit();
     m_data->company->fieldByName(u"NOM_EMPR"_s)
-        ->setAsString(u"EMPRESA DE NOMBRE MUY LARGO QUE NO CABE EN UNA SOLA LÍNEA DEL ENCABEZADO S.A.S."_s);
+        ->setAsString(
+            u"EMPRESA DE NOMBRE MUY LARGO QUE NO CABE EN UNA SOLA LÍNEA DEL ENCABEZADO S.A.S."_s);
     m_data->company->post();
     m_document = m_report.prepare();
     const TextItem& name = *textItems(m_document, 0, u"QryGnEmpreNOM_EMPR"_s)[0];
@@ -207,7 +218,8 @@ TEST_F(ErrorReportTest, TextExportKeepsRowsAndColumnsWithoutEmptyLines)
         }
         EXPECT_TRUE(std::any_of(lines.cbegin(), lines.cend(),
                                 [](const QString& line) { return !line.startsWith(u' '); }));
-        EXPECT_TRUE(lines.filter(u"NIT: 890900608"_s).first().contains(u"Página: %1"_s.arg(page + 1)));
+        EXPECT_TRUE(
+            lines.filter(u"NIT: 890900608"_s).first().contains(u"Página: %1"_s.arg(page + 1)));
         EXPECT_TRUE(lines.last().contains(u"Morvat: MNmPvaca"_s));
         EXPECT_TRUE(lines.last().contains(u"Usuario: ADMIN"_s));
     }
@@ -295,7 +307,8 @@ TEST_F(ErrorReportTest, AnExportThatCannotBeWrittenSaysWhyAndKeepsTheOldFile)
                 write(m_document, c.path);
                 ADD_FAILURE() << "written";
             } catch (const rtl::EInOutError& error) {
-                EXPECT_TRUE(error.message().startsWith(u"No se pudo guardar el archivo"_s)) << error.what();
+                EXPECT_TRUE(error.message().startsWith(u"No se pudo guardar el archivo"_s))
+                    << error.what();
                 EXPECT_TRUE(error.message().contains(c.reason)) << error.what();
             }
         }
@@ -304,6 +317,81 @@ TEST_F(ErrorReportTest, AnExportThatCannotBeWrittenSaysWhyAndKeepsTheOldFile)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), old);
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{u"anterior.pdf"_s});
+}
+
+TEST_F(ErrorReportTest, ASavedReportOpensAgainAsItWasLaidOut)
+{
+    prepare(messages(50, u"Local"_s), messages(2, u"Servidor"_s));
+    const QString path = m_dir.filePath(u"errores.mrp"_s);
+    saveDocument(m_document, path);
+    const Document loaded = loadDocument(path);
+
+    EXPECT_EQ(loaded.title(), m_document.title());
+    EXPECT_EQ(loaded.paperSizeMm(), m_document.paperSizeMm());
+    EXPECT_EQ(loaded.marginsMm(), m_document.marginsMm());
+    ASSERT_EQ(loaded.pageCount(), m_document.pageCount());
+    for (int page = 0; page < loaded.pageCount(); ++page) {
+        SCOPED_TRACE(page);
+        const QList<PageTextLine> expected = m_document.textLines(page);
+        const QList<PageTextLine> actual = loaded.textLines(page);
+        ASSERT_EQ(actual.size(), expected.size());
+        for (qsizetype i = 0; i < actual.size(); ++i) {
+            EXPECT_EQ(actual[i].text, expected[i].text);
+            EXPECT_EQ(actual[i].rect, expected[i].rect);
+        }
+        ASSERT_EQ(loaded.page(page).items.size(), m_document.page(page).items.size());
+        for (std::size_t i = 0; i < loaded.page(page).items.size(); ++i) {
+            const PageItem& a = loaded.page(page).items[i];
+            const PageItem& b = m_document.page(page).items[i];
+            ASSERT_EQ(a.index(), b.index());
+            if (const auto* text = std::get_if<TextItem>(&a)) {
+                EXPECT_EQ(text->fill, std::get<TextItem>(b).fill);
+                EXPECT_EQ(text->text->text(), std::get<TextItem>(b).text->text());
+            } else {
+                EXPECT_EQ(std::get<ImageItem>(a).image, std::get<ImageItem>(b).image);
+            }
+        }
+    }
+    EXPECT_EQ(documentText(loaded), documentText(m_document));
+}
+
+TEST_F(ErrorReportTest, ADamagedSavedReportIsRefused)
+{
+    prepare(messages(3, u"Local"_s), {});
+    const QString path = m_dir.filePath(u"errores.mrp"_s);
+    saveDocument(m_document, path);
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    QByteArray hugeCount = bytes;
+    // The page count follows the magic, version, title, paper and margins.
+    const qsizetype pageCountAt = bytes.indexOf(QByteArray::fromHex("00000001"), 30);
+    ASSERT_GT(pageCountAt, 0);
+    hugeCount.replace(pageCountAt, 4, QByteArray::fromHex("7FFFFFFF"));
+    const struct {
+        const char* name;
+        QByteArray content;
+    } cases[] = {{"empty", {}},
+                 {"not a report", QByteArray("%PDF-1.4 no es un reporte")},
+                 {"truncated", bytes.first(bytes.size() / 2)},
+                 {"extra bytes", bytes + QByteArray("x")},
+                 {"huge count", hugeCount}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString damaged = m_dir.filePath(u"danado.mrp"_s);
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.content);
+        file.close();
+        try {
+            loadDocument(damaged);
+            ADD_FAILURE() << "loaded";
+        } catch (const rtl::EInOutError& error) {
+            EXPECT_TRUE(error.message().contains(u"no es un reporte guardado o está dañado"_s))
+                << error.what();
+        }
+    }
+    EXPECT_THROW(loadDocument(m_dir.filePath(u"no-existe.mrp"_s)), rtl::EInOutError);
 }
 
 }  // namespace

@@ -106,7 +106,8 @@ TEST(Condition, RejectsMalformedTextAndDivisionByZero)
         SCOPED_TRACE(text.toStdString());
         EXPECT_THROW(report::Condition::parse(text, u"Memo1"_s), report::ETemplateError);
     }
-    const report::Condition byZero = report::Condition::parse(u"<LINE> MOD (<PAGE> - 1) = 0"_s, u"M"_s);
+    const report::Condition byZero =
+        report::Condition::parse(u"<LINE> MOD (<PAGE> - 1) = 0"_s, u"M"_s);
     EXPECT_THROW(byZero.holds(1, 1), rtl::EZeroDivide);
     EXPECT_TRUE(byZero.holds(4, 3));
 }

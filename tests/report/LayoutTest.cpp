@@ -37,8 +37,13 @@ protected:
     static Band dataBand(const QString& name, const QString& dataSet, double height,
                          std::vector<BandObject> objects, bool allowSplit = false)
     {
-        return {.name = name, .kind = BandKind::MasterData, .height = height, .stretch = true,
-                .allowSplit = allowSplit, .dataSetName = dataSet, .objects = std::move(objects)};
+        return {.name = name,
+                .kind = BandKind::MasterData,
+                .height = height,
+                .stretch = true,
+                .allowSplit = allowSplit,
+                .dataSetName = dataSet,
+                .objects = std::move(objects)};
     }
 
     static Band rowBand(double height, bool allowSplit = false)
@@ -52,10 +57,14 @@ protected:
     {
         PageTemplate page{.name = u"Page1"_s, .paperSize = {100.0, 100.0}, .margins = {}};
         if (withHeaderAndFooter) {
-            page.bands.push_back({.name = u"Cabeza"_s, .kind = BandKind::PageHeader, .height = 1.0,
-                                  .objects = {memo(u"Pagina"_s, {0.0, 0.0, 10.0, 1.0},
-                                                   u"Página [PAGE#]"_s)}});
-            page.bands.push_back({.name = u"Pie"_s, .kind = BandKind::PageFooter, .height = 1.0,
+            page.bands.push_back(
+                {.name = u"Cabeza"_s,
+                 .kind = BandKind::PageHeader,
+                 .height = 1.0,
+                 .objects = {memo(u"Pagina"_s, {0.0, 0.0, 10.0, 1.0}, u"Página [PAGE#]"_s)}});
+            page.bands.push_back({.name = u"Pie"_s,
+                                  .kind = BandKind::PageFooter,
+                                  .height = 1.0,
                                   .objects = {memo(u"Nota"_s, {0.0, 0.0, 10.0, 1.0}, u"pie"_s)}});
         }
         for (Band& band : dataBands) {
@@ -154,7 +163,8 @@ TEST_F(LayoutTest, MemosGrowToTheirTextAndStretchTheirBand)
 
         const TextItem& grown = *findLine(document, u"Fila"_s, 1).item;
         const double design = fromCm(c.designHeight);
-        const double expected = c.growToFit ? std::max(design, c.lines * line + 2 * kMemoPaddingY) : design;
+        const double expected =
+            c.growToFit ? std::max(design, c.lines * line + 2 * kMemoPaddingY) : design;
         EXPECT_EQ(grown.text->lineCount(), c.lines);
         EXPECT_NEAR(grown.box.height(), expected, kTolerance);
         const double bandHeight = c.stretch ? expected : design;
@@ -183,9 +193,11 @@ TEST_F(LayoutTest, ObjectsBelowAGrownMemoShiftWhenItOverlapsThem)
         {"FarBelowStillOverlapped", {0.0, 2.0, 1.5, 0.5}, true, std::max(fromCm(2.0), grownBottom)},
         {"Above", {0.0, 0.0, 5.0, 0.5}, true, 0.0},
     };
-    std::vector<BandObject> objects{
-        MemoObject{.name = u"Crece"_s, .bounds = {0.0, 0.5, 5.0, 0.5},
-                   .text = u"uno\ndos\ntres\ncuatro"_s, .font = kFont, .growToFit = true}};
+    std::vector<BandObject> objects{MemoObject{.name = u"Crece"_s,
+                                               .bounds = {0.0, 0.5, 5.0, 0.5},
+                                               .text = u"uno\ndos\ntres\ncuatro"_s,
+                                               .font = kFont,
+                                               .growToFit = true}};
     for (const ShiftCase& c : cases) {
         MemoObject object = memo(QString::fromLatin1(c.name), c.bounds, u"x"_s);
         object.shiftWhenOverlapped = c.shifts;
@@ -204,13 +216,15 @@ TEST_F(LayoutTest, ObjectsBelowAGrownMemoShiftWhenItOverlapsThem)
         ASSERT_EQ(found.size(), 1u);
         EXPECT_NEAR(found[0]->box.top(), c.expectedTop, kTolerance);
     }
-    EXPECT_NEAR(textItems(document, 0, u"Cascade"_s)[0]->box.top(), grownBottom + fromCm(0.5), kTolerance);
+    EXPECT_NEAR(textItems(document, 0, u"Cascade"_s)[0]->box.top(), grownBottom + fromCm(0.5),
+                kTolerance);
 }
 
 TEST_F(LayoutTest, ASplittableBandIsCutBetweenLinesAndContinuesOnTheNextPage)
 {
     const int lines = 40;
-    auto tall = reporttest::textTable(u"Largo"_s, u"TEXTO"_s, {numbered(lines, u"L"_s).join(u'\n')});
+    auto tall =
+        reporttest::textTable(u"Largo"_s, u"TEXTO"_s, {numbered(lines, u"L"_s).join(u'\n')});
     m_report.setDataSet(u"Largo"_s, tall.get());
     setRows(numbered(3));
     for (bool allowSplit : {true, false}) {
@@ -227,7 +241,8 @@ TEST_F(LayoutTest, ASplittableBandIsCutBetweenLinesAndContinuesOnTheNextPage)
             for (const PageTextLine& line : document.textLines(page)) {
                 if (line.text.startsWith(u'L')) {
                     EXPECT_GE(line.rect.top(), dataTop - kTolerance) << line.text.toStdString();
-                    EXPECT_LE(line.rect.bottom(), dataBottom + kTolerance) << line.text.toStdString();
+                    EXPECT_LE(line.rect.bottom(), dataBottom + kTolerance)
+                        << line.text.toStdString();
                     printed.append(QString::number(page) + u':' + line.text);
                 }
             }
@@ -237,11 +252,13 @@ TEST_F(LayoutTest, ASplittableBandIsCutBetweenLinesAndContinuesOnTheNextPage)
         // it does not fit there either, is split after all.
         const double line = lineHeight();
         const int firstPage = allowSplit ? 0 : 1;
-        const int firstLines = static_cast<int>((fromCm(allowSplit ? 5.0 : 8.0) - kMemoPaddingY) / line);
+        const int firstLines =
+            static_cast<int>((fromCm(allowSplit ? 5.0 : 8.0) - kMemoPaddingY) / line);
         const int perPage = static_cast<int>(fromCm(8.0) / line);
         QStringList expected;
         for (int i = 1; i <= lines; ++i) {
-            const int page = i <= firstLines ? firstPage : firstPage + 1 + (i - firstLines - 1) / perPage;
+            const int page =
+                i <= firstLines ? firstPage : firstPage + 1 + (i - firstLines - 1) / perPage;
             expected.append(QString::number(page) + u":L"_s + QString::number(i));
         }
         EXPECT_EQ(printed, expected);
@@ -264,8 +281,11 @@ TEST_F(LayoutTest, OddLinesOfEachBandAreHighlighted)
         QString name;
         int line;
         bool grey;
-    } cases[] = {{u"Fila"_s, 1, true}, {u"Fila"_s, 2, false}, {u"Fila"_s, 3, true},
-                 {u"Otra"_s, 1, true}, {u"Otra"_s, 2, false}};
+    } cases[] = {{u"Fila"_s, 1, true},
+                 {u"Fila"_s, 2, false},
+                 {u"Fila"_s, 3, true},
+                 {u"Otra"_s, 1, true},
+                 {u"Otra"_s, 2, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.toStdString() + std::to_string(c.line));
         const TextItem& item = *findLine(document, c.name, c.line).item;
@@ -309,12 +329,15 @@ TEST_F(ExpressionValueTest, FieldsVariablesAndSystemValuesPrintAsTheUserReadsThe
     PageTemplate page{.name = u"Page1"_s, .paperSize = {100.0, 100.0}, .margins = {}};
     page.bands.push_back(dataBand(
         u"Filas"_s, u"Filas"_s, 1.0,
-        {memo(u"Todo"_s, {0.0, 0.0, 10.0, 1.0},
-              u"[Filas.\"TEXTO\"]|[empresa.nombre]|[titulo]|[Nulo]|[LINE#]|[PAGE#]|[DATE]|[TIME]"_s)}));
-    m_report.setReportTemplate({.name = u"Prueba"_s,
-                                .variables = {{u" Globales"_s, u"Titulo"_s}, {u" Globales"_s, u"Nulo"_s}},
-                                .pages = {page}});
-    const Document document = m_report.prepare(rtl::EncodeDate(2024, 3, 5) + rtl::EncodeTime(14, 7, 9, 0));
+        {memo(
+            u"Todo"_s, {0.0, 0.0, 10.0, 1.0},
+            u"[Filas.\"TEXTO\"]|[empresa.nombre]|[titulo]|[Nulo]|[LINE#]|[PAGE#]|[DATE]|[TIME]"_s)}));
+    m_report.setReportTemplate(
+        {.name = u"Prueba"_s,
+         .variables = {{u" Globales"_s, u"Titulo"_s}, {u" Globales"_s, u"Nulo"_s}},
+         .pages = {page}});
+    const Document document =
+        m_report.prepare(rtl::EncodeDate(2024, 3, 5) + rtl::EncodeTime(14, 7, 9, 0));
 
     EXPECT_EQ(findLine(document, u"Todo"_s, 1).item->text->plainText(),
               u"a|Segunda|T||1|1|05/03/2024|14:07:09"_s);
@@ -338,7 +361,8 @@ TEST_F(ExpressionValueTest, NamesThatDoNotResolveAreTemplateErrors)
                                 u"[Cerrada.\"X\"]"_s, u"[Destruida.\"X\"]"_s}) {
         SCOPED_TRACE(text.toStdString());
         try {
-            prepare({dataBand(u"Filas"_s, u"Filas"_s, 1.0, {memo(u"MemoMalo"_s, {0, 0, 1, 1}, text)})});
+            prepare(
+                {dataBand(u"Filas"_s, u"Filas"_s, 1.0, {memo(u"MemoMalo"_s, {0, 0, 1, 1}, text)})});
             ADD_FAILURE() << "prepared";
         } catch (const ETemplateError& error) {
             EXPECT_TRUE(error.message().contains(u"MemoMalo"_s)) << error.what();
