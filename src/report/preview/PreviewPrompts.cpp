@@ -1,5 +1,6 @@
 #include "report/preview/PreviewPrompts.h"
 
+#include <QAbstractButton>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -15,7 +16,8 @@ QString QtPreviewPrompts::saveFileName(QWidget* parent, const QString& caption,
     return QFileDialog::getSaveFileName(parent, caption, suggestedName, filter);
 }
 
-QString QtPreviewPrompts::openFileName(QWidget* parent, const QString& caption, const QString& filter)
+QString QtPreviewPrompts::openFileName(QWidget* parent, const QString& caption,
+                                       const QString& filter)
 {
     return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
 }
@@ -30,7 +32,8 @@ bool QtPreviewPrompts::setUpPrinter(QWidget* parent, QPrinter& printer, int page
 
 void QtPreviewPrompts::showError(QWidget* parent, const QString& message)
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), message, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), message, QMessageBox::Ok,
+                    parent);
     box.setTextFormat(Qt::PlainText);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("Aceptar"));
     box.exec();

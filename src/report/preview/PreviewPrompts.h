@@ -19,7 +19,8 @@ public:
     virtual QString saveFileName(QWidget* parent, const QString& caption,
                                  const QString& suggestedName, const QString& filter) = 0;
     // A path to read, or empty when cancelled.
-    virtual QString openFileName(QWidget* parent, const QString& caption, const QString& filter) = 0;
+    virtual QString openFileName(QWidget* parent, const QString& caption,
+                                 const QString& filter) = 0;
     // Lets the user choose the printer, pages and copies of a document of
     // `pageCount` pages; false when cancelled.
     virtual bool setUpPrinter(QWidget* parent, QPrinter& printer, int pageCount) = 0;

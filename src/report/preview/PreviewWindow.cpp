@@ -34,11 +34,13 @@ struct ZoomChoice {
     double zoom;  // 0: fit the width, -1: fit the whole page
 };
 
-constexpr std::array kZoomChoices{
-    ZoomChoice{u"50 %", 0.5},   ZoomChoice{u"75 %", 0.75},
-    ZoomChoice{u"100 %", 1.0},  ZoomChoice{u"150 %", 1.5},
-    ZoomChoice{u"200 %", 2.0},  ZoomChoice{u"Ancho de página", 0.0},
-    ZoomChoice{u"Página completa", -1.0}};
+constexpr std::array kZoomChoices{ZoomChoice{u"50 %", 0.5},
+                                  ZoomChoice{u"75 %", 0.75},
+                                  ZoomChoice{u"100 %", 1.0},
+                                  ZoomChoice{u"150 %", 1.5},
+                                  ZoomChoice{u"200 %", 2.0},
+                                  ZoomChoice{u"Ancho de página", 0.0},
+                                  ZoomChoice{u"Página completa", -1.0}};
 
 constexpr double kZoomStep = 1.25;
 
@@ -76,7 +78,8 @@ void PreviewWindow::buildToolBar()
     auto* bar = new QToolBar;
     layout()->addWidget(bar);
     const auto add = [&](const char* name, const QString& text, const QKeySequence& key,
-                         void (PreviewWindow::*slot)(), QStyle::StandardPixmap icon = QStyle::SP_CustomBase) {
+                         void (PreviewWindow::*slot)(),
+                         QStyle::StandardPixmap icon = QStyle::SP_CustomBase) {
         QAction* action = bar->addAction(text);
         action->setObjectName(QString::fromLatin1(name));
         action->setShortcut(key);
@@ -93,16 +96,16 @@ void PreviewWindow::buildToolBar()
     bar->addSeparator();
     add("actionFirst", QStringLiteral("Primera página"), Qt::Key_Home, &PreviewWindow::firstPage,
         QStyle::SP_MediaSkipBackward);
-    add("actionPrevious", QStringLiteral("Página anterior"), Qt::Key_PageUp, &PreviewWindow::previousPage,
-        QStyle::SP_MediaSeekBackward);
+    add("actionPrevious", QStringLiteral("Página anterior"), Qt::Key_PageUp,
+        &PreviewWindow::previousPage, QStyle::SP_MediaSeekBackward);
     m_pageBox = new QSpinBox;
     m_pageBox->setObjectName(QStringLiteral("pageBox"));
     bar->addWidget(m_pageBox);
     connect(m_pageBox, &QSpinBox::valueChanged, this, [this](int page) { showPage(page - 1); });
     m_pageCount = new QLabel;
     bar->addWidget(m_pageCount);
-    add("actionNext", QStringLiteral("Página siguiente"), Qt::Key_PageDown, &PreviewWindow::nextPage,
-        QStyle::SP_MediaSeekForward);
+    add("actionNext", QStringLiteral("Página siguiente"), Qt::Key_PageDown,
+        &PreviewWindow::nextPage, QStyle::SP_MediaSeekForward);
     add("actionLast", QStringLiteral("Última página"), Qt::Key_End, &PreviewWindow::lastPage,
         QStyle::SP_MediaSkipForward);
     bar->addSeparator();
@@ -214,7 +217,8 @@ void PreviewWindow::zoomOut()
 void PreviewWindow::fitPageWidth()
 {
     const QRectF sheet = m_view->toWidget({QPointF(), m_document.sheetSize()});
-    const double room = m_scroll->viewport()->width() - (m_view->sizeHint().width() - sheet.width());
+    const double room =
+        m_scroll->viewport()->width() - (m_view->sizeHint().width() - sheet.width());
     setZoom(zoom() * room / sheet.width());
 }
 
@@ -291,13 +295,15 @@ void PreviewWindow::refresh()
     } else {
         m_zoomBox->setEditable(false);
     }
-    const QString page = QStringLiteral("Página %1 de %2").arg(currentPage() + 1).arg(m_document.pageCount());
+    const QString page =
+        QStringLiteral("Página %1 de %2").arg(currentPage() + 1).arg(m_document.pageCount());
     m_status->setText(m_note.isEmpty() ? page : page + QStringLiteral(" — ") + m_note);
 }
 
 QString PreviewWindow::askPath(const QString& caption, const QString& suffix, const QString& filter)
 {
-    QString path = m_prompts->saveFileName(this, caption, m_document.title() + u'.' + suffix, filter);
+    QString path =
+        m_prompts->saveFileName(this, caption, m_document.title() + u'.' + suffix, filter);
     if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) {
         path += u'.' + suffix;
     }
