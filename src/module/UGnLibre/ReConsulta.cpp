@@ -1,3 +1,5 @@
+#include <optional>
+
 #include "db/ClientDataSet.h"
 #include "db/DataSet.h"
 #include "db/Params.h"
@@ -28,75 +30,93 @@ bool unchanged(const db::Params& params, const QList<rtl::Variant>& values)
     return true;
 }
 
-// The platform converts a variant to a 16-bit integer through its 32-bit
-// form and keeps the low bits; the Variant itself refuses to narrow, so the
-// cut is made here.
-std::int16_t smallIntOf(const rtl::Variant& value)
+// How a value goes into a parameter: each form converts the value and sets
+// the parameter's data type to its own.
+enum class Assignment : std::uint8_t { Text, SmallInt, Integer, Float, Date, DateTime, Variant };
+
+// The parameter's data type decides, except for the types that leave it to
+// the value (nullopt).
+std::optional<Assignment> assignmentForType(FieldType type)
 {
-    return static_cast<std::int16_t>(value.toInteger());
+    switch (type) {
+        case FieldType::String:
+            return Assignment::Text;
+        case FieldType::SmallInt:
+            return Assignment::SmallInt;
+        case FieldType::ShortInt:
+        case FieldType::Byte:
+        case FieldType::Word:
+        case FieldType::Integer:
+        case FieldType::LongWord:
+            return Assignment::Integer;
+        case FieldType::Single:
+        case FieldType::Float:
+        case FieldType::Currency:
+            return Assignment::Float;
+        case FieldType::Date:
+            return Assignment::Date;
+        case FieldType::DateTime:
+            return Assignment::DateTime;
+        default:
+            return std::nullopt;
+    }
 }
 
-// By the value's own kind, for parameters whose data type does not decide.
-void assignByKind(db::Param& param, const rtl::Variant& value)
+// Int64 is left out of the integers on purpose: as the variant itself it
+// keeps all 64 bits.
+Assignment assignmentForKind(VarType kind)
 {
-    switch (value.type()) {
+    switch (kind) {
         case VarType::SmallInt:
-            param.setAsSmallInt(smallIntOf(value));
-            return;
+            return Assignment::SmallInt;
         case VarType::ShortInt:
         case VarType::Byte:
         case VarType::Word:
         case VarType::Integer:
         case VarType::LongWord:
         case VarType::UInt64:
-            param.setAsInteger(value.toInteger());
-            return;
+            return Assignment::Integer;
         case VarType::Single:
         case VarType::Double:
         case VarType::Currency:
-            param.setAsFloat(value.toDouble());
-            return;
+            return Assignment::Float;
         case VarType::Date:
-            param.setAsDateTime(value.toDate());
-            return;
+            return Assignment::DateTime;
         case VarType::String:
-            param.setAsString(value.toString());
-            return;
+            return Assignment::Text;
         default:
-            param.setValue(value);
-            return;
+            return Assignment::Variant;
     }
 }
 
 void assign(db::Param& param, const rtl::Variant& value)
 {
-    switch (param.dataType()) {
-        case FieldType::String:
+    const Assignment how =
+        assignmentForType(param.dataType()).value_or(assignmentForKind(value.type()));
+    switch (how) {
+        case Assignment::Text:
             param.setAsString(value.toString());
             return;
-        case FieldType::SmallInt:
-            param.setAsSmallInt(smallIntOf(value));
+        // The platform converts to a 16-bit integer through the 32-bit form and
+        // keeps the low bits; the Variant itself refuses to narrow, so the cut is
+        // made here.
+        case Assignment::SmallInt:
+            param.setAsSmallInt(static_cast<std::int16_t>(value.toInteger()));
             return;
-        case FieldType::ShortInt:
-        case FieldType::Byte:
-        case FieldType::Word:
-        case FieldType::Integer:
-        case FieldType::LongWord:
+        case Assignment::Integer:
             param.setAsInteger(value.toInteger());
             return;
-        case FieldType::Single:
-        case FieldType::Float:
-        case FieldType::Currency:
+        case Assignment::Float:
             param.setAsFloat(value.toDouble());
             return;
-        case FieldType::Date:
+        case Assignment::Date:
             param.setAsDate(value.toDouble());
             return;
-        case FieldType::DateTime:
+        case Assignment::DateTime:
             param.setAsDateTime(value.toDouble());
             return;
-        default:
-            assignByKind(param, value);
+        case Assignment::Variant:
+            param.setValue(value);
             return;
     }
 }
