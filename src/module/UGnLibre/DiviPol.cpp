@@ -1,5 +1,4 @@
 #include <array>
-#include <initializer_list>
 #include <span>
 
 #include "db/Field.h"
@@ -97,12 +96,12 @@ void abrirDivision(OMorvatOPR::LvClientDataSet& dataset, remote::Connection& con
     dataset.open();
 }
 
-rtl::Variant claves(std::initializer_list<rtl::Variant> valores)
+// A variant array from 0 with the values in order.
+rtl::Variant arregloDe(const QList<rtl::Variant>& valores)
 {
     rtl::Variant arreglo = rtl::Variant::Array(0, static_cast<int>(valores.size()) - 1);
-    int i = 0;
-    for (const rtl::Variant& valor : valores) {
-        arreglo.setAt(i++, valor);
+    for (int i = 0; i < valores.size(); ++i) {
+        arreglo.setAt(i, valores[i]);
     }
     return arreglo;
 }
@@ -136,15 +135,15 @@ void TDtmGnLibre::LocalQuerys(remote::Connection& DComConnection, const rtl::Var
     }
     const QString nomMpio = u"nom_mpio"_s;
     NomPais = nombreEn(*m_qryPais, u"cod_pais"_s, Pais, u"nom_pais"_s);
-    NomDpto = nombreEn(*m_qryDpto, u"cod_pais;cod_dpto"_s, claves({Pais, Dpto}), nomMpio);
-    NomMpio =
-        nombreEn(*m_qryMpio, u"cod_pais;cod_dpto;cod_mpio"_s, claves({Pais, Dpto, Mpio}), nomMpio);
+    NomDpto = nombreEn(*m_qryDpto, u"cod_pais;cod_dpto"_s, arregloDe({Pais, Dpto}), nomMpio);
+    NomMpio = nombreEn(*m_qryMpio, u"cod_pais;cod_dpto;cod_mpio"_s, arregloDe({Pais, Dpto, Mpio}),
+                       nomMpio);
     NomLoca.clear();
     if (Loca.isNull()) {
         return;
     }
     if (m_qryLoca->locate(u"cod_pais;cod_dpto;cod_mpio;cod_loca"_s,
-                          claves({Pais, Dpto, Mpio, Loca}))) {
+                          arregloDe({Pais, Dpto, Mpio, Loca}))) {
         NomLoca = m_qryLoca->fieldByName(nomMpio)->asString();
     } else if (Loca != rtl::Variant(0)) {
         NomLoca = kNoExiste.toString();
@@ -154,11 +153,13 @@ void TDtmGnLibre::LocalQuerys(remote::Connection& DComConnection, const rtl::Var
 void TDtmGnLibre::DiviPol(remote::Connection& pDComConnection, db::DataSet& pDataSet,
                           const QList<rtl::Variant>& pValores, const QStringList& pCampos)
 {
-    rtl::Variant valores = rtl::Variant::Array(0, static_cast<int>(pValores.size()) - 1);
-    for (int i = 0; i < pValores.size(); ++i) {
-        valores.setAt(i, pValores[i].isNull() ? rtl::Variant(0) : pValores[i]);
+    QList<rtl::Variant> valores = pValores;
+    for (rtl::Variant& valor : valores) {
+        if (valor.isNull()) {
+            valor = rtl::Variant(0);
+        }
     }
-    std::array<rtl::Variant, 3> argumentos{valores, rtl::Variant::Array(0, -1),
+    std::array<rtl::Variant, 3> argumentos{arregloDe(valores), rtl::Variant::Array(0, -1),
                                            rtl::Variant(QString())};
     const rtl::Variant respuesta = pDComConnection.call(u"DiviPol"_s, argumentos);
     if (respuesta != rtl::Variant(0)) {
