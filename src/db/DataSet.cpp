@@ -156,14 +156,8 @@ void DataSet::close()
     if (!active())
         return;
     notify<&DataSet::aboutToReset>();
-    m_buffer.clear();
-    m_modified = false;
-    m_rows.clear();
-    m_store.clear();
-    m_view.clear();
+    dropRows();
     m_useView = false;
-    m_current = -1;
-    m_bof = m_eof = true;
     releaseFields();
     setState(DataSetState::Inactive);
     notify<&DataSet::reset>();
@@ -274,10 +268,8 @@ void DataSet::install(Binding&& binding)
     notify<&DataSet::currentChanged>(m_current);
 }
 
-void DataSet::removeAllRows()
+void DataSet::dropRows()
 {
-    checkActive();
-    notify<&DataSet::aboutToReset>();
     m_buffer.clear();
     m_modified = false;
     m_rows.clear();
@@ -285,6 +277,13 @@ void DataSet::removeAllRows()
     m_view.clear();
     m_current = -1;
     m_bof = m_eof = true;
+}
+
+void DataSet::removeAllRows()
+{
+    checkActive();
+    notify<&DataSet::aboutToReset>();
+    dropRows();
     setState(DataSetState::Browse);
     notify<&DataSet::reset>();
     notify<&DataSet::currentChanged>(m_current);

@@ -198,6 +198,7 @@ private:
     void watchOwner();
     Binding bind(DataPacket& packet);
     void install(Binding&& binding);
+    void dropRows();  // rows, pending edit, view and cursor; fields and state stay
     void releaseFields();
     void addPersistentField(Field* field);
     void removeField(Field* field);
