@@ -119,7 +119,10 @@ void BM_InsertAtCursor(benchmark::State& state)
         benchmark::DoNotOptimize(table->recordCount());
     }
     state.SetItemsProcessed(state.iterations() * count);
-    state.SetLabel("floor<=8 linear<=12");
+    // The limits are set for the 100,000-row load; 10,000 rows is the
+    // linearity's reference.
+    if (count == 100000)
+        state.SetLabel("floor<=8 linear<=12");
 }
 
 void BM_InsertAtCursor_Floor(benchmark::State& state)
