@@ -119,10 +119,17 @@ TEST_F(PreviewTest, ZoomScalesThePageAndFitsTheWindow)
     EXPECT_NEAR(m_window->zoom(), 1.6, 1e-9);
     EXPECT_EQ(m_window->findChild<QComboBox*>(u"zoomBox"_s)->currentText(), u"160 %"_s);
 
+    for (const auto& [typed, zoom] :
+         {std::pair{u"130"_s, 1.3}, {u"75 %"_s, 0.75}, {u"mucho"_s, 0.75}}) {
+        SCOPED_TRACE(typed.toStdString());
+        m_window->applyZoomText(typed);
+        EXPECT_NEAR(m_window->zoom(), zoom, 1e-9);
+    }
+
     auto* scroll = m_window->findChild<QScrollArea*>();
     m_window->fitPageWidth();
     EXPECT_NEAR(view().sizeHint().width(), scroll->viewport()->width(), 2);
-    m_window->fitWholePage();
+    m_window->applyZoomText(u"Página completa"_s);
     EXPECT_LE(view().sizeHint().height(), scroll->viewport()->height() + 2);
     EXPECT_LE(view().sizeHint().width(), scroll->viewport()->width() + 2);
 }

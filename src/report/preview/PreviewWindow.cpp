@@ -116,16 +116,10 @@ void PreviewWindow::buildToolBar()
         m_zoomBox->addItem(QString::fromUtf16(choice.text), choice.zoom);
     }
     bar->addWidget(m_zoomBox);
-    connect(m_zoomBox, &QComboBox::activated, this, [this](int index) {
-        const double zoom = m_zoomBox->itemData(index).toDouble();
-        if (zoom > 0) {
-            setZoom(zoom);
-        } else if (zoom == 0) {
-            fitPageWidth();
-        } else {
-            fitWholePage();
-        }
-    });
+    // Editable, so that any percentage can be typed besides the choices.
+    m_zoomBox->setEditable(true);
+    m_zoomBox->setInsertPolicy(QComboBox::NoInsert);
+    connect(m_zoomBox, &QComboBox::textActivated, this, &PreviewWindow::applyZoomText);
     add("actionZoomIn", QStringLiteral("Acercar"), QKeySequence::ZoomIn, &PreviewWindow::zoomIn);
     bar->addSeparator();
     m_findBox = new QLineEdit;
@@ -231,6 +225,23 @@ void PreviewWindow::fitWholePage()
     setZoom(zoom() * std::min(byWidth, byHeight));
 }
 
+void PreviewWindow::applyZoomText(const QString& text)
+{
+    const int choice = m_zoomBox->findText(text);
+    const double chosen = choice >= 0 ? m_zoomBox->itemData(choice).toDouble() : 0.0;
+    bool typed = false;
+    const double percent = QString(text).remove(u'%').trimmed().toDouble(&typed);
+    if (choice >= 0 && chosen > 0) {
+        setZoom(chosen);
+    } else if (choice >= 0) {
+        chosen == 0 ? fitPageWidth() : fitWholePage();
+    } else if (typed && percent > 0) {
+        setZoom(percent / 100);
+    } else {
+        refresh();
+    }
+}
+
 bool PreviewWindow::findNext(const QString& text)
 {
     if (text.isEmpty() || m_document.pageCount() == 0) {
@@ -283,18 +294,7 @@ void PreviewWindow::refresh()
 {
     const QSignalBlocker blocker(m_pageBox);
     m_pageBox->setValue(currentPage() + 1);
-    m_zoomBox->setCurrentIndex(-1);
-    for (int i = 0; i < m_zoomBox->count(); ++i) {
-        if (qFuzzyCompare(m_zoomBox->itemData(i).toDouble(), zoom())) {
-            m_zoomBox->setCurrentIndex(i);
-        }
-    }
-    if (m_zoomBox->currentIndex() < 0) {
-        m_zoomBox->setEditable(true);
-        m_zoomBox->setEditText(QStringLiteral("%1 %").arg(qRound(zoom() * 100)));
-    } else {
-        m_zoomBox->setEditable(false);
-    }
+    m_zoomBox->setEditText(QStringLiteral("%1 %").arg(qRound(zoom() * 100)));
     const QString page =
         QStringLiteral("Página %1 de %2").arg(currentPage() + 1).arg(m_document.pageCount());
     m_status->setText(m_note.isEmpty() ? page : page + QStringLiteral(" — ") + m_note);

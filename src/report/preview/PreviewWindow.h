@@ -53,6 +53,9 @@ public:
     void zoomOut();
     void fitPageWidth();
     void fitWholePage();
+    // A choice of the zoom box ("150 %", "Ancho de página") or a typed
+    // percentage ("130", "130 %"); anything else leaves the zoom as it was.
+    void applyZoomText(const QString& text);
 
     // Moves to the next line after the last one found (from the current
     // page's top when the text changed) that contains `text`, ignoring case,
