@@ -22,16 +22,6 @@ void Report::setDataSet(const QString& name, db::DataSet* dataSet)
     }
 }
 
-db::DataSet* Report::dataSet(const QString& name) const
-{
-    for (const DataSetBinding& binding : m_dataSets) {
-        if (binding.name.compare(name, Qt::CaseInsensitive) == 0) {
-            return binding.dataSet;
-        }
-    }
-    return nullptr;
-}
-
 Document Report::prepare(rtl::DateTime now) const
 {
     if (m_template.pages.empty()) {

@@ -30,7 +30,6 @@ public:
     // `dataSet`, not owned; a dataset destroyed later counts as unbound.
     // Null unbinds.
     void setDataSet(const QString& name, db::DataSet* dataSet);
-    db::DataSet* dataSet(const QString& name) const;
 
     // The value event (see GetValueEvent); without one, variables print "".
     GetValueEvent onGetValue;

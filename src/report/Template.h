@@ -3,7 +3,6 @@
 #include <QColor>
 #include <QList>
 #include <QMarginsF>
-#include <QPageLayout>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>

@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QPrinter>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
 #include <QToolBar>
