@@ -36,7 +36,8 @@ void ServerRegistry::add(const QString& serverName, const QString& serverGuid,
             QStringLiteral("Un servidor de aplicaciones se registra con un nombre."));
     if (!factory)
         throw rtl::EDatabaseError(
-            QStringLiteral("El servidor de aplicaciones %1 se registra sin fábrica.").arg(serverName));
+            QStringLiteral("El servidor de aplicaciones %1 se registra sin fábrica.")
+                .arg(serverName));
     Entry entry{serverName.trimmed(), normalisedGuid(serverGuid), std::move(factory)};
     const std::lock_guard lock(m_mutex);
     std::erase_if(m_entries, [&entry](const Entry& e) {
@@ -75,15 +76,16 @@ std::unique_ptr<AppServer> ServerRegistry::create(const QString& serverGuid,
             factory = found->factory;
     }
     if (!factory) {
-        const QString asked = guid.isEmpty() ? serverName.trimmed()
-                                             : QStringLiteral("%1 {%2}").arg(serverName.trimmed(), guid);
+        const QString asked = guid.isEmpty()
+                                  ? serverName.trimmed()
+                                  : QStringLiteral("%1 {%2}").arg(serverName.trimmed(), guid);
         throw rtl::EDatabaseError(
             QStringLiteral("Servidor de aplicaciones desconocido: %1").arg(asked.trimmed()));
     }
     std::unique_ptr<AppServer> server = factory(session);
     if (!server) {
-        throw rtl::EDatabaseError(
-            QStringLiteral("El servidor de aplicaciones %1 no se pudo crear.").arg(serverName.trimmed()));
+        throw rtl::EDatabaseError(QStringLiteral("El servidor de aplicaciones %1 no se pudo crear.")
+                                      .arg(serverName.trimmed()));
     }
     return server;
 }

@@ -12,6 +12,7 @@
 namespace {
 
 using morvat::testing::EchoServer;
+using morvat::testing::failureOf;
 using remote::Connection;
 using remote::SessionValues;
 
@@ -36,16 +37,6 @@ protected:
     Connection m_connection{nullptr, &m_registry};
     int m_created = 0;
 };
-
-QString failureOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const rtl::EDatabaseError& error) {
-        return error.message();
-    }
-    return {};
-}
 
 TEST_F(ConnectionTest, ConnectsOnFirstUseAndHandsTheServerItsSession)
 {
@@ -91,9 +82,17 @@ TEST_F(ConnectionTest, RefusesWhatCannotBeReached)
         QString protocol;
         QString expected;
     } cases[] = {
-        {"no identity", {}, {}, QStringLiteral("La conexión DCOMCnction no indica su servidor de aplicaciones (ServerName o ServerGUID).")},
-        {"unknown server", QStringLiteral("Nadie.Dmr"), {}, QStringLiteral("Servidor de aplicaciones desconocido: Nadie.Dmr")},
-        {"other transport", kName, QStringLiteral("dcom"), QStringLiteral("Protocolo de conexión no soportado: dcom")},
+        {"no identity",
+         {},
+         {},
+         QStringLiteral("La conexión DCOMCnction no indica su servidor de aplicaciones (ServerName "
+                        "o ServerGUID).")},
+        {"unknown server",
+         QStringLiteral("Nadie.Dmr"),
+         {},
+         QStringLiteral("Servidor de aplicaciones desconocido: Nadie.Dmr")},
+        {"other transport", kName, QStringLiteral("dcom"),
+         QStringLiteral("Protocolo de conexión no soportado: dcom")},
     };
     m_connection.setObjectName(QStringLiteral("DCOMCnction"));
     for (const Case& c : cases) {
@@ -102,7 +101,8 @@ TEST_F(ConnectionTest, RefusesWhatCannotBeReached)
         SessionValues session;
         session.protocol = c.protocol;
         m_connection.setSession(session);
-        EXPECT_EQ(failureOf([&] { m_connection.getRecords(QStringLiteral("DtsPEcho"), {}, {}); }), c.expected);
+        EXPECT_EQ(failureOf([&] { m_connection.getRecords(QStringLiteral("DtsPEcho"), {}, {}); }),
+                  c.expected);
         EXPECT_FALSE(m_connection.connected());
     }
     EXPECT_EQ(m_created, 0);
@@ -114,12 +114,17 @@ TEST_F(ConnectionTest, ClientDataSetOpensThroughTheConnection)
     dataSet.setObjectName(QStringLiteral("QryBiEmple"));
     dataSet.setProviderName(QStringLiteral("DtsPEcho"));
     dataSet.setRemoteServer(&m_connection);
-    dataSet.params().createParam(db::FieldType::SmallInt, QStringLiteral("pcodempr")).setAsSmallInt(7);
-    dataSet.params().createParam(db::FieldType::Float, QStringLiteral("pcodempl")).setAsFloat(1234.0);
+    dataSet.params()
+        .createParam(db::FieldType::SmallInt, QStringLiteral("pcodempr"))
+        .setAsSmallInt(7);
+    dataSet.params()
+        .createParam(db::FieldType::Float, QStringLiteral("pcodempl"))
+        .setAsFloat(1234.0);
     dataSet.open();
 
     ASSERT_TRUE(dataSet.active());
-    EXPECT_EQ(dataSet.fieldNames(), (QStringList{QStringLiteral("pcodempr"), QStringLiteral("pcodempl")}));
+    EXPECT_EQ(dataSet.fieldNames(),
+              (QStringList{QStringLiteral("pcodempr"), QStringLiteral("pcodempl")}));
     EXPECT_EQ(dataSet.fieldByName(QStringLiteral("PCODEMPR"))->dataType(), db::FieldType::SmallInt);
     EXPECT_EQ(dataSet.fieldByName(QStringLiteral("pcodempr"))->asInteger(), 7);
     EXPECT_EQ(dataSet.fieldByName(QStringLiteral("pcodempl"))->asFloat(), 1234.0);
@@ -128,7 +133,8 @@ TEST_F(ConnectionTest, ClientDataSetOpensThroughTheConnection)
     db::ClientDataSet unknown;
     unknown.setProviderName(QStringLiteral("DtsPNadie"));
     unknown.setRemoteServer(&m_connection);
-    EXPECT_EQ(failureOf([&] { unknown.open(); }), QStringLiteral("Proveedor desconocido: DtsPNadie"));
+    EXPECT_EQ(failureOf([&] { unknown.open(); }),
+              QStringLiteral("Proveedor desconocido: DtsPNadie"));
     EXPECT_FALSE(unknown.active());
 }
 

@@ -31,4 +31,7 @@ private:
     QString m_lastCommandText;
 };
 
+// The message of the rtl::EDatabaseError `action` raises, or an empty text.
+QString failureOf(const std::function<void()>& action);
+
 }  // namespace morvat::testing

@@ -7,6 +7,7 @@
 namespace {
 
 using morvat::testing::EchoServer;
+using morvat::testing::failureOf;
 using remote::ServerRegistry;
 using remote::SessionValues;
 
@@ -29,21 +30,12 @@ QString markOf(const std::unique_ptr<remote::AppServer>& server)
     return dynamic_cast<EchoServer&>(*server).session().company;
 }
 
-QString failureOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const rtl::EDatabaseError& error) {
-        return error.message();
-    }
-    return {};
-}
-
 TEST(ServerRegistry, ResolvesByIdentifierFirstThenByName)
 {
     ServerRegistry registry;
     registry.add(kName, kGuid, taggedFactory(QStringLiteral("pvaca")));
-    registry.add(QStringLiteral("Otro.Servidor"), QStringLiteral("{11111111-2222-3333-4444-555555555555}"),
+    registry.add(QStringLiteral("Otro.Servidor"),
+                 QStringLiteral("{11111111-2222-3333-4444-555555555555}"),
                  taggedFactory(QStringLiteral("otro")));
 
     struct Case {
@@ -52,11 +44,16 @@ TEST(ServerRegistry, ResolvesByIdentifierFirstThenByName)
         QString name;
         QString expected;
     } cases[] = {
-        {"name only, other case", {}, QStringLiteral("mnmpvaca.mnmpvacadmr"), QStringLiteral("pvaca")},
-        {"identifier without braces, lower case", QStringLiteral("9af20d3d-2980-4730-8786-6358df1b2df2"),
-         {}, QStringLiteral("pvaca")},
-        {"identifier wins over a name of another server", kGuid,
-         QStringLiteral("Otro.Servidor"), QStringLiteral("pvaca")},
+        {"name only, other case",
+         {},
+         QStringLiteral("mnmpvaca.mnmpvacadmr"),
+         QStringLiteral("pvaca")},
+        {"identifier without braces, lower case",
+         QStringLiteral("9af20d3d-2980-4730-8786-6358df1b2df2"),
+         {},
+         QStringLiteral("pvaca")},
+        {"identifier wins over a name of another server", kGuid, QStringLiteral("Otro.Servidor"),
+         QStringLiteral("pvaca")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -71,8 +68,8 @@ TEST(ServerRegistry, UnknownServerIsNamedInTheMessage)
     EXPECT_EQ(failureOf([&] { registry.create({}, QStringLiteral("Nadie.Dmr"), {}); }),
               QStringLiteral("Servidor de aplicaciones desconocido: Nadie.Dmr"));
     EXPECT_EQ(failureOf([&] {
-                  registry.create(QStringLiteral("{00000000-0000-0000-0000-000000000000}"),
-                                  kName, {});
+                  registry.create(QStringLiteral("{00000000-0000-0000-0000-000000000000}"), kName,
+                                  {});
               }),
               QStringLiteral("Servidor de aplicaciones desconocido: MNmPvaca.MNmPvacaDmr "
                              "{00000000-0000-0000-0000-000000000000}"));
@@ -82,7 +79,8 @@ TEST(ServerRegistry, AddingUnderTheSameNameOrIdentifierReplaces)
 {
     ServerRegistry registry;
     registry.add(kName, kGuid, taggedFactory(QStringLiteral("first")));
-    registry.add(QStringLiteral("MNMPVACA.MNMPVACADMR"), {}, taggedFactory(QStringLiteral("second")));
+    registry.add(QStringLiteral("MNMPVACA.MNMPVACADMR"), {},
+                 taggedFactory(QStringLiteral("second")));
     EXPECT_EQ(markOf(registry.create({}, kName, {})), QStringLiteral("second"));
     EXPECT_FALSE(failureOf([&] { registry.create(kGuid, {}, {}); }).isEmpty())
         << "the replaced entry's identifier must be gone";
@@ -98,9 +96,11 @@ TEST(ServerRegistry, AddingUnderTheSameNameOrIdentifierReplaces)
 TEST(ServerRegistry, RefusesRegistrationsThatCannotServe)
 {
     ServerRegistry registry;
-    EXPECT_FALSE(failureOf([&] { registry.add(QStringLiteral("  "), {}, taggedFactory({})); }).isEmpty());
+    EXPECT_FALSE(
+        failureOf([&] { registry.add(QStringLiteral("  "), {}, taggedFactory({})); }).isEmpty());
     EXPECT_FALSE(failureOf([&] { registry.add(kName, {}, nullptr); }).isEmpty());
-    registry.add(kName, {}, [](const SessionValues&) { return std::unique_ptr<remote::AppServer>(); });
+    registry.add(kName, {},
+                 [](const SessionValues&) { return std::unique_ptr<remote::AppServer>(); });
     EXPECT_EQ(failureOf([&] { registry.create({}, kName, {}); }),
               QStringLiteral("El servidor de aplicaciones MNmPvaca.MNmPvacaDmr no se pudo crear."));
 }

@@ -22,15 +22,27 @@ ValueOf valuesByName(const QHash<QString, QVariant>& values)
     };
 }
 
-QSqlQuery prepareBound(const QSqlDatabase& db, const QString& statement, const ValueOf& valueOf)
+PreparedStatement prepareStatement(const QSqlDatabase& db, const QString& statement)
 {
     const direct::DriverInfo& driver = direct::driverInfo(
         dialectOf(db) == Dialect::Sqlite ? QStringLiteral("SQLITE") : QStringLiteral("PG"));
-    const direct::PlaceholderText text = direct::withPlaceholders(statement, driver.placeholders);
-    QSqlQuery query = prepare(db, text.text);
-    for (const QString& name : text.names)
-        query.addBindValue(valueOf(name));
-    return query;
+    direct::PlaceholderText text = direct::withPlaceholders(statement, driver.placeholders);
+    return {prepare(db, text.text), std::move(text.names)};
+}
+
+void runPrepared(PreparedStatement& statement, const ValueOf& valueOf)
+{
+    for (qsizetype i = 0; i < statement.names.size(); ++i)
+        statement.query.bindValue(static_cast<int>(i), valueOf(statement.names[i]));
+    execute(statement.query);
+}
+
+QSqlQuery prepareBound(const QSqlDatabase& db, const QString& statement, const ValueOf& valueOf)
+{
+    PreparedStatement prepared = prepareStatement(db, statement);
+    for (const QString& name : prepared.names)
+        prepared.query.addBindValue(valueOf(name));
+    return std::move(prepared.query);
 }
 
 QSqlQuery runBound(const QSqlDatabase& db, const QString& statement, const ValueOf& valueOf)

@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -19,6 +20,19 @@ using ValueOf = std::function<QVariant(const QString& name)>;
 // Values by parameter name; the names compare without regard to case. The
 // function raises rtl::EDatabaseError for a name it was not given.
 ValueOf valuesByName(const QHash<QString, QVariant>& values);
+
+// A statement prepared with the engine's placeholders, to be bound and run
+// any number of times; `names` gives the parameter of each placeholder, in
+// binding order.
+struct PreparedStatement {
+    QSqlQuery query;
+    QStringList names;
+};
+// Raises rtl::EDatabaseError with the driver's text when it does not prepare.
+PreparedStatement prepareStatement(const QSqlDatabase& db, const QString& statement);
+// Binds the value `valueOf` gives for each placeholder and runs the statement;
+// raises rtl::EDatabaseError with the driver's text when it fails.
+void runPrepared(PreparedStatement& statement, const ValueOf& valueOf);
 
 // Prepares `statement` on `db` and binds the value `valueOf` gives for each
 // parameter (once per occurrence or once per name, as the engine's

@@ -42,8 +42,9 @@ std::array<int, kLevels> readCodes(const rtl::Variant& codes, int& count)
         const rtl::Variant& code = codes.at(codes.lowBound() + i);
         const bool whole = code.isNumeric() && code.toDouble() == std::trunc(code.toDouble());
         if (!whole || std::abs(code.toDouble()) > std::numeric_limits<qint16>::max()) {
-            throw rtl::EDatabaseError(QStringLiteral("DiviPol: el código de %1 no es un número entero válido.")
-                                          .arg(kLevelNames[i]));
+            throw rtl::EDatabaseError(
+                QStringLiteral("DiviPol: el código de %1 no es un número entero válido.")
+                    .arg(kLevelNames[i]));
         }
         values[i] = code.toInteger();
     }

@@ -23,11 +23,13 @@ constexpr std::array<db::FieldType, 4> kKeyTypes = {db::FieldType::SmallInt, db:
                                                     db::FieldType::String, db::FieldType::String};
 
 constexpr CatalogueStatement kCatalogue[] = {
-    {u" DELETE FROM GN_DLOGE  WHERE (COD_EMPR = :PSM_COD_EMPR)    AND (RMT_LOGP = :PIN_RMT_LOGP)    "
+    {u" DELETE FROM GN_DLOGE  WHERE (COD_EMPR = :PSM_COD_EMPR)    AND (RMT_LOGP = :PIN_RMT_LOGP)   "
+     u" "
      u"AND (UPPER(RTRIM(COD_USUA)) = UPPER(RTRIM(:PST_COD_USUA)))    AND "
      u"(UPPER(RTRIM(COD_PROG)) = UPPER(RTRIM(:PST_COD_PROG))) ",
      kKeyTypes},
-    {u" DELETE FROM GN_LOGPR  WHERE (COD_EMPR = :PSM_COD_EMPR)    AND (RMT_LOGP = :PIN_RMT_LOGP)    "
+    {u" DELETE FROM GN_LOGPR  WHERE (COD_EMPR = :PSM_COD_EMPR)    AND (RMT_LOGP = :PIN_RMT_LOGP)   "
+     u" "
      u"AND (UPPER(RTRIM(COD_USUA)) = UPPER(RTRIM(:PST_COD_USUA)))    AND "
      u"(UPPER(RTRIM(COD_PROG)) = UPPER(RTRIM(:PST_COD_PROG))) ",
      kKeyTypes},
@@ -56,7 +58,8 @@ QString shortened(const QString& text)
 
 int run(const QSqlDatabase& db, const rtl::Variant& request)
 {
-    if (!request.isArray() || request.elementCount() < 1 || !request.at(request.lowBound()).isText()) {
+    if (!request.isArray() || request.elementCount() < 1 ||
+        !request.at(request.lowBound()).isText()) {
         throw rtl::EDatabaseError(QStringLiteral(
             "EjecutarSQL recibe un arreglo con el texto de la sentencia y sus valores."));
     }

@@ -14,13 +14,13 @@
 namespace appserver {
 namespace {
 
-using Handler = rtl::Variant (*)(const QSqlDatabase& db, std::span<rtl::Variant> args);
+using Handler = rtl::Variant (*)(MNmPvacaServer& server, std::span<rtl::Variant> args);
 
 // Reads the payload with `read` and schedules it; answers as a remote function.
 template <VacationRequest (*read)(const rtl::Variant&)>
-rtl::Variant scheduleVacation(const QSqlDatabase& db, std::span<rtl::Variant> args)
+rtl::Variant scheduleVacation(MNmPvacaServer& server, std::span<rtl::Variant> args)
 {
-    rtl::Variant answer = answerOf(args[2], [&] { VacationScheduler(db).schedule(read(args[0])); });
+    rtl::Variant answer = answerOf(args[2], [&] { server.scheduler().schedule(read(args[0])); });
     args[1] = answer;
     return answer;
 }
@@ -33,14 +33,14 @@ struct Method {
 
 constexpr Method kMethods[] = {
     {u"BuscarFechaServidor", 0,
-     [](const QSqlDatabase&, std::span<rtl::Variant>) { return rtl::Variant::FromDate(rtl::Now()); }},
+     [](MNmPvacaServer&, std::span<rtl::Variant>) { return rtl::Variant::FromDate(rtl::Now()); }},
     {u"EjecutarSQL", 3,
-     [](const QSqlDatabase& db, std::span<rtl::Variant> args) {
-         return ejecutarSql(db, args[0], args[1], args[2]);
+     [](MNmPvacaServer& server, std::span<rtl::Variant> args) {
+         return ejecutarSql(server.database(), args[0], args[1], args[2]);
      }},
     {u"DiviPol", 3,
-     [](const QSqlDatabase& db, std::span<rtl::Variant> args) {
-         return diviPol(db, args[0], args[1], args[2]);
+     [](MNmPvacaServer& server, std::span<rtl::Variant> args) {
+         return diviPol(server.database(), args[0], args[1], args[2]);
      }},
     {u"InsertarNmProva", 3, scheduleVacation<readPeriodPayload>},
     {u"InsertarNmAplva", 3, scheduleVacation<readDeferralPayload>},
@@ -53,6 +53,7 @@ MNmPvacaServer::MNmPvacaServer(QSqlDatabase db) : m_db(std::move(db))
     try {
         Schema().ensure(m_db);
         m_providers = std::make_unique<Providers>(m_db);
+        m_scheduler = std::make_unique<VacationScheduler>(m_db);
     } catch (...) {
         const QString name = m_db.connectionName();
         m_db.close();
@@ -65,6 +66,7 @@ MNmPvacaServer::MNmPvacaServer(QSqlDatabase db) : m_db(std::move(db))
 MNmPvacaServer::~MNmPvacaServer()
 {
     m_providers.reset();
+    m_scheduler.reset();
     const QString name = m_db.connectionName();
     m_db.close();
     m_db = QSqlDatabase();
@@ -105,7 +107,7 @@ rtl::Variant MNmPvacaServer::call(const QString& method, std::span<rtl::Variant>
                     .arg(known.argumentCount)
                     .arg(args.size()));
         }
-        return known.handler(m_db, args);
+        return known.handler(*this, args);
     }
     throw rtl::EDatabaseError(
         QStringLiteral("Método desconocido del servidor de aplicaciones: %1").arg(method));

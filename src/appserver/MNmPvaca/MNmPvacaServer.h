@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "appserver/MNmPvaca/Providers.h"
+#include "appserver/MNmPvaca/VacationScheduler.h"
 #include "remote/AppServer.h"
 #include "remote/SessionValues.h"
 
@@ -63,10 +64,14 @@ public:
     rtl::Variant call(const QString& method, std::span<rtl::Variant> args) override;
 
     const QSqlDatabase& database() const { return m_db; }
+    // The scheduling behind the two remote functions, kept with the
+    // connection so its prepared statements serve every call.
+    VacationScheduler& scheduler() { return *m_scheduler; }
 
 private:
     QSqlDatabase m_db;
     std::unique_ptr<Providers> m_providers;
+    std::unique_ptr<VacationScheduler> m_scheduler;
 };
 
 }  // namespace appserver

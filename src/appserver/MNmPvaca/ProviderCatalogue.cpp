@@ -25,6 +25,14 @@ constexpr QStringView kNmPvaca[] = {
     u"  IND_ACTI = 'A'",
 };
 
+// The active contracts are chosen by a query by example over their columns.
+constexpr QStringView kNmPvacaColumns[] = {
+    u"COD_EMPR", u"COD_EMPL", u"NRO_CONT", u"IND_ACTI", u"SUE_BASI", u"TIP_CONT", u"TIP_SALA",
+    u"FEC_INGR", u"COD_CCOS", u"COD_CARG", u"COD_TNOM", u"COD_GPRO", u"COD_CENP", u"FEC_RESO",
+    u"COD_ARBO", u"IDE_ARBO", u"COD_NIV1", u"COD_NIV2", u"COD_NIV3", u"COD_NIV4", u"COD_NIV5",
+    u"COD_NIV6", u"COD_NIV7", u"RMT_NIVE",
+};
+
 constexpr QStringView kBiEmple[] = {
     u"SELECT ",
     u"  NOM_EMPL, APE_EMPL",
@@ -49,7 +57,8 @@ constexpr QStringView kNmAplva[] = {
 
 constexpr QStringView kVacApla[] = {
     u"SELECT ",
-    u"  A.SEC_EMPL, B.PER_DISF, A.DIA_APLA, A.DIA_TOMA, A.SEC_APLA, (A.DIA_APLA-A.DIA_TOMA)DIA_PEND,",
+    u"  A.SEC_EMPL, B.PER_DISF, A.DIA_APLA, A.DIA_TOMA, A.SEC_APLA, "
+    u"(A.DIA_APLA-A.DIA_TOMA)DIA_PEND,",
     u"  B.FEC_CAU1, B.FEC_CAU2, A.TIP_INTE, A.TIP_DIAS ",
     u"FROM ",
     u"  NM_APLVA A, NM_VACAC B",
@@ -161,8 +170,10 @@ constexpr QStringView kGnRgpro[] = {
     u"  NRO_REGI",
     u"FROM GN_RGPRO",
     u"WHERE COD_EMPR = :PSM_COD_EMPR AND RMT_IPRO = :PIN_RMT_IPRO",
-    u"  AND (CAST(:PST_COD_PROG AS VARCHAR) IS NULL OR UPPER(RTRIM(COD_PROG)) = UPPER(RTRIM(:PST_COD_PROG)))",
-    u"  AND (CAST(:PST_COD_USUA AS VARCHAR) IS NULL OR UPPER(RTRIM(COD_USUA)) = UPPER(RTRIM(:PST_COD_USUA)))",
+    u"  AND (CAST(:PST_COD_PROG AS VARCHAR) IS NULL OR UPPER(RTRIM(COD_PROG)) = "
+    u"UPPER(RTRIM(:PST_COD_PROG)))",
+    u"  AND (CAST(:PST_COD_USUA AS VARCHAR) IS NULL OR UPPER(RTRIM(COD_USUA)) = "
+    u"UPPER(RTRIM(:PST_COD_USUA)))",
     u"ORDER BY ACT_HORA DESC, COD_USUA, COD_PROG",
 };
 constexpr ProviderParam kGnRgproParams[] = {
@@ -176,7 +187,8 @@ constexpr QStringView kGnDloge[] = {
     u"SELECT COD_EMPR, RMT_LOGP, COD_USUA, COD_PROG, FEC_PROC, RMT_ERRO, TXT_ERRO",
     u"FROM GN_DLOGE",
     u"WHERE COD_EMPR = :PSM_COD_EMPR AND RMT_LOGP = :PIN_RMT_LOGP",
-    u"  AND (CAST(:PST_COD_PROG AS VARCHAR) IS NULL OR UPPER(RTRIM(COD_PROG)) = UPPER(RTRIM(:PST_COD_PROG)))",
+    u"  AND (CAST(:PST_COD_PROG AS VARCHAR) IS NULL OR UPPER(RTRIM(COD_PROG)) = "
+    u"UPPER(RTRIM(:PST_COD_PROG)))",
     u"ORDER BY RMT_THRD, RMT_ERRO",
 };
 constexpr ProviderParam kGnDlogeParams[] = {
@@ -186,7 +198,7 @@ constexpr ProviderParam kGnDlogeParams[] = {
 };
 
 constexpr ProviderDef kProviders[] = {
-    {u"DtsPNmPvaca", kNmPvaca, {}},
+    {u"DtsPNmPvaca", kNmPvaca, {}, kNmPvacaColumns},
     {u"DtsPBiEmple", kBiEmple, kCompanyEmployee},
     {u"DtsPNmAplva", kNmAplva, kCompanyEmployee},
     {u"DtsPVacApla", kVacApla, kVacAplaParams},

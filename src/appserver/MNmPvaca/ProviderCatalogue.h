@@ -44,6 +44,9 @@ struct ProviderDef {
     QStringView name;
     std::span<const QStringView> lines;  // empty for the client-statement provider
     std::span<const ProviderParam> params;
+    // The columns a query by example may put conditions on; empty when the
+    // provider takes none (see Providers.h).
+    std::span<const QStringView> qbeColumns = {};
 };
 
 inline constexpr QStringView kClientStatementProvider = u"DtsPTemporal";

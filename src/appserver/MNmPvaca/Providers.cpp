@@ -10,6 +10,7 @@
 #include "db/StatementParams.h"
 #include "direct/ResultPacket.h"
 #include "direct/SqlValue.h"
+#include "packages/OMorvatOPR/qbe/QbeConditions.h"
 #include "rtl/Exception.h"
 
 namespace appserver {
@@ -61,8 +62,9 @@ QVariant boundValue(const db::Param& param, db::FieldType type, QStringView prov
     try {
         return direct::toSqlValue(param.value(), type, direct::DateStorage::DayCount);
     } catch (const rtl::Exception& error) {
-        throw rtl::EDatabaseError(QStringLiteral("El parámetro %1 del proveedor %2 no es válido: %3")
-                                      .arg(param.name(), provider, error.message()));
+        throw rtl::EDatabaseError(
+            QStringLiteral("El parámetro %1 del proveedor %2 no es válido: %3")
+                .arg(param.name(), provider, error.message()));
     }
 }
 
@@ -74,7 +76,8 @@ QVariant declaredValue(const ProviderDef& provider, const ProviderParam& declare
     const db::Param* param = params.findParam(name);
     if (!param || param->isNull()) {
         if (declared.optional)
-            return direct::toSqlValue(rtl::Variant::Null(), declared.type, direct::DateStorage::DayCount);
+            return direct::toSqlValue(rtl::Variant::Null(), declared.type,
+                                      direct::DateStorage::DayCount);
         throw rtl::EDatabaseError(
             (param ? QStringLiteral("El parámetro %1 del proveedor %2 no tiene valor.")
                    : QStringLiteral("Falta el parámetro %1 del proveedor %2."))
@@ -140,16 +143,47 @@ db::DataPacket Providers::getRecords(const QString& providerName, const db::Para
 db::DataPacket Providers::runOwnStatement(const ProviderDef& provider, const db::Params& params,
                                           const QString& commandText)
 {
-    const QString statement = statementText(provider);
-    if (!commandText.trimmed().isEmpty() && !sameStatement(commandText, statement)) {
-        throw rtl::EDatabaseError(
-            QStringLiteral("El proveedor %1 no admite sentencias del cliente.").arg(provider.name));
+    auto found = m_ownStatements.find(&provider);
+    if (found == m_ownStatements.end()) {
+        const QString text = statementText(provider);
+        found = m_ownStatements.emplace(&provider, OwnStatement{text, prepareStatement(m_db, text)})
+                    .first;
+    }
+    OwnStatement& statement = found->second;
+    if (!commandText.trimmed().isEmpty() && !sameStatement(commandText, statement.text)) {
+        if (provider.qbeColumns.empty()) {
+            throw rtl::EDatabaseError(
+                QStringLiteral("El proveedor %1 no admite sentencias del cliente.").arg(provider.name));
+        }
+        return runWithConditions(provider, statement.text, params, commandText);
     }
     QHash<QString, QVariant> values;
     for (const ProviderParam& declared : provider.params)
-        values.insert(declared.name.toString().toUpper(), declaredValue(provider, declared, params));
-    QSqlQuery query = runBound(m_db, statement, [&values](const QString& name) {
-        return values.value(name.toUpper());
+        values.insert(declared.name.toString(), declaredValue(provider, declared, params));
+    runPrepared(statement.prepared, [&values](const QString& name) { return values.value(name); });
+    db::DataPacket packet = packetOf(statement.prepared.query);
+    statement.prepared.query.finish();
+    return packet;
+}
+
+db::DataPacket Providers::runWithConditions(const ProviderDef& provider, const QString& statement,
+                                            const db::Params& params, const QString& commandText)
+{
+    QStringList columns;
+    for (QStringView column : provider.qbeColumns)
+        columns << column.toString();
+    OMorvatOPR::CheckQbeCommandText(commandText, statement, columns);
+    QSqlQuery query = runBound(m_db, commandText, [&](const QString& name) {
+        for (const ProviderParam& declared : provider.params) {
+            if (declared.name.compare(name, Qt::CaseInsensitive) == 0)
+                return declaredValue(provider, declared, params);
+        }
+        const db::Param* condition = params.findParam(name);
+        if (!condition) {
+            throw rtl::EDatabaseError(
+                QStringLiteral("Falta el parámetro %1 del proveedor %2.").arg(name, provider.name));
+        }
+        return boundValue(*condition, condition->dataType(), provider.name);
     });
     return packetOf(query);
 }
@@ -157,8 +191,9 @@ db::DataPacket Providers::runOwnStatement(const ProviderDef& provider, const db:
 db::DataPacket Providers::runClientStatement(const db::Params& params, const QString& commandText)
 {
     if (commandText.trimmed().isEmpty()) {
-        throw rtl::EDatabaseError(QStringLiteral("El proveedor %1 necesita la sentencia del cliente.")
-                                      .arg(kClientStatementProvider));
+        throw rtl::EDatabaseError(
+            QStringLiteral("El proveedor %1 necesita la sentencia del cliente.")
+                .arg(kClientStatementProvider));
     }
     checkReadOnlySelect(commandText, kClientStatementProvider);
     for (const QString& name : db::StatementParamNames(commandText)) {
@@ -190,9 +225,9 @@ QSqlDatabase Providers::readOnlyConnection()
         return QSqlDatabase::database(m_readOnlyName, false);
     const QString file = m_db.databaseName();
     if (file.isEmpty() || file == u":memory:") {
-        throw rtl::EDatabaseError(QStringLiteral(
-            "El proveedor %1 necesita que la base de datos SQLite sea un archivo.")
-                                      .arg(kClientStatementProvider));
+        throw rtl::EDatabaseError(
+            QStringLiteral("El proveedor %1 necesita que la base de datos SQLite sea un archivo.")
+                .arg(kClientStatementProvider));
     }
     const QString name = m_db.connectionName() + QStringLiteral("/lectura");
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);

@@ -3,6 +3,9 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <unordered_map>
+
+#include "appserver/MNmPvaca/BoundStatement.h"
 #include "appserver/MNmPvaca/Sql.h"
 #include "db/DataPacket.h"
 #include "db/Params.h"
@@ -22,7 +25,13 @@ struct ProviderDef;
 //
 // A provider with a statement of its own runs only that statement: a
 // client's command text is accepted when it is that same statement (blanks
-// and letter case aside) and refused otherwise. "DtsPTemporal" runs the
+// and letter case aside) and refused otherwise. The provider of the
+// contracts a query by example selects also accepts its statement followed
+// by the conditions of a query by example: exactly the statement's text,
+// then terms of the suffix grammar of the component package (column names
+// of the provider, fixed operators and the parameters QBE1, QBE2, ...,
+// bound with the client's values and types); any other text is refused with
+// "Condición de consulta no válida: ...". "DtsPTemporal" runs the
 // client's text, which must be one read-only SELECT (ReadOnlySelect.h); on
 // PostgreSQL it runs in a read-only transaction, on SQLite through a
 // connection of its own opened read-only. Its parameters are the text's
@@ -46,12 +55,22 @@ public:
 private:
     db::DataPacket runOwnStatement(const ProviderDef& provider, const db::Params& params,
                                    const QString& commandText);
+    db::DataPacket runWithConditions(const ProviderDef& provider, const QString& statement,
+                                     const db::Params& params, const QString& commandText);
     db::DataPacket runClientStatement(const db::Params& params, const QString& commandText);
     QSqlDatabase readOnlyConnection();
+
+    // A provider's own statement and its text, prepared on first use and
+    // kept for the life of the connection.
+    struct OwnStatement {
+        QString text;
+        PreparedStatement prepared;
+    };
 
     QSqlDatabase m_db;
     Dialect m_dialect;
     QString m_readOnlyName;
+    std::unordered_map<const ProviderDef*, OwnStatement> m_ownStatements;
 };
 
 }  // namespace appserver

@@ -12,10 +12,10 @@ namespace {
 
 // Words that make a statement write, define, lock or reach outside the query.
 constexpr QStringView kForbidden[] = {
-    u"INSERT", u"UPDATE",   u"DELETE",  u"MERGE",   u"UPSERT", u"INTO",   u"CREATE",
-    u"DROP",   u"ALTER",    u"TRUNCATE", u"GRANT",  u"REVOKE", u"COPY",   u"ATTACH",
-    u"DETACH", u"PRAGMA",   u"VACUUM",  u"REINDEX", u"LOCK",   u"CALL",   u"EXECUTE",
-    u"NOTIFY", u"LISTEN",   u"PREPARE", u"DEALLOCATE",
+    u"INSERT", u"UPDATE", u"DELETE",   u"MERGE",      u"UPSERT", u"INTO", u"CREATE",
+    u"DROP",   u"ALTER",  u"TRUNCATE", u"GRANT",      u"REVOKE", u"COPY", u"ATTACH",
+    u"DETACH", u"PRAGMA", u"VACUUM",   u"REINDEX",    u"LOCK",   u"CALL", u"EXECUTE",
+    u"NOTIFY", u"LISTEN", u"PREPARE",  u"DEALLOCATE",
 };
 // What may follow FOR in a row-locking clause (FOR UPDATE, FOR SHARE, FOR NO
 // KEY UPDATE, FOR KEY SHARE).

@@ -9,7 +9,7 @@
 // reads the same whichever thread or session produced it.
 namespace appserver {
 
-QString numberText(double value);   // "10", "2,5"
+QString numberText(double value);       // "10", "2,5"
 QString dateText(rtl::DateTime value);  // "04/08/2025"
 
 }  // namespace appserver

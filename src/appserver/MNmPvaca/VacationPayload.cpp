@@ -20,13 +20,13 @@ struct Element {
 using E = ElementType;
 
 constexpr Element kPeriodLayout[] = {
-    {u"COD_EMPR", E::Integer}, {u"COD_EMPL", E::Number}, {u"NRO_CONT", E::Text},
-    {u"SEC_EMPL", E::Number},  {u"PER_DISF", E::Number}, {u"FEC_DESD", E::Date},
-    {u"FEC_HAST", E::Date},    {u"DIA_PEND", E::Number}, {u"FEC_INDI", E::Date},
-    {u"FEC_FIDI", E::Date},    {u"FEC_PAGO", E::Date},   {u"ACT_USUA", E::Text},
-    {u"COD_CCOS", E::Integer}, {u"COD_CARG", E::Text},   {u"COD_TNOM", E::Integer},
+    {u"COD_EMPR", E::Integer}, {u"COD_EMPL", E::Number},  {u"NRO_CONT", E::Text},
+    {u"SEC_EMPL", E::Number},  {u"PER_DISF", E::Number},  {u"FEC_DESD", E::Date},
+    {u"FEC_HAST", E::Date},    {u"DIA_PEND", E::Number},  {u"FEC_INDI", E::Date},
+    {u"FEC_FIDI", E::Date},    {u"FEC_PAGO", E::Date},    {u"ACT_USUA", E::Text},
+    {u"COD_CCOS", E::Integer}, {u"COD_CARG", E::Text},    {u"COD_TNOM", E::Integer},
     {u"COD_GPRO", E::Integer}, {u"COD_CENP", E::Integer}, {u"FEC_RESO", E::Date},
-    {u"COD_ARBO", E::Integer}, {u"IDE_ARBO", E::Text},   {u"COD_NIV1", E::Integer},
+    {u"COD_ARBO", E::Integer}, {u"IDE_ARBO", E::Text},    {u"COD_NIV1", E::Integer},
     {u"COD_NIV2", E::Integer}, {u"COD_NIV3", E::Integer}, {u"COD_NIV4", E::Integer},
     {u"COD_NIV5", E::Integer}, {u"COD_NIV6", E::Integer}, {u"COD_NIV7", E::Integer},
     {u"RMT_NIVE", E::Integer},
@@ -106,22 +106,22 @@ private:
         bool fits = false;
         QString expected;
         switch (element.type) {
-        case ElementType::Integer:
-            fits = value.isOrdinal() && value.type() != rtl::VarType::Boolean;
-            expected = QStringLiteral("un entero");
-            break;
-        case ElementType::Number:
-            fits = value.isNumeric();
-            expected = QStringLiteral("un número");
-            break;
-        case ElementType::Date:
-            fits = value.type() == rtl::VarType::Date || value.isNumeric();
-            expected = QStringLiteral("una fecha");
-            break;
-        case ElementType::Text:
-            fits = value.isText();
-            expected = QStringLiteral("un texto");
-            break;
+            case ElementType::Integer:
+                fits = value.isOrdinal() && value.type() != rtl::VarType::Boolean;
+                expected = QStringLiteral("un entero");
+                break;
+            case ElementType::Number:
+                fits = value.isNumeric();
+                expected = QStringLiteral("un número");
+                break;
+            case ElementType::Date:
+                fits = value.type() == rtl::VarType::Date || value.isNumeric();
+                expected = QStringLiteral("una fecha");
+                break;
+            case ElementType::Text:
+                fits = value.isText();
+                expected = QStringLiteral("un texto");
+                break;
         }
         if (fits && element.type == ElementType::Integer)
             fits = value.toInt64() >= std::numeric_limits<std::int32_t>::min() &&
@@ -157,7 +157,8 @@ private:
 void checkCommon(const VacationRequest& r)
 {
     if (!(r.employee > 0) || r.employee != std::trunc(r.employee))
-        refuse(QStringLiteral("El código del empleado (%1) no es válido.").arg(numberText(r.employee)));
+        refuse(QStringLiteral("El código del empleado (%1) no es válido.")
+                   .arg(numberText(r.employee)));
     if (r.contract.isEmpty())
         refuse(QStringLiteral("Falta el número de contrato."));
     if (r.contract.size() > kContractWidth)
@@ -165,12 +166,14 @@ void checkCommon(const VacationRequest& r)
                    .arg(r.contract)
                    .arg(kContractWidth));
     if (!(r.days > 0))
-        refuse(QStringLiteral("Los días a programar (%1) deben ser más de cero.").arg(numberText(r.days)));
+        refuse(QStringLiteral("Los días a programar (%1) deben ser más de cero.")
+                   .arg(numberText(r.days)));
     if (r.firstDay == 0)
         refuse(QStringLiteral("Falta la fecha inicial de disfrute."));
     if (r.lastDay == 0) {
-        refuse(QStringLiteral("Falta la fecha final de disfrute: no se calculó porque el registro no "
-                              "tiene al menos un día pendiente."));
+        refuse(
+            QStringLiteral("Falta la fecha final de disfrute: no se calculó porque el registro no "
+                           "tiene al menos un día pendiente."));
     }
     if (r.lastDay < r.firstDay) {
         refuse(QStringLiteral("La fecha final de disfrute (%1) es anterior a la inicial (%2).")
@@ -179,7 +182,9 @@ void checkCommon(const VacationRequest& r)
     if (r.user.isEmpty())
         refuse(QStringLiteral("Falta el código del usuario."));
     if (r.user.size() > kUserWidth)
-        refuse(QStringLiteral("El código del usuario %1 tiene más de %2 caracteres.").arg(r.user).arg(kUserWidth));
+        refuse(QStringLiteral("El código del usuario %1 tiene más de %2 caracteres.")
+                   .arg(r.user)
+                   .arg(kUserWidth));
 }
 
 QString rightTrimmed(const QString& text)
@@ -190,27 +195,43 @@ QString rightTrimmed(const QString& text)
     return text.left(end);
 }
 
+// Where the elements that both payloads carry stand in each of them; the
+// company, employee and contract come first in both.
+struct Positions {
+    int secEmpl;
+    int days;
+    int firstDay;
+    int lastDay;
+    int user;
+};
+
+VacationRequest readCommon(const Payload& p, VacationRequest::Kind kind, const Positions& at)
+{
+    VacationRequest r;
+    r.kind = kind;
+    r.company = p.sequence(0, 1);
+    r.employee = p.number(1);
+    r.contract = rightTrimmed(p.text(2));
+    r.secEmpl = p.sequence(at.secEmpl, 1);
+    r.days = p.number(at.days);
+    r.firstDay = p.date(at.firstDay);
+    r.lastDay = p.date(at.lastDay);
+    r.user = p.text(at.user).trimmed();
+    checkCommon(r);
+    return r;
+}
+
 }  // namespace
 
 VacationRequest readPeriodPayload(const rtl::Variant& payload)
 {
     const Payload p(payload, kPeriodLayout, u"InsertarNmProva");
-    VacationRequest r;
-    r.kind = VacationRequest::Kind::Period;
-    r.company = p.sequence(0, 1);
-    r.employee = p.number(1);
-    r.contract = rightTrimmed(p.text(2));
-    r.secEmpl = p.sequence(3, 1);
+    VacationRequest r = readCommon(p, VacationRequest::Kind::Period, {3, 7, 8, 9, 11});
     r.perDisf = p.sequence(4, 0);
     r.accrualFrom = p.date(5);
     r.accrualTo = p.date(6);
-    r.days = p.number(7);
-    r.firstDay = p.date(8);
-    r.lastDay = p.date(9);
     r.paymentDate = p.date(10);
-    r.user = p.text(11).trimmed();
     r.estVaca = QStringLiteral("C");
-    checkCommon(r);
     if (r.accrualFrom == 0 || r.accrualTo == 0)
         refuse(QStringLiteral("Faltan las fechas de causación del período."));
     if (r.accrualTo < r.accrualFrom) {
@@ -225,20 +246,10 @@ VacationRequest readPeriodPayload(const rtl::Variant& payload)
 VacationRequest readDeferralPayload(const rtl::Variant& payload)
 {
     const Payload p(payload, kDeferralLayout, u"InsertarNmAplva");
-    VacationRequest r;
-    r.kind = VacationRequest::Kind::Deferral;
-    r.company = p.sequence(0, 1);
-    r.employee = p.number(1);
-    r.contract = rightTrimmed(p.text(2));
-    r.secEmpl = p.sequence(4, 1);
+    VacationRequest r = readCommon(p, VacationRequest::Kind::Deferral, {4, 6, 7, 8, 9});
     r.secApla = p.sequence(5, 1);
-    r.days = p.number(6);
-    r.firstDay = p.date(7);
-    r.lastDay = p.date(8);
-    r.user = p.text(9).trimmed();
     r.dayKind = p.text(10).trimmed();
     r.estVaca = p.text(11).trimmed();
-    checkCommon(r);
     if (r.estVaca != u"A" && r.estVaca != u"I") {
         refuse(QStringLiteral("El tipo de interrupción %1 no es de un aplazamiento (A o I).")
                    .arg(r.estVaca));

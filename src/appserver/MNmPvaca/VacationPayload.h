@@ -18,11 +18,11 @@ struct VacationRequest {
     Kind kind = Kind::Period;
     std::int16_t company = 0;
     double employee = 0;
-    QString contract;            // the contract the row was offered under
-    std::int16_t secEmpl = 0;    // the employee's period sequence
-    std::int16_t secApla = 0;    // the deferral sequence; 0 for a period
-    QString estVaca;             // "C" for a period, "A" or "I" for a deferral
-    std::int16_t perDisf = 0;    // period only
+    QString contract;               // the contract the row was offered under
+    std::int16_t secEmpl = 0;       // the employee's period sequence
+    std::int16_t secApla = 0;       // the deferral sequence; 0 for a period
+    QString estVaca;                // "C" for a period, "A" or "I" for a deferral
+    std::int16_t perDisf = 0;       // period only
     rtl::DateTime accrualFrom = 0;  // FEC_DESD, period only
     rtl::DateTime accrualTo = 0;    // FEC_HAST, period only
     double days = 0;

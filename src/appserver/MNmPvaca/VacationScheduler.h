@@ -1,6 +1,12 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QString>
+#include <QStringView>
+
+#include <unordered_map>
+
+#include "appserver/MNmPvaca/BoundStatement.h"
 
 #include "appserver/MNmPvaca/Sql.h"
 #include "appserver/MNmPvaca/VacationPayload.h"
@@ -45,8 +51,11 @@ namespace appserver {
 // transaction has been rolled back.
 class VacationScheduler {
 public:
-    // `db` is the server's open connection.
+    // `db` is the server's open connection, which must outlive the scheduler.
     explicit VacationScheduler(QSqlDatabase db);
+    ~VacationScheduler();
+    VacationScheduler(const VacationScheduler&) = delete;
+    VacationScheduler& operator=(const VacationScheduler&) = delete;
 
     void schedule(const VacationRequest& request);
 
@@ -54,8 +63,16 @@ public:
     static constexpr double kProjectedDays = 15;
 
 private:
+    class Schedule;
+
+    // The statement, prepared on first use and kept with the scheduler: a
+    // schedule runs the same few statements every time, and a statement a
+    // refusal left failed is only freed after its transaction's rollback.
+    PreparedStatement& statement(QStringView text);
+
     QSqlDatabase m_db;
     Dialect m_dialect;
+    std::unordered_map<QString, PreparedStatement> m_statements;
 };
 
 }  // namespace appserver

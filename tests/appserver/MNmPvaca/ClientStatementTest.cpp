@@ -37,31 +37,42 @@ protected:
 
 TEST_P(ClientStatementTest, RunsTheCandidateLoadingsStatementWithItsDates)
 {
-    const QVariant employee = scalar(QStringLiteral(
-        "SELECT COD_EMPL FROM NM_VACAC WHERE COD_EMPR = 1 AND DIA_ACUM - DIA_TOMT >= 0 ORDER BY COD_EMPL"));
+    const QVariant employee =
+        scalar(QStringLiteral("SELECT COD_EMPL FROM NM_VACAC WHERE COD_EMPR = 1 AND DIA_ACUM - "
+                              "DIA_TOMT >= 0 ORDER BY COD_EMPL"));
     ASSERT_TRUE(employee.isValid());
     const QString code = QString::number(employee.toDouble(), 'f', 0);
-    const QVariant from = scalar(QStringLiteral("SELECT FEC_CAU1 FROM NM_VACAC WHERE COD_EMPR = 1 AND "
-                                                "COD_EMPL = %1 ORDER BY SEC_EMPL").arg(code));
-    const QVariant to = scalar(QStringLiteral("SELECT FEC_CAU2 FROM NM_VACAC WHERE COD_EMPR = 1 AND "
-                                              "COD_EMPL = %1 ORDER BY SEC_EMPL").arg(code));
-    const int expected = scalar(QStringLiteral("SELECT MAX(SEC_EMPL) FROM NM_VACAC WHERE COD_EMPR = 1 AND "
-                                               "COD_EMPL = %1 AND DIA_ACUM - DIA_TOMT >= 0 AND FEC_CAU1 = %2 "
-                                               "AND FEC_CAU2 = %3")
-                                    .arg(code, from.toString(), to.toString()))
-                             .toInt();
-    const QString text = QStringList{
-        QStringLiteral("SELECT MAX(SEC_EMPL) AS SEC_EMPL"),
-        QStringLiteral("FROM NM_VACAC"),
-        QStringLiteral("WHERE COD_EMPR = 1 AND"),
-        QStringLiteral("      COD_EMPL = %1 AND").arg(code),
-        QStringLiteral("      (DIA_ACUM - DIA_TOMT) >= 0 AND"),
-        QStringLiteral("      FEC_CAU1 = :PDTFEC_CAU1 AND"),
-        QStringLiteral("      FEC_CAU2 = :PDTFEC_CAU2"),
-    }.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-    const db::DataPacket packet = records(
-        text, paramsOf({{QStringLiteral("PDTFEC_CAU1"), FieldType::Date, rtl::Variant::FromDate(from.toDouble())},
-                        {QStringLiteral("PDTFEC_CAU2"), FieldType::Date, rtl::Variant::FromDate(to.toDouble())}}));
+    const QVariant from =
+        scalar(QStringLiteral("SELECT FEC_CAU1 FROM NM_VACAC WHERE COD_EMPR = 1 AND "
+                              "COD_EMPL = %1 ORDER BY SEC_EMPL")
+                   .arg(code));
+    const QVariant to =
+        scalar(QStringLiteral("SELECT FEC_CAU2 FROM NM_VACAC WHERE COD_EMPR = 1 AND "
+                              "COD_EMPL = %1 ORDER BY SEC_EMPL")
+                   .arg(code));
+    const int expected =
+        scalar(QStringLiteral("SELECT MAX(SEC_EMPL) FROM NM_VACAC WHERE COD_EMPR = 1 AND "
+                              "COD_EMPL = %1 AND DIA_ACUM - DIA_TOMT >= 0 AND FEC_CAU1 = %2 "
+                              "AND FEC_CAU2 = %3")
+                   .arg(code, from.toString(), to.toString()))
+            .toInt();
+    const QString text =
+        QStringList{
+            QStringLiteral("SELECT MAX(SEC_EMPL) AS SEC_EMPL"),
+            QStringLiteral("FROM NM_VACAC"),
+            QStringLiteral("WHERE COD_EMPR = 1 AND"),
+            QStringLiteral("      COD_EMPL = %1 AND").arg(code),
+            QStringLiteral("      (DIA_ACUM - DIA_TOMT) >= 0 AND"),
+            QStringLiteral("      FEC_CAU1 = :PDTFEC_CAU1 AND"),
+            QStringLiteral("      FEC_CAU2 = :PDTFEC_CAU2"),
+        }
+            .join(QStringLiteral("\r\n")) +
+        QStringLiteral("\r\n");
+    const db::DataPacket packet =
+        records(text, paramsOf({{QStringLiteral("PDTFEC_CAU1"), FieldType::Date,
+                                 rtl::Variant::FromDate(from.toDouble())},
+                                {QStringLiteral("PDTFEC_CAU2"), FieldType::Date,
+                                 rtl::Variant::FromDate(to.toDouble())}}));
     ASSERT_EQ(packet.fields.size(), 1);
     EXPECT_EQ(packet.fields[0].name, QStringLiteral("SEC_EMPL"));
     EXPECT_EQ(packet.fields[0].type, FieldType::SmallInt);
@@ -76,9 +87,12 @@ TEST_P(ClientStatementTest, RunsTheLibrarysPoliticalDivisionStatements)
     QStringList fields;
     for (const db::FieldDef& field : countries.fields)
         fields << field.name + u':' + db::FieldTypeName(field.type);
-    EXPECT_EQ(fields.join(u' '), QStringLiteral("COD_PAIS:smallint NOM_PAIS:string ABR_PAIS:string IND_PAIS:integer "
-                                                "COD_MONE:smallint ACT_USUA:string ACT_HORA:datetime ACT_ESTA:fixedchar"));
-    EXPECT_EQ(static_cast<int>(countries.rows.size()), scalar(QStringLiteral("SELECT COUNT(*) FROM GN_PAISE")).toInt());
+    EXPECT_EQ(
+        fields.join(u' '),
+        QStringLiteral("COD_PAIS:smallint NOM_PAIS:string ABR_PAIS:string IND_PAIS:integer "
+                       "COD_MONE:smallint ACT_USUA:string ACT_HORA:datetime ACT_ESTA:fixedchar"));
+    EXPECT_EQ(static_cast<int>(countries.rows.size()),
+              scalar(QStringLiteral("SELECT COUNT(*) FROM GN_PAISE")).toInt());
 
     const db::DataPacket departments = records(
         QStringLiteral("select  cod_pais,cod_dpto,nom_mpio from gn_divip where  cod_mpio =  0"));
@@ -90,20 +104,25 @@ TEST_P(ClientStatementTest, RunsTheLibrarysPoliticalDivisionStatements)
 
 TEST_P(ClientStatementTest, RefusesAnythingButOneReadOnlySelect)
 {
-    const QString prefix = QStringLiteral("La sentencia del proveedor DtsPTemporal debe ser una sola consulta "
-                                          "SELECT de sólo lectura: ");
+    const QString prefix = QStringLiteral(
+        "La sentencia del proveedor DtsPTemporal debe ser una sola consulta "
+        "SELECT de sólo lectura: ");
     struct Case {
         QString text;
         QString message;
     } cases[] = {
-        {QStringLiteral("DELETE FROM NM_VACAC"), prefix + QStringLiteral("empieza con DELETE y no con SELECT.")},
+        {QStringLiteral("DELETE FROM NM_VACAC"),
+         prefix + QStringLiteral("empieza con DELETE y no con SELECT.")},
         {QStringLiteral("SELECT 1 AS UNO; UPDATE NM_VACAC SET DIA_TOMT = 0"),
          prefix + QStringLiteral("contiene más de una sentencia.")},
         {QStringLiteral("WITH D AS (DELETE FROM NM_PROVA RETURNING *) SELECT COUNT(*) FROM D"),
          prefix + QStringLiteral("contiene DELETE.")},
-        {QStringLiteral("SELECT * FROM NM_VACAC FOR UPDATE"), prefix + QStringLiteral("bloquea filas (FOR UPDATE).")},
-        {QStringLiteral("SELECT * INTO COPIA FROM NM_VACAC"), prefix + QStringLiteral("contiene INTO.")},
-        {QStringLiteral("  "), QStringLiteral("El proveedor DtsPTemporal necesita la sentencia del cliente.")},
+        {QStringLiteral("SELECT * FROM NM_VACAC FOR UPDATE"),
+         prefix + QStringLiteral("bloquea filas (FOR UPDATE).")},
+        {QStringLiteral("SELECT * INTO COPIA FROM NM_VACAC"),
+         prefix + QStringLiteral("contiene INTO.")},
+        {QStringLiteral("  "),
+         QStringLiteral("El proveedor DtsPTemporal necesita la sentencia del cliente.")},
         {QStringLiteral("SELECT * FROM NM_VACAC WHERE FEC_CAU1 = :PDTFEC_CAU1"),
          QStringLiteral("Falta el parámetro PDTFEC_CAU1 del proveedor DtsPTemporal.")},
     };
@@ -122,7 +141,8 @@ TEST_P(ClientStatementTest, TheDatabaseRefusesWritesThatLookLikeASelect)
     if (dialect() == appserver::Dialect::Sqlite)
         GTEST_SKIP() << "SQLite has no built-in SELECT that writes";
     exec(QStringLiteral("CREATE SEQUENCE CONTADOR"));
-    const QString message = failureOf([&] { records(QStringLiteral("SELECT nextval('contador') AS N")); });
+    const QString message =
+        failureOf([&] { records(QStringLiteral("SELECT nextval('contador') AS N")); });
     EXPECT_TRUE(message.contains(QStringLiteral("read-only transaction"))) << message.toStdString();
     EXPECT_EQ(scalar(QStringLiteral("SELECT is_called FROM CONTADOR")).toBool(), false);
     // The connection is usable again afterwards.

@@ -9,9 +9,10 @@ using appserver::readOnlySelectProblem;
 TEST(ReadOnlySelect, AcceptsOneStatementThatOnlyReads)
 {
     const QString accepted[] = {
-        QStringLiteral("SELECT MAX(SEC_EMPL) AS SEC_EMPL\r\nFROM NM_VACAC\r\nWHERE COD_EMPR = 1 AND\r\n"
-                       "      COD_EMPL = 1234 AND\r\n      (DIA_ACUM - DIA_TOMT) >= 0 AND\r\n"
-                       "      FEC_CAU1 = :PDTFEC_CAU1 AND\r\n      FEC_CAU2 = :PDTFEC_CAU2\r\n"),
+        QStringLiteral(
+            "SELECT MAX(SEC_EMPL) AS SEC_EMPL\r\nFROM NM_VACAC\r\nWHERE COD_EMPR = 1 AND\r\n"
+            "      COD_EMPL = 1234 AND\r\n      (DIA_ACUM - DIA_TOMT) >= 0 AND\r\n"
+            "      FEC_CAU1 = :PDTFEC_CAU1 AND\r\n      FEC_CAU2 = :PDTFEC_CAU2\r\n"),
         QStringLiteral("select * from gn_paise"),
         QStringLiteral("WITH P AS (SELECT COD_PAIS FROM GN_PAISE) SELECT * FROM P"),
         QStringLiteral("SELECT 'DELETE FROM NM_PROVA; --' AS T, \"INTO\" FROM GN_PAISE"),
@@ -32,22 +33,29 @@ TEST(ReadOnlySelect, RefusesWhatCouldWriteOrHideASecondStatement)
         QString problem;
     } cases[] = {
         {QStringLiteral("  \r\n -- nothing"), QStringLiteral("está vacía")},
-        {QStringLiteral("DELETE FROM NM_PROVA"), QStringLiteral("empieza con DELETE y no con SELECT")},
-        {QStringLiteral("SELECT 1; DELETE FROM NM_PROVA"), QStringLiteral("contiene más de una sentencia")},
+        {QStringLiteral("DELETE FROM NM_PROVA"),
+         QStringLiteral("empieza con DELETE y no con SELECT")},
+        {QStringLiteral("SELECT 1; DELETE FROM NM_PROVA"),
+         QStringLiteral("contiene más de una sentencia")},
         {QStringLiteral("SELECT 1;'x'"), QStringLiteral("contiene más de una sentencia")},
         {QStringLiteral("SELECT * INTO COPIA FROM NM_PROVA"), QStringLiteral("contiene INTO")},
-        {QStringLiteral("SELECT * FROM NM_VACAC FOR UPDATE"), QStringLiteral("bloquea filas (FOR UPDATE)")},
-        {QStringLiteral("SELECT * FROM NM_VACAC FOR KEY SHARE"), QStringLiteral("bloquea filas (FOR KEY)")},
+        {QStringLiteral("SELECT * FROM NM_VACAC FOR UPDATE"),
+         QStringLiteral("bloquea filas (FOR UPDATE)")},
+        {QStringLiteral("SELECT * FROM NM_VACAC FOR KEY SHARE"),
+         QStringLiteral("bloquea filas (FOR KEY)")},
         {QStringLiteral("WITH D AS (DELETE FROM NM_PROVA RETURNING *) SELECT * FROM D"),
          QStringLiteral("contiene DELETE")},
         {QStringLiteral("SELECT $$'$$; DELETE FROM NM_PROVA; --'"),
          QStringLiteral("el carácter $ no se admite fuera de un texto")},
         {QStringLiteral("SELECT E'\\''; DELETE FROM NM_PROVA; --'"),
          QStringLiteral("los textos con escapes (E'...') no se admiten")},
-        {QStringLiteral("SELECT 'abc FROM GN_PAISE"), QStringLiteral("tiene un texto entre comillas sin cerrar")},
-        {QStringLiteral("SELECT /* /* */ 1; DELETE FROM NM_PROVA */"), QStringLiteral("tiene un comentario anidado")},
+        {QStringLiteral("SELECT 'abc FROM GN_PAISE"),
+         QStringLiteral("tiene un texto entre comillas sin cerrar")},
+        {QStringLiteral("SELECT /* /* */ 1; DELETE FROM NM_PROVA */"),
+         QStringLiteral("tiene un comentario anidado")},
         {QStringLiteral("SELECT 1 /* open"), QStringLiteral("tiene un comentario sin cerrar")},
-        {QStringLiteral("PRAGMA writable_schema = 1"), QStringLiteral("empieza con PRAGMA y no con SELECT")},
+        {QStringLiteral("PRAGMA writable_schema = 1"),
+         QStringLiteral("empieza con PRAGMA y no con SELECT")},
         {QStringLiteral("WITH X AS (SELECT 1) INSERT INTO NM_PROVA SELECT * FROM X"),
          QStringLiteral("contiene INSERT")},
     };

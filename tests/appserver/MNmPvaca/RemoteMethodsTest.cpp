@@ -15,15 +15,18 @@ using morvat::testing::failureOf;
 
 // The clean-ups exactly as the general library sends them.
 const QString kDeleteLogDetail = QStringLiteral(
-    " DELETE FROM GN_DLOGE  WHERE (COD_EMPR = :PSM_COD_EMPR)    AND (RMT_LOGP = :PIN_RMT_LOGP)    AND "
+    " DELETE FROM GN_DLOGE  WHERE (COD_EMPR = :PSM_COD_EMPR)    AND (RMT_LOGP = :PIN_RMT_LOGP)    "
+    "AND "
     "(UPPER(RTRIM(COD_USUA)) = UPPER(RTRIM(:PST_COD_USUA)))    AND (UPPER(RTRIM(COD_PROG)) = "
     "UPPER(RTRIM(:PST_COD_PROG))) ");
 const QString kDeleteLog = QStringLiteral(
-    " DELETE FROM GN_LOGPR  WHERE (COD_EMPR = :PSM_COD_EMPR)    AND (RMT_LOGP = :PIN_RMT_LOGP)    AND "
+    " DELETE FROM GN_LOGPR  WHERE (COD_EMPR = :PSM_COD_EMPR)    AND (RMT_LOGP = :PIN_RMT_LOGP)    "
+    "AND "
     "(UPPER(RTRIM(COD_USUA)) = UPPER(RTRIM(:PST_COD_USUA)))    AND (UPPER(RTRIM(COD_PROG)) = "
     "UPPER(RTRIM(:PST_COD_PROG))) ");
 const QString kDeleteRegister = QStringLiteral(
-    " DELETE FROM GN_RGPRO  WHERE (COD_EMPR = :PSM_COD_EMPR) AND        (RMT_IPRO = :PIN_RMT_IPRO) AND  "
+    " DELETE FROM GN_RGPRO  WHERE (COD_EMPR = :PSM_COD_EMPR) AND        (RMT_IPRO = :PIN_RMT_IPRO) "
+    "AND  "
     "      (UPPER (COD_USUA) = UPPER (:PST_COD_USUA)) AND        (UPPER (COD_PROG) = UPPER "
     "(:PST_COD_PROG)) ");
 
@@ -44,7 +47,8 @@ rtl::Variant arrayOf(std::initializer_list<rtl::Variant> values)
 
 class RemoteMethodsTest : public morvat::testing::ServerTest {
 protected:
-    Answer callWith(const QString& method, const rtl::Variant& first, const rtl::Variant& second = {})
+    Answer callWith(const QString& method, const rtl::Variant& first,
+                    const rtl::Variant& second = {})
     {
         std::array<rtl::Variant, 3> args{first, second, rtl::Variant()};
         const rtl::Variant code = server().call(method, args);
@@ -57,18 +61,24 @@ protected:
     void writeSessionRows()
     {
         appserver::Schema().ensure(db());
-        const char* keys[] = {"1, 7, 'ANA', 'MNmPvaca'", "1, 7, 'ana', 'MNMPVACA'", "1, 8, 'ANA', 'MNmPvaca'",
-                              "2, 7, 'ANA', 'MNmPvaca'", "1, 7, 'LUIS', 'MNmPvaca'", "1, 7, 'ANA', 'OTRO'"};
+        const char* keys[] = {"1, 7, 'ANA', 'MNmPvaca'",  "1, 7, 'ana', 'MNMPVACA'",
+                              "1, 8, 'ANA', 'MNmPvaca'",  "2, 7, 'ANA', 'MNmPvaca'",
+                              "1, 7, 'LUIS', 'MNmPvaca'", "1, 7, 'ANA', 'OTRO'"};
         int thread = 0;
         for (const char* key : keys) {
             const QString k = QString::fromLatin1(key);
-            exec(QStringLiteral("INSERT INTO GN_DLOGE (COD_EMPR, RMT_LOGP, COD_USUA, COD_PROG, RMT_THRD, "
-                                "FEC_PROC, TXT_ERRO, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (%1, 0, 45000, "
-                                "'x', 'ANA', 45000, 'A')").arg(k));
-            exec(QStringLiteral("INSERT INTO GN_LOGPR (COD_EMPR, RMT_LOGP, COD_USUA, COD_PROG, ACT_USUA, "
-                                "ACT_HORA, ACT_ESTA) VALUES (%1, 'ANA', 45000, 'A')").arg(k));
-            exec(QStringLiteral("INSERT INTO GN_RGPRO (COD_EMPR, RMT_IPRO, COD_USUA, COD_PROG, NRO_REGI, "
-                                "ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (%1, %2, 'ANA', 45000, 'A')")
+            exec(QStringLiteral(
+                     "INSERT INTO GN_DLOGE (COD_EMPR, RMT_LOGP, COD_USUA, COD_PROG, RMT_THRD, "
+                     "FEC_PROC, TXT_ERRO, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (%1, 0, 45000, "
+                     "'x', 'ANA', 45000, 'A')")
+                     .arg(k));
+            exec(QStringLiteral(
+                     "INSERT INTO GN_LOGPR (COD_EMPR, RMT_LOGP, COD_USUA, COD_PROG, ACT_USUA, "
+                     "ACT_HORA, ACT_ESTA) VALUES (%1, 'ANA', 45000, 'A')")
+                     .arg(k));
+            exec(QStringLiteral(
+                     "INSERT INTO GN_RGPRO (COD_EMPR, RMT_IPRO, COD_USUA, COD_PROG, NRO_REGI, "
+                     "ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (%1, %2, 'ANA', 45000, 'A')")
                      .arg(k)
                      .arg(thread++));
         }
@@ -91,29 +101,33 @@ TEST_P(RemoteMethodsTest, EjecutarSqlRunsItsCatalogueWithTheValuesBound)
         int deleted;
     } cases[] = {
         // The library trims and upper-cases the user and program for the log.
-        {QStringLiteral("GN_DLOGE"), kDeleteLogDetail, QStringLiteral("ANA"), QStringLiteral("MNMPVACA"), 2},
-        {QStringLiteral("GN_LOGPR"), kDeleteLog, QStringLiteral("ANA"), QStringLiteral("MNMPVACA"), 2},
+        {QStringLiteral("GN_DLOGE"), kDeleteLogDetail, QStringLiteral("ANA"),
+         QStringLiteral("MNMPVACA"), 2},
+        {QStringLiteral("GN_LOGPR"), kDeleteLog, QStringLiteral("ANA"), QStringLiteral("MNMPVACA"),
+         2},
         // and sends them as they are for the register, whose key is exact.
-        {QStringLiteral("GN_RGPRO"), kDeleteRegister, QStringLiteral("ana"), QStringLiteral("MNmPvaca"), 2},
+        {QStringLiteral("GN_RGPRO"), kDeleteRegister, QStringLiteral("ana"),
+         QStringLiteral("MNmPvaca"), 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table.toStdString());
         const int before = rows(c.table);
-        const Answer answer = callWith(
-            QStringLiteral("EjecutarSQL"),
-            arrayOf({rtl::Variant(c.statement), rtl::Variant(short{1}), rtl::Variant(7),
-                     rtl::Variant(c.user), rtl::Variant(c.program)}));
+        const Answer answer =
+            callWith(QStringLiteral("EjecutarSQL"),
+                     arrayOf({rtl::Variant(c.statement), rtl::Variant(short{1}), rtl::Variant(7),
+                              rtl::Variant(c.user), rtl::Variant(c.program)}));
         EXPECT_EQ(answer.code, 0) << answer.message.toStdString();
         EXPECT_EQ(answer.message, QString());
         EXPECT_EQ(answer.data, rtl::Variant(c.deleted));
         EXPECT_EQ(rows(c.table), before - c.deleted);
     }
     // The same text with its blanks and line breaks laid out otherwise.
-    const QString relaid = kDeleteLog.simplified().replace(QStringLiteral(" AND "), QStringLiteral("\r\n  and "));
-    const Answer answer = callWith(QStringLiteral("EjecutarSQL"),
-                                   arrayOf({rtl::Variant(relaid), rtl::Variant(2), rtl::Variant(7),
-                                            rtl::Variant(QStringLiteral("ANA")),
-                                            rtl::Variant(QStringLiteral("MNMPVACA"))}));
+    const QString relaid =
+        kDeleteLog.simplified().replace(QStringLiteral(" AND "), QStringLiteral("\r\n  and "));
+    const Answer answer = callWith(
+        QStringLiteral("EjecutarSQL"),
+        arrayOf({rtl::Variant(relaid), rtl::Variant(2), rtl::Variant(7),
+                 rtl::Variant(QStringLiteral("ANA")), rtl::Variant(QStringLiteral("MNMPVACA"))}));
     EXPECT_EQ(answer.code, 0) << answer.message.toStdString();
     EXPECT_EQ(answer.data, rtl::Variant(1));
 }
@@ -129,19 +143,24 @@ TEST_P(RemoteMethodsTest, EjecutarSqlRefusesEverythingElseAndChangesNothing)
         QString message;
     } cases[] = {
         {"a deletion of its own", arrayOf({rtl::Variant(QStringLiteral("DELETE FROM GN_DLOGE"))}),
-         QStringLiteral("EjecutarSQL sólo ejecuta las sentencias de su catálogo; no ejecuta: DELETE FROM GN_DLOGE")},
+         QStringLiteral("EjecutarSQL sólo ejecuta las sentencias de su catálogo; no ejecuta: "
+                        "DELETE FROM GN_DLOGE")},
         {"a catalogue text with a second statement",
-         arrayOf({rtl::Variant(kDeleteLog + QStringLiteral("; DELETE FROM GN_DLOGE")), rtl::Variant(1),
-                  rtl::Variant(7), ana, program}),
-         QStringLiteral("EjecutarSQL sólo ejecuta las sentencias de su catálogo; no ejecuta: DELETE FROM "
-                        "GN_LOGPR WHERE")},
-        {"a value missing", arrayOf({rtl::Variant(kDeleteLog), rtl::Variant(1), rtl::Variant(7), ana}),
+         arrayOf({rtl::Variant(kDeleteLog + QStringLiteral("; DELETE FROM GN_DLOGE")),
+                  rtl::Variant(1), rtl::Variant(7), ana, program}),
+         QStringLiteral(
+             "EjecutarSQL sólo ejecuta las sentencias de su catálogo; no ejecuta: DELETE FROM "
+             "GN_LOGPR WHERE")},
+        {"a value missing",
+         arrayOf({rtl::Variant(kDeleteLog), rtl::Variant(1), rtl::Variant(7), ana}),
          QStringLiteral("EjecutarSQL: la sentencia espera 4 valores y recibió 3.")},
         {"a company that is no number",
-         arrayOf({rtl::Variant(kDeleteLog), rtl::Variant(QStringLiteral("uno")), rtl::Variant(7), ana, program}),
+         arrayOf({rtl::Variant(kDeleteLog), rtl::Variant(QStringLiteral("uno")), rtl::Variant(7),
+                  ana, program}),
          QStringLiteral("EjecutarSQL: el valor de PSM_COD_EMPR no es válido: ")},
         {"no array", rtl::Variant(kDeleteLog),
-         QStringLiteral("EjecutarSQL recibe un arreglo con el texto de la sentencia y sus valores.")},
+         QStringLiteral(
+             "EjecutarSQL recibe un arreglo con el texto de la sentencia y sus valores.")},
     };
     const int before = rows(QStringLiteral("GN_DLOGE")) + rows(QStringLiteral("GN_LOGPR"));
     for (const Case& c : cases) {
@@ -179,7 +198,8 @@ TEST_P(RemoteMethodsTest, DiviPolNamesEachLevelAsTheLocalLookUpDoes)
         for (int code : c.codes)
             codes.setAt(i++, rtl::Variant(code));
         SCOPED_TRACE(c.names.join(u',').toStdString());
-        const Answer answer = callWith(QStringLiteral("DiviPol"), codes, rtl::Variant::Array(0, -1));
+        const Answer answer =
+            callWith(QStringLiteral("DiviPol"), codes, rtl::Variant::Array(0, -1));
         ASSERT_EQ(answer.code, 0) << answer.message.toStdString();
         ASSERT_TRUE(answer.data.isArray());
         EXPECT_EQ(answer.data.lowBound(), 0);
@@ -188,11 +208,12 @@ TEST_P(RemoteMethodsTest, DiviPolNamesEachLevelAsTheLocalLookUpDoes)
             got << answer.data.at(k).toString();
         EXPECT_EQ(got, c.names);
     }
-    for (const rtl::Variant& wrong : {arrayOf({rtl::Variant(57), rtl::Variant(11), rtl::Variant(1), rtl::Variant(1),
-                                               rtl::Variant(1)}),
-                                      arrayOf({rtl::Variant(QStringLiteral("57"))}), rtl::Variant::Array(0, -1),
-                                      arrayOf({rtl::Variant(57.5)})}) {
-        const Answer answer = callWith(QStringLiteral("DiviPol"), wrong, rtl::Variant(QStringLiteral("sin tocar")));
+    for (const rtl::Variant& wrong : {arrayOf({rtl::Variant(57), rtl::Variant(11), rtl::Variant(1),
+                                               rtl::Variant(1), rtl::Variant(1)}),
+                                      arrayOf({rtl::Variant(QStringLiteral("57"))}),
+                                      rtl::Variant::Array(0, -1), arrayOf({rtl::Variant(57.5)})}) {
+        const Answer answer =
+            callWith(QStringLiteral("DiviPol"), wrong, rtl::Variant(QStringLiteral("sin tocar")));
         EXPECT_EQ(answer.code, 1);
         EXPECT_FALSE(answer.message.isEmpty());
         EXPECT_EQ(answer.data, rtl::Variant(QStringLiteral("sin tocar")));
@@ -209,7 +230,8 @@ TEST_P(RemoteMethodsTest, CallsByNameKnowTheirMethodsAndArguments)
 
     std::array<rtl::Variant, 2> two;
     EXPECT_EQ(failureOf([&] { server().call(QStringLiteral("InsertarNmProva"), two); }),
-              QStringLiteral("El método InsertarNmProva del servidor de aplicaciones recibe 3 argumentos y recibió 2."));
+              QStringLiteral("El método InsertarNmProva del servidor de aplicaciones recibe 3 "
+                             "argumentos y recibió 2."));
     EXPECT_EQ(failureOf([&] { server().call(QStringLiteral("BorrarTodo"), {}); }),
               QStringLiteral("Método desconocido del servidor de aplicaciones: BorrarTodo"));
 }

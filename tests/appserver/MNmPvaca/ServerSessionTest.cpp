@@ -51,8 +51,9 @@ protected:
         company.setObjectName(QStringLiteral("QryGnEmpre"));
         company.setProviderName(QStringLiteral("DtsGnEmpre"));
         company.setRemoteServer(&m_connection);
-        company.params().createParam(db::FieldType::SmallInt, QStringLiteral("PSM_COD_EMPR")).setAsSmallInt(
-            static_cast<std::int16_t>(code));
+        company.params()
+            .createParam(db::FieldType::SmallInt, QStringLiteral("PSM_COD_EMPR"))
+            .setAsSmallInt(static_cast<std::int16_t>(code));
         company.open();
     }
 
@@ -65,7 +66,8 @@ TEST_F(SessionTest, ClientDataSetsOpenThroughTheConnectionOnASqliteFile)
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("morvat.db"));
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("semilla"));
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("semilla"));
         db.setDatabaseName(file);
         ASSERT_TRUE(db.open());
         appserver::SeedOptions options;
@@ -92,14 +94,19 @@ TEST_F(SessionTest, ClientDataSetsOpenThroughTheConnectionOnASqliteFile)
     contracts.setRemoteServer(&m_connection);
     contracts.open();
     ASSERT_GT(contracts.recordCount(), 0);
-    EXPECT_EQ(contracts.fieldByName(QStringLiteral("fec_ingr"))->dataType(), db::FieldType::DateTime);
+    EXPECT_EQ(contracts.fieldByName(QStringLiteral("fec_ingr"))->dataType(),
+              db::FieldType::DateTime);
     db::ClientDataSet contract;
     contract.setProviderName(QStringLiteral("DtsPNmContr"));
     contract.setRemoteServer(&m_connection);
-    contract.params().createParam(db::FieldType::SmallInt, QStringLiteral("pcodempr")).setAsSmallInt(1);
-    contract.params().createParam(db::FieldType::Float, QStringLiteral("pcodempl"))
+    contract.params()
+        .createParam(db::FieldType::SmallInt, QStringLiteral("pcodempr"))
+        .setAsSmallInt(1);
+    contract.params()
+        .createParam(db::FieldType::Float, QStringLiteral("pcodempl"))
         .setAsFloat(contracts.fieldByName(QStringLiteral("cod_empl"))->asFloat());
-    contract.params().createParam(db::FieldType::String, QStringLiteral("pnrocont"))
+    contract.params()
+        .createParam(db::FieldType::String, QStringLiteral("pnrocont"))
         .setAsString(contracts.fieldByName(QStringLiteral("nro_cont"))->asString());
     contract.open();
     ASSERT_EQ(contract.recordCount(), 1);
@@ -115,7 +122,8 @@ TEST_F(SessionTest, ADatabaseThatCannotBeOpenedIsNamedAndNothingConnects)
     connectTo(QStringLiteral("sqlite:/no-existe/carpeta/morvat.db"));
     db::ClientDataSet company;
     const QString message = failureOf([&] { openCompany(company, 1); });
-    EXPECT_TRUE(message.contains(QStringLiteral("/no-existe/carpeta/morvat.db"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("/no-existe/carpeta/morvat.db")))
+        << message.toStdString();
     EXPECT_FALSE(m_connection.connected());
     EXPECT_FALSE(company.active());
 
@@ -174,7 +182,8 @@ TEST_F(SessionTest, PostgreSQLDatabaseGetsItsSchemaAndServesDataSets)
         openCompany(company, 1);
         EXPECT_EQ(company.recordCount(), 0);
         EXPECT_EQ(company.fieldByName(QStringLiteral("BMP_REPO"))->dataType(), db::FieldType::Blob);
-        EXPECT_EQ(m_connection.call(QStringLiteral("BuscarFechaServidor"), {}).type(), rtl::VarType::Date);
+        EXPECT_EQ(m_connection.call(QStringLiteral("BuscarFechaServidor"), {}).type(),
+                  rtl::VarType::Date);
     }
     m_connection.close();
     EXPECT_TRUE(QSqlQuery(admin).exec(QStringLiteral("DROP DATABASE %1").arg(name)));

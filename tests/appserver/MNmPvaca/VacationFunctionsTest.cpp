@@ -39,25 +39,37 @@ protected:
         appserver::Schema().ensure(db());
         const QString audit = QStringLiteral("'SEMILLA', 45000, 'A'");
         const QStringList rows = {
-            QStringLiteral("INSERT INTO GN_EMPRE (COD_EMPR, INI_EMPR, NOM_EMPR, NIT_EMPR, ACT_USUA, "
-                           "ACT_HORA, ACT_ESTA) VALUES (1, 'EMP', 'EMPRESA UNO', 900100, %1)").arg(audit),
-            QStringLiteral("INSERT INTO NM_GPROT (COD_EMPR, COD_GPRO, CAL_VACA, ACT_USUA, ACT_HORA, "
-                           "ACT_ESTA) VALUES (1, 1, 1, %1)").arg(audit),
-            QStringLiteral("INSERT INTO NM_PARCO (COD_EMPR, COD_VACT, ACT_USUA, ACT_HORA, ACT_ESTA) "
-                           "VALUES (1, 140, %1)").arg(audit),
-            QStringLiteral("INSERT INTO NM_CONTR (COD_EMPR, COD_EMPL, NRO_CONT, IND_ACTI, COD_CCOS, "
-                           "COD_TNOM, COD_GPRO, COD_CENP, FEC_RESO, COD_ARBO, IDE_ARBO, COD_NIV1, "
-                           "COD_NIV2, COD_NIV3, COD_NIV4, COD_NIV5, COD_NIV6, COD_NIV7, RMT_NIVE, "
-                           "ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (1, 1001, 'C-1', 'A', 10, 1, 1, 3, "
-                           "44000, 2, 'AB', 1, 2, 3, 4, 5, 6, 7, 70, %1)").arg(audit),
-            QStringLiteral("INSERT INTO NM_CONTR (COD_EMPR, COD_EMPL, NRO_CONT, IND_ACTI, COD_GPRO, "
-                           "ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (1, 1001, 'C-2', 'A', 1, %1)").arg(audit),
+            QStringLiteral(
+                "INSERT INTO GN_EMPRE (COD_EMPR, INI_EMPR, NOM_EMPR, NIT_EMPR, ACT_USUA, "
+                "ACT_HORA, ACT_ESTA) VALUES (1, 'EMP', 'EMPRESA UNO', 900100, %1)")
+                .arg(audit),
+            QStringLiteral(
+                "INSERT INTO NM_GPROT (COD_EMPR, COD_GPRO, CAL_VACA, ACT_USUA, ACT_HORA, "
+                "ACT_ESTA) VALUES (1, 1, 1, %1)")
+                .arg(audit),
+            QStringLiteral(
+                "INSERT INTO NM_PARCO (COD_EMPR, COD_VACT, ACT_USUA, ACT_HORA, ACT_ESTA) "
+                "VALUES (1, 140, %1)")
+                .arg(audit),
+            QStringLiteral(
+                "INSERT INTO NM_CONTR (COD_EMPR, COD_EMPL, NRO_CONT, IND_ACTI, COD_CCOS, "
+                "COD_TNOM, COD_GPRO, COD_CENP, FEC_RESO, COD_ARBO, IDE_ARBO, COD_NIV1, "
+                "COD_NIV2, COD_NIV3, COD_NIV4, COD_NIV5, COD_NIV6, COD_NIV7, RMT_NIVE, "
+                "ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (1, 1001, 'C-1', 'A', 10, 1, 1, 3, "
+                "44000, 2, 'AB', 1, 2, 3, 4, 5, 6, 7, 70, %1)")
+                .arg(audit),
+            QStringLiteral(
+                "INSERT INTO NM_CONTR (COD_EMPR, COD_EMPL, NRO_CONT, IND_ACTI, COD_GPRO, "
+                "ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (1, 1001, 'C-2', 'A', 1, %1)")
+                .arg(audit),
             period(1, 2021, 15),
             period(2, 2022, 5),
             period(3, 2023, 0),
-            QStringLiteral("INSERT INTO NM_APLVA (COD_EMPR, COD_EMPL, NRO_CONT, SEC_EMPL, SEC_APLA, "
-                           "DIA_APLA, DIA_TOMA, TIP_INTE, TIP_DIAS, ACT_USUA, ACT_HORA, ACT_ESTA) "
-                           "VALUES (1, 1001, 'C-1', 1, 1, 6, 0, 'A', 'H', %1)").arg(audit),
+            QStringLiteral(
+                "INSERT INTO NM_APLVA (COD_EMPR, COD_EMPL, NRO_CONT, SEC_EMPL, SEC_APLA, "
+                "DIA_APLA, DIA_TOMA, TIP_INTE, TIP_DIAS, ACT_USUA, ACT_HORA, ACT_ESTA) "
+                "VALUES (1, 1001, 'C-1', 1, 1, 6, 0, 'A', 'H', %1)")
+                .arg(audit),
         };
         for (const QString& row : rows)
             exec(row);
@@ -67,11 +79,13 @@ protected:
     // with `taken` of its 15 days taken.
     static QString period(int sec, int year, int taken)
     {
-        return QStringLiteral("INSERT INTO NM_VACAC (COD_EMPR, COD_EMPL, NRO_CONT, SEC_EMPL, PER_DISF, "
-                              "FEC_CAU1, FEC_CAU2, DIA_ACUM, DIA_TOMT, ACT_USUA, ACT_HORA, ACT_ESTA) "
-                              "VALUES (1, 1001, 'C-1', %1, %1, %2, %3, 15, %4, 'SEMILLA', 45000, 'A')")
+        return QStringLiteral(
+                   "INSERT INTO NM_VACAC (COD_EMPR, COD_EMPL, NRO_CONT, SEC_EMPL, PER_DISF, "
+                   "FEC_CAU1, FEC_CAU2, DIA_ACUM, DIA_TOMT, ACT_USUA, ACT_HORA, ACT_ESTA) "
+                   "VALUES (1, 1001, 'C-1', %1, %1, %2, %3, 15, %4, 'SEMILLA', 45000, 'A')")
             .arg(sec)
-            .arg(QString::number(EncodeDate(year, 7, 1), 'f', 0), QString::number(EncodeDate(year + 1, 6, 30), 'f', 0))
+            .arg(QString::number(EncodeDate(year, 7, 1), 'f', 0),
+                 QString::number(EncodeDate(year + 1, 6, 30), 'f', 0))
             .arg(taken);
     }
 
@@ -81,27 +95,52 @@ protected:
     static rtl::Variant periodPayload()
     {
         const std::array<rtl::Variant, 28> values = {
-            rtl::Variant(1), rtl::Variant(kEmployee), rtl::Variant(QStringLiteral("C-1")),
-            rtl::Variant(2.0), rtl::Variant(2.0), rtl::Variant::FromDate(EncodeDate(2022, 7, 1)),
-            rtl::Variant::FromDate(EncodeDate(2023, 6, 30)), rtl::Variant(10.0),
-            rtl::Variant::FromDate(EncodeDate(2025, 8, 4)), rtl::Variant::FromDate(EncodeDate(2025, 8, 15)),
-            rtl::Variant::FromDate(EncodeDate(2025, 8, 1)), rtl::Variant(QStringLiteral("ANA")),
-            rtl::Variant(10), rtl::Variant(QString()), rtl::Variant(1), rtl::Variant(1), rtl::Variant(3),
-            rtl::Variant::FromDate(44000), rtl::Variant(2), rtl::Variant(QStringLiteral("AB")),
-            rtl::Variant(1), rtl::Variant(2), rtl::Variant(3), rtl::Variant(4), rtl::Variant(5),
-            rtl::Variant(6), rtl::Variant(7), rtl::Variant(70)};
+            rtl::Variant(1),
+            rtl::Variant(kEmployee),
+            rtl::Variant(QStringLiteral("C-1")),
+            rtl::Variant(2.0),
+            rtl::Variant(2.0),
+            rtl::Variant::FromDate(EncodeDate(2022, 7, 1)),
+            rtl::Variant::FromDate(EncodeDate(2023, 6, 30)),
+            rtl::Variant(10.0),
+            rtl::Variant::FromDate(EncodeDate(2025, 8, 4)),
+            rtl::Variant::FromDate(EncodeDate(2025, 8, 15)),
+            rtl::Variant::FromDate(EncodeDate(2025, 8, 1)),
+            rtl::Variant(QStringLiteral("ANA")),
+            rtl::Variant(10),
+            rtl::Variant(QString()),
+            rtl::Variant(1),
+            rtl::Variant(1),
+            rtl::Variant(3),
+            rtl::Variant::FromDate(44000),
+            rtl::Variant(2),
+            rtl::Variant(QStringLiteral("AB")),
+            rtl::Variant(1),
+            rtl::Variant(2),
+            rtl::Variant(3),
+            rtl::Variant(4),
+            rtl::Variant(5),
+            rtl::Variant(6),
+            rtl::Variant(7),
+            rtl::Variant(70)};
         return arrayOf(values);
     }
 
     // The deferral row: 6 days from 1 to 8 September 2025.
     static rtl::Variant deferralPayload()
     {
-        const std::array<rtl::Variant, 12> values = {
-            rtl::Variant(1), rtl::Variant(kEmployee), rtl::Variant(QStringLiteral("C-1")),
-            rtl::Variant(140), rtl::Variant(1.0), rtl::Variant(1.0), rtl::Variant(6.0),
-            rtl::Variant::FromDate(EncodeDate(2025, 9, 1)), rtl::Variant::FromDate(EncodeDate(2025, 9, 8)),
-            rtl::Variant(QStringLiteral("ANA")), rtl::Variant(QStringLiteral("H")),
-            rtl::Variant(QStringLiteral("A"))};
+        const std::array<rtl::Variant, 12> values = {rtl::Variant(1),
+                                                     rtl::Variant(kEmployee),
+                                                     rtl::Variant(QStringLiteral("C-1")),
+                                                     rtl::Variant(140),
+                                                     rtl::Variant(1.0),
+                                                     rtl::Variant(1.0),
+                                                     rtl::Variant(6.0),
+                                                     rtl::Variant::FromDate(EncodeDate(2025, 9, 1)),
+                                                     rtl::Variant::FromDate(EncodeDate(2025, 9, 8)),
+                                                     rtl::Variant(QStringLiteral("ANA")),
+                                                     rtl::Variant(QStringLiteral("H")),
+                                                     rtl::Variant(QStringLiteral("A"))};
         return arrayOf(values);
     }
 
@@ -139,10 +178,11 @@ protected:
     QSqlRecord scheduled(int secEmpl, int secApla) const
     {
         QSqlQuery query(db());
-        query.exec(QStringLiteral("SELECT * FROM NM_PROVA WHERE COD_EMPR = 1 AND COD_EMPL = 1001 AND "
-                                  "SEC_EMPL = %1 AND SEC_APLA = %2")
-                       .arg(secEmpl)
-                       .arg(secApla));
+        query.exec(
+            QStringLiteral("SELECT * FROM NM_PROVA WHERE COD_EMPR = 1 AND COD_EMPL = 1001 AND "
+                           "SEC_EMPL = %1 AND SEC_APLA = %2")
+                .arg(secEmpl)
+                .arg(secApla));
         return query.next() ? query.record() : QSqlRecord();
     }
 };
@@ -171,12 +211,14 @@ TEST_P(VacationFunctionsTest, AccruedPeriodIsStoredWithTheContractsDataAndItsDay
     EXPECT_EQ(row.value(QStringLiteral("COD_VACT")).toInt(), 140);
     EXPECT_TRUE(row.value(QStringLiteral("TIP_DIAS")).isNull());
     EXPECT_EQ(row.value(QStringLiteral("COD_CCOS")).toInt(), 10);
-    EXPECT_TRUE(row.value(QStringLiteral("COD_CARG")).isNull()) << "the contract's null, not the client's ''";
+    EXPECT_TRUE(row.value(QStringLiteral("COD_CARG")).isNull())
+        << "the contract's null, not the client's ''";
     EXPECT_EQ(row.value(QStringLiteral("COD_NIV7")).toInt(), 7);
     EXPECT_EQ(row.value(QStringLiteral("RMT_NIVE")).toInt(), 70);
     EXPECT_EQ(row.value(QStringLiteral("ACT_USUA")).toString(), QStringLiteral("ANA"));
     EXPECT_GE(row.value(QStringLiteral("ACT_HORA")).toDouble(), before - 1.0 / 86400);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT DIA_TOMT FROM NM_VACAC WHERE SEC_EMPL = 2")).toDouble(), 15);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT DIA_TOMT FROM NM_VACAC WHERE SEC_EMPL = 2")).toDouble(),
+              15);
 }
 
 TEST_P(VacationFunctionsTest, DeferralIsStoredAndItsDaysTaken)
@@ -193,8 +235,10 @@ TEST_P(VacationFunctionsTest, DeferralIsStoredAndItsDaysTaken)
     EXPECT_EQ(row.value(QStringLiteral("DIA_DISF")).toDouble(), 6);
     EXPECT_TRUE(row.value(QStringLiteral("FEC_PAGO")).isNull());
     EXPECT_EQ(row.value(QStringLiteral("COD_CCOS")).toInt(), 10);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT DIA_TOMA FROM NM_APLVA WHERE SEC_APLA = 1")).toDouble(), 6);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT DIA_TOMT FROM NM_VACAC WHERE SEC_EMPL = 1")).toDouble(), 15);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT DIA_TOMA FROM NM_APLVA WHERE SEC_APLA = 1")).toDouble(),
+              6);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT DIA_TOMT FROM NM_VACAC WHERE SEC_EMPL = 1")).toDouble(),
+              15);
 }
 
 TEST_P(VacationFunctionsTest, ProjectedPeriodsAreCreatedOnceEachWithTheirOwnSequence)
@@ -218,7 +262,8 @@ TEST_P(VacationFunctionsTest, ProjectedPeriodsAreCreatedOnceEachWithTheirOwnSequ
 
     QSqlQuery periods(db());
     ASSERT_TRUE(periods.exec(QStringLiteral(
-        "SELECT V.SEC_EMPL, V.FEC_CAU1, V.DIA_ACUM, V.DIA_TOMT, P.SEC_EMPL FROM NM_VACAC V LEFT JOIN "
+        "SELECT V.SEC_EMPL, V.FEC_CAU1, V.DIA_ACUM, V.DIA_TOMT, P.SEC_EMPL FROM NM_VACAC V LEFT "
+        "JOIN "
         "NM_PROVA P ON P.COD_EMPL = V.COD_EMPL AND P.SEC_EMPL = V.SEC_EMPL WHERE V.SEC_EMPL > 3 "
         "ORDER BY V.SEC_EMPL")));
     QStringList created;
@@ -230,7 +275,8 @@ TEST_P(VacationFunctionsTest, ProjectedPeriodsAreCreatedOnceEachWithTheirOwnSequ
                        .arg(periods.value(2).toDouble())
                        .arg(periods.value(4).toInt());
     }
-    EXPECT_EQ(created, (QStringList{QStringLiteral("4 2025 15/15 4"), QStringLiteral("5 2024 15/15 5")}));
+    EXPECT_EQ(created,
+              (QStringList{QStringLiteral("4 2025 15/15 4"), QStringLiteral("5 2024 15/15 5")}));
 
     const QString before = state();
     const Answer again = submit(kProva, projected(2024, 20));
@@ -252,12 +298,15 @@ TEST_P(VacationFunctionsTest, EveryRefusalAnswersWhyAndStoresNothing)
     third.setAt(9, rtl::Variant::FromDate(EncodeDate(2025, 12, 19)));
     ASSERT_EQ(submit(kProva, third).code, 0);
 
-    const auto changed = [](rtl::Variant payload, std::initializer_list<std::pair<int, rtl::Variant>> changes) {
+    const auto changed = [](rtl::Variant payload,
+                            std::initializer_list<std::pair<int, rtl::Variant>> changes) {
         for (const auto& [index, value] : changes)
             payload.setAt(index, value);
         return payload;
     };
-    const auto date = [](int y, int m, int d) { return rtl::Variant::FromDate(EncodeDate(y, m, d)); };
+    const auto date = [](int y, int m, int d) {
+        return rtl::Variant::FromDate(EncodeDate(y, m, d));
+    };
     rtl::Variant shortPayload = rtl::Variant::Array(0, 26);
     struct Case {
         const char* what;
@@ -271,30 +320,42 @@ TEST_P(VacationFunctionsTest, EveryRefusalAnswersWhyAndStoresNothing)
          QStringLiteral("InsertarNmAplva: la carga debe tener 12 elementos y tiene 28.")},
         {"no array", kProva, rtl::Variant(QStringLiteral("28")),
          QStringLiteral("InsertarNmProva: la carga debe ser un arreglo de 28 elementos.")},
-        {"a text for a number", kProva, changed(periodPayload(), {{3, rtl::Variant(QStringLiteral("2"))}}),
-         QStringLiteral("InsertarNmProva: el elemento 3 (SEC_EMPL) debe ser un número y es de tipo String.")},
+        {"a text for a number", kProva,
+         changed(periodPayload(), {{3, rtl::Variant(QStringLiteral("2"))}}),
+         QStringLiteral(
+             "InsertarNmProva: el elemento 3 (SEC_EMPL) debe ser un número y es de tipo String.")},
         {"a float for an integer", kProva, changed(periodPayload(), {{0, rtl::Variant(1.0)}}),
-         QStringLiteral("InsertarNmProva: el elemento 0 (COD_EMPR) debe ser un entero y es de tipo Double.")},
+         QStringLiteral(
+             "InsertarNmProva: el elemento 0 (COD_EMPR) debe ser un entero y es de tipo Double.")},
         {"an unassigned element", kProva, changed(periodPayload(), {{12, rtl::Variant()}}),
          QStringLiteral("InsertarNmProva: el elemento 12 (COD_CCOS) no tiene valor.")},
         {"sequence 0", kAplva, changed(deferralPayload(), {{5, rtl::Variant(0.0)}}),
-         QStringLiteral("InsertarNmAplva: el elemento 5 (SEC_APLA) debe ser un entero de 1 a 32767 y es 0.")},
+         QStringLiteral(
+             "InsertarNmAplva: el elemento 5 (SEC_APLA) debe ser un entero de 1 a 32767 y es 0.")},
         {"more days than pending", kProva, changed(periodPayload(), {{7, rtl::Variant(11.0)}}),
-         QStringLiteral("Los días a programar (11) superan los días pendientes (10) del período 2.")},
-        {"more deferred days than pending", kAplva, changed(deferralPayload(), {{6, rtl::Variant(7.0)}}),
-         QStringLiteral("Los días a programar (7) superan los días pendientes (6) del aplazamiento 1 del período 1.")},
-        {"no day pending, so no last day", kProva, changed(periodPayload(), {{9, rtl::Variant::FromDate(0)}}),
-         QStringLiteral("Falta la fecha final de disfrute: no se calculó porque el registro no tiene al "
-                        "menos un día pendiente.")},
+         QStringLiteral(
+             "Los días a programar (11) superan los días pendientes (10) del período 2.")},
+        {"more deferred days than pending", kAplva,
+         changed(deferralPayload(), {{6, rtl::Variant(7.0)}}),
+         QStringLiteral("Los días a programar (7) superan los días pendientes (6) del aplazamiento "
+                        "1 del período 1.")},
+        {"no day pending, so no last day", kProva,
+         changed(periodPayload(), {{9, rtl::Variant::FromDate(0)}}),
+         QStringLiteral(
+             "Falta la fecha final de disfrute: no se calculó porque el registro no tiene al "
+             "menos un día pendiente.")},
         {"last day before the first", kAplva, changed(deferralPayload(), {{8, date(2025, 8, 31)}}),
-         QStringLiteral("La fecha final de disfrute (31/08/2025) es anterior a la inicial (01/09/2025).")},
+         QStringLiteral(
+             "La fecha final de disfrute (31/08/2025) es anterior a la inicial (01/09/2025).")},
         {"no payment date", kProva, changed(periodPayload(), {{10, rtl::Variant::FromDate(0)}}),
          QStringLiteral("Falta la fecha de pago.")},
         {"no user", kProva, changed(periodPayload(), {{11, rtl::Variant(QStringLiteral("  "))}}),
          QStringLiteral("Falta el código del usuario.")},
-        {"not a deferral type", kAplva, changed(deferralPayload(), {{11, rtl::Variant(QStringLiteral("C"))}}),
+        {"not a deferral type", kAplva,
+         changed(deferralPayload(), {{11, rtl::Variant(QStringLiteral("C"))}}),
          QStringLiteral("El tipo de interrupción C no es de un aplazamiento (A o I).")},
-        {"unknown contract", kProva, changed(periodPayload(), {{2, rtl::Variant(QStringLiteral("X-9"))}}),
+        {"unknown contract", kProva,
+         changed(periodPayload(), {{2, rtl::Variant(QStringLiteral("X-9"))}}),
          QStringLiteral("No existe el contrato X-9 del empleado 1001 en la empresa 1.")},
         {"unknown deferral", kAplva, changed(deferralPayload(), {{5, rtl::Variant(9.0)}}),
          QStringLiteral("No existe el aplazamiento 9 del período 1 del empleado 1001.")},
@@ -302,14 +363,20 @@ TEST_P(VacationFunctionsTest, EveryRefusalAnswersWhyAndStoresNothing)
          changed(periodPayload(), {{8, date(2025, 12, 15)}, {9, date(2025, 12, 26)}}),
          appserver::kOverlapMessage.toString()},
         {"the same period under the other contract", kProva,
-         changed(third, {{2, rtl::Variant(QStringLiteral("C-2"))}, {8, date(2026, 1, 5)}, {9, date(2026, 1, 23)}}),
+         changed(third, {{2, rtl::Variant(QStringLiteral("C-2"))},
+                         {8, date(2026, 1, 5)},
+                         {9, date(2026, 1, 23)}}),
          QStringLiteral("El período 3 ya tiene vacaciones programadas.")},
         {"a new period that is not a year", kProva,
-         changed(periodPayload(), {{3, rtl::Variant(4.0)}, {5, date(2024, 7, 1)}, {6, date(2025, 3, 31)}}),
-         QStringLiteral("El período del 01/07/2024 al 31/03/2025 no existe y no es un período proyectado de un año.")},
+         changed(periodPayload(),
+                 {{3, rtl::Variant(4.0)}, {5, date(2024, 7, 1)}, {6, date(2025, 3, 31)}}),
+         QStringLiteral("El período del 01/07/2024 al 31/03/2025 no existe y no es un período "
+                        "proyectado de un año.")},
         {"a new period over an accrued one", kProva,
-         changed(periodPayload(), {{3, rtl::Variant(4.0)}, {5, date(2024, 1, 1)}, {6, date(2024, 12, 31)}}),
-         QStringLiteral("El período proyectado del 01/01/2024 al 31/12/2024 se cruza con el período 3 del empleado.")},
+         changed(periodPayload(),
+                 {{3, rtl::Variant(4.0)}, {5, date(2024, 1, 1)}, {6, date(2024, 12, 31)}}),
+         QStringLiteral("El período proyectado del 01/01/2024 al 31/12/2024 se cruza con el "
+                        "período 3 del empleado.")},
     };
     const QString before = state();
     for (const Case& c : cases) {
@@ -336,7 +403,8 @@ TEST_P(VacationFunctionsTest, TwoClientsSendingThePeriodAtOnceStoreItOnce)
             {
                 appserver::MNmPvacaServer server(openConnection());
                 rtl::Variant payload = periodPayload();
-                payload.setAt(2, rtl::Variant(i == 0 ? QStringLiteral("C-1") : QStringLiteral("C-2")));
+                payload.setAt(2,
+                              rtl::Variant(i == 0 ? QStringLiteral("C-1") : QStringLiteral("C-2")));
                 payload.setAt(3, rtl::Variant(static_cast<double>(sec)));
                 payload.setAt(5, rtl::Variant::FromDate(EncodeDate(2020 + sec, 7, 1)));
                 payload.setAt(6, rtl::Variant::FromDate(EncodeDate(2021 + sec, 6, 30)));
@@ -353,10 +421,16 @@ TEST_P(VacationFunctionsTest, TwoClientsSendingThePeriodAtOnceStoreItOnce)
         EXPECT_EQ(answers[0].code + answers[1].code, 1)
             << answers[0].message.toStdString() << " / " << answers[1].message.toStdString();
         const Answer& refused = answers[0].code == 1 ? answers[0] : answers[1];
-        EXPECT_EQ(refused.message, QStringLiteral("El período %1 ya tiene vacaciones programadas.").arg(sec));
-        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM NM_PROVA WHERE SEC_EMPL = %1").arg(sec)).toInt(), 1);
-        EXPECT_EQ(scalar(QStringLiteral("SELECT DIA_TOMT FROM NM_VACAC WHERE SEC_EMPL = %1").arg(sec)).toDouble(),
-                  sec == 2 ? 15 : 10);
+        EXPECT_EQ(refused.message,
+                  QStringLiteral("El período %1 ya tiene vacaciones programadas.").arg(sec));
+        EXPECT_EQ(
+            scalar(QStringLiteral("SELECT COUNT(*) FROM NM_PROVA WHERE SEC_EMPL = %1").arg(sec))
+                .toInt(),
+            1);
+        EXPECT_EQ(
+            scalar(QStringLiteral("SELECT DIA_TOMT FROM NM_VACAC WHERE SEC_EMPL = %1").arg(sec))
+                .toDouble(),
+            sec == 2 ? 15 : 10);
     }
 }
 
