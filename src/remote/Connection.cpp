@@ -30,6 +30,8 @@ void Connection::setServerName(const QString& name)
 
 void Connection::setSession(const SessionValues& session)
 {
+    if (session == m_session)
+        return;
     close();
     m_session = session;
 }

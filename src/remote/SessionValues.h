@@ -22,6 +22,8 @@ struct SessionValues {
     QString company;
     QString parameters;
     QString clientVersion;
+
+    friend bool operator==(const SessionValues&, const SessionValues&) = default;
 };
 
 }  // namespace remote

@@ -69,6 +69,10 @@ TEST_F(ConnectionTest, ChangingIdentityOrSessionDisconnects)
     EXPECT_FALSE(m_connection.connected());
     m_connection.setConnected(true);
     m_connection.setSession({});
+    EXPECT_TRUE(m_connection.connected()) << "the same session is no change";
+    SessionValues other;
+    other.user = QStringLiteral("OTRO");
+    m_connection.setSession(other);
     EXPECT_FALSE(m_connection.connected());
     m_connection.open();
     EXPECT_EQ(m_created, 3) << "each reconnection starts a new server";
