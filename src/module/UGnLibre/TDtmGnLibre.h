@@ -430,6 +430,88 @@ public:
     void DiviPol(remote::Connection& pDComConnection, db::DataSet& pDataSet,
                  const QList<rtl::Variant>& pValores, const QStringList& pCampos);
 
+    // ---- Flag files (Banderas.cpp) -----------------------------------------
+    // Markers a process writes while it runs, each a line of a text file on
+    // the workstation and a row of GN_DLOGF numbered by GenerarRMT(gDataIB).
+    // The rows carry the error log's company, log number, user, program and
+    // process date, so a server-mode start of the log comes first when they
+    // matter. Rows and counter are written on DBGnLibre, whatever a later
+    // start binds the log's queries to.
+
+    // Creates the folder of pStArchivoBanderas with its parents; binds every
+    // query of the data module to pDataBase; makes the flag query on
+    // DBGnLibre (in place of one an earlier start left); fills a blank
+    // program code with the running program's file name without ".exe" and
+    // a blank user code with pStCodUsua; sets the process date and gDataIB.
+    // Then opens the flag file for appending (created when missing, so a
+    // process restarted the same day keeps its earlier flags; one an earlier
+    // start left open is closed first) and holds it exclusively: ArchivoenUso
+    // answers true for it until CerrarBanderas. Raises rtl::EInOutError
+    // "Error de E/S: ..." naming the file when the folder cannot be made,
+    // the file cannot be opened or another process holds it; the flag log
+    // is then not open.
+    void InicBanderas(const QString& pStArchivoBanderas, OMorvatOPR::LvDatabase& pDataBase,
+                      const QString& pStCodUsua, rtl::DateTime pDtFecProc);
+    // Writes pStMenBand and CR LF to the flag file in the system's encoding,
+    // then numbers the flag and inserts its row (ACT_HORA the clock's time)
+    // in one transaction, so a failure keeps neither. Raises
+    // rtl::EInOutError when the flag log is not open or the line cannot be
+    // written, before anything reaches the database; a database failure
+    // after the line was written, unchanged.
+    void GenerarBandera(const QString& pStMenBand);
+    // Closes (and so releases) the flag file and frees the flag query;
+    // harmless when the log is not open. The times are not used.
+    void CerrarBanderas(rtl::DateTime pDtHorInic, rtl::DateTime pDtHorFina);
+    // The flag file is open: set by InicBanderas, cleared by CerrarBanderas.
+    bool gBoBanderasAbierto = false;
+    // The counter request of the flags: company (16-bit), "GN_DLOGF",
+    // "RMT_FLAG"; Empty until InicBanderas.
+    rtl::Variant gDataIB;
+
+    // ---- Row counters (Contadores.cpp) -------------------------------------
+    // The next number of a numbered table for a company. pDataIn is a
+    // variant array: element 0 the company (as an integer, cut to 16 bits),
+    // 1 the table, 2 its number column. The number is one above the larger
+    // of the counter row in GN_CORMT (one per company and upper-cased table
+    // name) and the highest number the company's rows of the table use; the
+    // counter row is created, or updated, with it. Reading and writing the
+    // counter are one transaction on DBGnLibre that locks the counter row
+    // (the caller's transaction when one is open there), so callers in any
+    // process or connection get distinct, increasing numbers.
+    // Raises, before any statement runs, rtl::EDatabaseError "Nombre de
+    // tabla inválido para GenerarRMT: ..." (or "de columna") for a name that
+    // is not a plain identifier (an ASCII letter, then letters, digits or
+    // "_") and rtl::EVariantError for pDataIn without three elements from 0;
+    // rtl::EDatabaseError when the counter is at the 32-bit maximum; and
+    // database failures unchanged, after rolling back its own transaction
+    // (a caller's transaction is the caller's to end).
+    std::int32_t GenerarRMT(const rtl::Variant& pDataIn);
+
+    // ---- File names (SecuenciasArchivo.cpp) --------------------------------
+    // A file is in use when another open of it holds the exclusive advisory
+    // lock (BloqueoArchivo.h), as the flag log's file does, or when it
+    // cannot be opened for reading and writing at all (no permission, a
+    // folder).
+
+    // A free numbered variant of pStFileName: its folder, base name, "_", a
+    // number of at least three digits from 001 up, its extension
+    // ("/datos/Nomina.txt" gives "/datos/Nomina_001.txt"; a name without
+    // extension gets the number at its end). The first that does not exist,
+    // or with pBoUseExist one that exists and is not in use. Raises
+    // rtl::EInOutError when 001 to 999 are all taken.
+    QString GenerarSecuenciaArchivo(const QString& pStFileName, bool pBoUseExist) const;
+    // pStFileName, a random number from 000 to 099, ".", pStFileExt, into
+    // pStArchivoError: a name that does not exist, or an existing file that
+    // opens for writing and is not in use. The draws are seeded from the
+    // clock (setClock), so a pinned clock draws the same names. Raises
+    // rtl::EInOutError after 1,000 draws found none, pStArchivoError
+    // unchanged.
+    void GenerarSecuenciaArchivo(const QString& pStFileName, const QString& pStFileExt,
+                                 QString& pStArchivoError) const;
+    // Whether pStFileName exists and cannot be opened exclusively for
+    // reading and writing. A missing file is not in use.
+    bool ArchivoenUso(const QString& pStFileName) const;
+
 private:
     // Messages are cut to this many UTF-16 units where they are listed or
     // inserted.
@@ -463,6 +545,11 @@ private:
     void asignarClaveLog(OMorvatOPR::LvQuery& pQry) const;
     int contarFilasLog();
     direct::Database* conexionLog() const;
+    // GenerarRMT's number for pDataIn, drawn in a transaction in which
+    // pDespues then runs with it: the caller's on DBGnLibre, or one of its
+    // own, committed after pDespues.
+    std::int32_t numerarEnTransaccion(const rtl::Variant& pDataIn,
+                                      const std::function<void(std::int32_t)>& pDespues);
 
     Clock m_clock;
 
@@ -479,4 +566,6 @@ private:
     OMorvatOPR::LvClientDataSet* m_qryDpto = nullptr;
     OMorvatOPR::LvClientDataSet* m_qryMpio = nullptr;
     OMorvatOPR::LvClientDataSet* m_qryLoca = nullptr;
+    QFile gTxArcBand;
+    OMorvatOPR::LvQuery* gQrTemporalB = nullptr;  // owned by DBGnLibre
 };
