@@ -5,6 +5,8 @@
 #include "db/ClientDataSet.h"
 #include "db/Field.h"
 #include "db/FieldDef.h"
+#include "module/UGnLibre/TDtmGnLibre.h"
+#include "rtl/DateTime.h"
 
 using namespace Qt::StringLiterals;
 
@@ -56,6 +58,20 @@ Estado PanelTest::estado() const
     return {m_panel.info->caption(),    m_panel.tiempo->caption(), m_panel.itemActual->caption(),
             m_panel.desProc->caption(), m_panel.barra->maxValue(), m_panel.barra->progress(),
             m_panel.barra->foreColor()};
+}
+
+rtl::DateTime PanelTest::refrescarHaceUnaHora(
+    const std::function<void(rtl::DateTime inicio)>& refresco)
+{
+    const TDtmGnLibre libreria(nullptr);
+    const rtl::DateTime inicio = rtl::Now() - (3600 + 5 * 60 + 30) / 86400.0;
+    const QString antes = libreria.TimeEllapsed(inicio, rtl::Now());
+    refresco(inicio);
+    const QString despues = libreria.TimeEllapsed(inicio, rtl::Now());
+    EXPECT_TRUE(antes.startsWith(u"0D:1H:5M:3"_s)) << antes.toStdString();
+    EXPECT_TRUE(m_panel.tiempo->caption() == antes || m_panel.tiempo->caption() == despues)
+        << m_panel.tiempo->caption().toStdString();
+    return inicio;
 }
 
 void PanelTest::llenarLocal(const Fila& fila, const QStringList& sin)

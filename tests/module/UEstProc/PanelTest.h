@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -71,6 +72,10 @@ protected:
     void actualizar(remote::Connection* conexion, std::int16_t empresa, std::int32_t sesion,
                     rtl::DateTime inicio = 0);
     Estado estado() const;
+    // Runs `refresco` with a start 1 h 5 min 30 s ago and checks that the
+    // elapsed-time label then reads the span from it to a moment of the
+    // refresh (TDtmGnLibre::TimeEllapsed); answers the start.
+    rtl::DateTime refrescarHaceUnaHora(const std::function<void(rtl::DateTime inicio)>& refresco);
 
     // Makes the local table of the monitor hold exactly `fila`, with every
     // register field but those named in `sin`.

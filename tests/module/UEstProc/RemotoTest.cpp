@@ -11,7 +11,6 @@
 #include "PanelTest.h"
 #include "appserver/MNmPvaca/MNmPvacaServer.h"
 #include "appserver/MNmPvaca/Seeder.h"
-#include "module/UGnLibre/TDtmGnLibre.h"
 #include "packages/OMorvatOPR/LvClientDataSet.h"
 #include "packages/OMorvatOPR/LvDCOMConnection.h"
 #include "remote/ServerRegistry.h"
@@ -139,14 +138,8 @@ protected:
 
 TEST_F(RemotoTest, ShowsTheLatestRowOfTheCompanyAndSessionPausesAndStartsTheTimer)
 {
-    const TDtmGnLibre libreria(nullptr);
-    const rtl::DateTime inicio = rtl::Now() - (3600 + 5 * 60 + 30) / 86400.0;
-    const QString antes = libreria.TimeEllapsed(inicio, rtl::Now());
-    refrescar(m_conexion.get(), kSesion, inicio);
-    const QString despues = libreria.TimeEllapsed(inicio, rtl::Now());
-
-    EXPECT_TRUE(m_panel.tiempo->caption() == antes || m_panel.tiempo->caption() == despues)
-        << m_panel.tiempo->caption().toStdString();
+    const rtl::DateTime inicio = refrescarHaceUnaHora(
+        [this](rtl::DateTime desde) { refrescar(m_conexion.get(), kSesion, desde); });
     // 120 of 200 is past the half: green falls by the step of 150 items.
     const Estado mostrado{
         u"1001 PEREZ ANA"_s, m_panel.tiempo->caption(), u"120 de 200"_s, u"Liquidando"_s, 200, 120,

@@ -8,7 +8,6 @@
 
 #include "PanelTest.h"
 #include "db/ClientDataSet.h"
-#include "module/UGnLibre/TDtmGnLibre.h"
 #include "rtl/DateTime.h"
 #include "rtl/Exception.h"
 #include "vcl/Timer.h"
@@ -89,14 +88,8 @@ TEST_F(LocalTest, ARowShowsEmployeeElapsedTimeStepAndItemsAndMayRaiseTheTotal)
 {
     armar(150, true);
     llenarLocal({1001, u"  PEREZ ANA  "_s, 200, u"  Liquidando  "_s, 30});
-    const TDtmGnLibre libreria(nullptr);
-    const rtl::DateTime inicio = rtl::Now() - (3600 + 5 * 60 + 30) / 86400.0;
-    const QString antes = libreria.TimeEllapsed(inicio, rtl::Now());
-    actualizar(nullptr, 1, 666, inicio);
-    const QString despues = libreria.TimeEllapsed(inicio, rtl::Now());
-    ASSERT_TRUE(antes.startsWith(u"0D:1H:5M:3"_s)) << antes.toStdString();
-    EXPECT_TRUE(m_panel.tiempo->caption() == antes || m_panel.tiempo->caption() == despues)
-        << m_panel.tiempo->caption().toStdString();
+    const rtl::DateTime inicio =
+        refrescarHaceUnaHora([this](rtl::DateTime desde) { actualizar(nullptr, 1, 666, desde); });
     const Estado mostrado{
         u"1001 PEREZ ANA"_s, m_panel.tiempo->caption(), u"30 de 200"_s, u"Liquidando"_s, 200, 30,
         QColor(3, 255, 0)};
