@@ -11,6 +11,8 @@
 #include <functional>
 
 #include "module/UGnLibre/GnLibreTipos.h"
+#include "report/Document.h"
+#include "report/Report.h"
 #include "rtl/DateTime.h"
 #include "rtl/Variant.h"
 
@@ -512,6 +514,51 @@ public:
     // reading and writing. A missing file is not in use.
     bool ArchivoenUso(const QString& pStFileName) const;
 
+    // ---- Error report: texts its caller sets -------------------------------
+    // The report's title and the definition line under it; a process form
+    // sets them at its creation. Empty when the data module is created.
+    QString gStTituloRpt;
+    QString gStRptDefinicion;
+
+    // ---- Error report (ReporteErrores.cpp) ---------------------------------
+    // RptErrores prints a run's messages on Letter paper: first the local
+    // list CdsRptErrores, then the session's GN_DLOGE rows (QryGnDloge),
+    // every odd line of each on light grey, markup <b> <i> <u> <br> shown as
+    // styles and any other tag as text. The page header shows the current
+    // row of the company dataset (logo from BMP_REPO in any format Qt reads,
+    // empty when the blob is none; name, "NIT: ", title, definition line)
+    // with page, date and time; the footer the log's program and user.
+
+    // Binds the report dataset "QryGnEmpre" to pQryGnEmpre (not owned; it
+    // must stay open while the report is shown), opens QryGnDloge on
+    // pQryGnEmpre's remote server for the log's company and the session
+    // pInSessionID, prepares the report (dated by the clock, see setClock)
+    // and shows it through vcl::Dialogs::current(). The log's company is
+    // gSmCodigoEmpresa when a server-mode start set it (not 0); otherwise
+    // COD_EMPR of pQryGnEmpre's current row, the company the caller's run
+    // wrote for. CdsRptErrores prints as it stands (opened empty when it
+    // was never started). pBoCliente is accepted and changes nothing.
+    // Raises what opening QryGnDloge raises (the provider's or the
+    // server's failure), rtl::EDatabaseError when the company is read from
+    // a pQryGnEmpre that is closed or has no COD_EMPR, and
+    // report::ETemplateError when the header cannot read a closed
+    // pQryGnEmpre; the report is then not shown.
+    void GenerarRptError(std::int32_t pInSessionID, OMorvatOPR::LvClientDataSet& pQryGnEmpre,
+                         bool pBoCliente);
+    // The report's value event: "gStCodUsua" the log's user, "gStNomProg"
+    // its program gStCodProg, "gStTituloReporte" gStTituloRpt (a title of
+    // exactly one blank gives "Reporte Errores"), "gStRptDefinicion"
+    // gStRptDefinicion. Names compare exactly; any other leaves Value.
+    void RptErroresGetValue(const QString& VarName, rtl::Variant& Value) const;
+    // The report component: its template, bindings and value event.
+    report::Report& RptErrores();
+    // The pages GenerarRptError last prepared and showed; none before.
+    const report::Document& PaginasRptErrores() const;
+    // The session's rows of GN_DLOGE, served by the provider "DtsPGnDloge"
+    // with the parameters PSM_COD_EMPR, PIN_RMT_LOGP and PST_COD_PROG (left
+    // unassigned: every program).
+    OMorvatOPR::LvClientDataSet& QryGnDloge() const;
+
 private:
     // Messages are cut to this many UTF-16 units where they are listed or
     // inserted.
@@ -568,4 +615,14 @@ private:
     OMorvatOPR::LvClientDataSet* m_qryLoca = nullptr;
     QFile gTxArcBand;
     OMorvatOPR::LvQuery* gQrTemporalB = nullptr;  // owned by DBGnLibre
+
+    // The error report's components, made with the data module; the report
+    // is bound to the local list and QryGnDloge when it is generated.
+    OMorvatOPR::LvClientDataSet* crearQryGnDloge();
+    report::Report crearRptErrores();
+    std::int16_t empresaRptErrores(const db::DataSet& pQryGnEmpre) const;
+    QString tituloRptErrores() const;
+    OMorvatOPR::LvClientDataSet* m_qryGnDloge = crearQryGnDloge();
+    report::Report m_rptErrores = crearRptErrores();
+    report::Document m_paginasRptErrores;
 };
