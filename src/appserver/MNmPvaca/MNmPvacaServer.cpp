@@ -4,6 +4,7 @@
 #include "appserver/MNmPvaca/EjecutarSql.h"
 #include "appserver/MNmPvaca/RemoteAnswer.h"
 #include "appserver/MNmPvaca/Schema.h"
+#include "appserver/MNmPvaca/SessionNumbers.h"
 #include "appserver/MNmPvaca/VacationPayload.h"
 #include "appserver/MNmPvaca/VacationScheduler.h"
 #include "direct/ConnectionSpec.h"
@@ -41,6 +42,10 @@ constexpr Method kMethods[] = {
     {u"DiviPol", 3,
      [](MNmPvacaServer& server, std::span<rtl::Variant> args) {
          return diviPol(server.database(), args[0], args[1], args[2]);
+     }},
+    {u"ObtenerSesion", 0,
+     [](MNmPvacaServer& server, std::span<rtl::Variant>) {
+         return obtenerSesion(server.database());
      }},
     {u"InsertarNmProva", 3, scheduleVacation<readPeriodPayload>},
     {u"InsertarNmAplva", 3, scheduleVacation<readDeferralPayload>},

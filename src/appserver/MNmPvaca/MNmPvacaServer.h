@@ -27,6 +27,7 @@ namespace appserver {
 //    time, a Date variant.
 //  - "EjecutarSQL" (request, data, message): EjecutarSql.h.
 //  - "DiviPol" (codes, names, message): DiviPol.h.
+//  - "ObtenerSesion" (no arguments): a new session number, SessionNumbers.h.
 //  - "InsertarNmProva" and "InsertarNmAplva" (payload, result, message):
 //    check the payload (VacationPayload.h) and schedule the vacation
 //    (VacationScheduler.h). They answer the Integer 0 with an empty message
