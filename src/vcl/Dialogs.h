@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "rtl/DateTime.h"
-#include "vcl/PreviewDocument.h"
+#include "report/Document.h"
 #include "vcl/Qbe.h"
 
 namespace vcl {
@@ -76,7 +76,7 @@ public:
     virtual std::optional<QList<QbeCondition>> queryByExample(const QList<QbeField>& fields,
                                                               const QString& caption) = 0;
     // Shows the document's pages until the user closes the preview.
-    virtual void showReportPreview(const PreviewDocument& document) = 0;
+    virtual void showReportPreview(const report::Document& document) = 0;
 
     // Plain message box (no icon, OK) captioned with the application's title.
     void showMessage(const QString& text);

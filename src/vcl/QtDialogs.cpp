@@ -3,14 +3,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
-#include <QPainter>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QPushButton>
 
 #include <array>
 #include <utility>
 
+#include "report/preview/PreviewWindow.h"
 #include "vcl/DatePickerDialog.h"
 #include "vcl/QbeDialog.h"
 
@@ -94,26 +92,9 @@ std::optional<QList<QbeCondition>> QtDialogs::queryByExample(const QList<QbeFiel
     return dialog.conditions();
 }
 
-void QtDialogs::showReportPreview(const PreviewDocument& document)
+void QtDialogs::showReportPreview(const report::Document& document)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(document.title());
-    printer.setPageLayout(document.pageLayout());
-    printer.setFullPage(true);
-    QPrintPreviewDialog preview(&printer, dialogParent());
-    preview.setWindowTitle(document.title());
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                     [&document](QPrinter* target) {
-                         QPainter painter(target);
-                         const QRectF paper = target->paperRect(QPrinter::DevicePixel);
-                         for (int page = 0; page < document.pageCount(); ++page) {
-                             if (page > 0)
-                                 target->newPage();
-                             painter.save();
-                             document.paintPage(page, painter, paper);
-                             painter.restore();
-                         }
-                     });
+    report::PreviewWindow preview(document, nullptr, dialogParent());
     preview.exec();
 }
 

@@ -14,7 +14,7 @@ public:
     std::optional<rtl::DateTime> pickDate(rtl::DateTime initial, const QString& caption) override;
     std::optional<QList<QbeCondition>> queryByExample(const QList<QbeField>& fields,
                                                       const QString& caption) override;
-    void showReportPreview(const PreviewDocument& document) override;
+    void showReportPreview(const report::Document& document) override;
 };
 
 }  // namespace vcl

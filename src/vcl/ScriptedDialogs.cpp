@@ -107,7 +107,7 @@ std::optional<QList<QbeCondition>> ScriptedDialogs::queryByExample(const QList<Q
     return answer;
 }
 
-void ScriptedDialogs::showReportPreview(const PreviewDocument& document)
+void ScriptedDialogs::showReportPreview(const report::Document& document)
 {
     const QString pages = QString::number(document.pageCount());
     record({DialogKind::ReportPreview, document.title(), pages, DialogIcon::None, {}}, {});

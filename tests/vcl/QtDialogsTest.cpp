@@ -6,10 +6,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPainter>
-#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QTimer>
 
@@ -17,6 +13,7 @@
 
 #include "rtl/DateTime.h"
 #include "rtl/FormatSettings.h"
+#include "report/preview/PreviewWindow.h"
 #include "vcl/DatePickerDialog.h"
 #include "vcl/QbeDialog.h"
 #include "vcl/QtDialogs.h"
@@ -60,24 +57,6 @@ QPushButton* buttonWithText(QMessageBox& box, const QString& text)
     return nullptr;
 }
 
-class PagesCounted : public vcl::PreviewDocument {
-public:
-    QString title() const override { return u"Reporte de Errores de MNmPvaca"_s; }
-    int pageCount() const override { return 3; }
-    QPageLayout pageLayout() const override
-    {
-        return QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
-                           QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
-    }
-    void paintPage(int index, QPainter& painter, const QRectF& paper) const override
-    {
-        painted.push_back(index);
-        sheets.push_back(paper);
-        painter.drawText(paper, Qt::AlignCenter, QString::number(index + 1));
-    }
-    mutable std::vector<int> painted;
-    mutable std::vector<QRectF> sheets;
-};
 
 }  // namespace
 
@@ -171,20 +150,17 @@ TEST(QtDialogs, QueryByExampleRefusesABadValueAndAnswersTheCorrectedOne)
     EXPECT_EQ(dialogs.queryByExample(fields, {}), std::nullopt);
 }
 
-TEST(QtDialogs, ReportPreviewPaintsEveryPageOnTheWholeSheet)
+TEST(QtDialogs, ReportPreviewOpensTheEnginesPreviewOnTheDocument)
 {
     vcl::QtDialogs dialogs;
-    PagesCounted document;
-    whenModal<QPrintPreviewDialog>([&](QPrintPreviewDialog& preview) {
+    const report::Document document(u"Reporte de Errores de MNmPvaca"_s, QSizeF(215.9, 279.4),
+                                    QMarginsF(10, 10, 10, 10), std::vector<report::DocumentPage>(3));
+    int pagesShown = -1;
+    whenModal<report::PreviewWindow>([&](report::PreviewWindow& preview) {
         EXPECT_EQ(preview.windowTitle(), document.title());
+        pagesShown = preview.document().pageCount();
         preview.reject();
     });
     dialogs.showReportPreview(document);
-    ASSERT_GE(document.painted.size(), 3u);
-    EXPECT_EQ(std::vector<int>(document.painted.begin(), document.painted.begin() + 3),
-              (std::vector<int>{0, 1, 2}));
-    // Letter is 8.5 x 11 inches whatever the resolution.
-    const QRectF sheet = document.sheets.front();
-    EXPECT_EQ(sheet.topLeft(), QPointF(0, 0));
-    EXPECT_NEAR(sheet.height() / sheet.width(), 11.0 / 8.5, 0.01);
+    EXPECT_EQ(pagesShown, 3);
 }

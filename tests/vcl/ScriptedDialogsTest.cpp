@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
-#include <QPageLayout>
-#include <QPageSize>
 #include <QTextStream>
 
 #include <functional>
@@ -21,16 +19,11 @@ using vcl::DialogKind;
 
 namespace {
 
-class TwoPages : public vcl::PreviewDocument {
-public:
-    QString title() const override { return u"Reporte de Errores de MNmPvaca"_s; }
-    int pageCount() const override { return 2; }
-    QPageLayout pageLayout() const override
-    {
-        return QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF());
-    }
-    void paintPage(int, QPainter&, const QRectF&) const override {}
-};
+report::Document twoPages()
+{
+    return report::Document(u"Reporte de Errores de MNmPvaca"_s, QSizeF(215.9, 279.4), QMarginsF(),
+                            std::vector<report::DocumentPage>(2));
+}
 
 const QList<vcl::QbeField> kContractFields = {
     {u"cod_empl"_s, u"Identificación"_s, db::FieldType::Float},
@@ -165,7 +158,7 @@ TEST(ScriptedDialogs, DatePickersAndPreviewsAreRecorded)
     rtl::ScopedFormatSettings pinned(rtl::FormatSettings::spanishColombia());
     vcl::ScriptedDialogs dialogs;
     dialogs.pickDate(rtl::EncodeDate(2024, 3, 15), u"FEC_INDI"_s);
-    dialogs.showReportPreview(TwoPages());
+    dialogs.showReportPreview(twoPages());
     ASSERT_EQ(dialogs.calls().size(), 2);
     EXPECT_EQ(dialogs.calls()[0].kind, DialogKind::DatePicker);
     EXPECT_EQ(dialogs.calls()[0].caption, u"FEC_INDI"_s);

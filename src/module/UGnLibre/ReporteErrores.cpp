@@ -6,7 +6,6 @@
 #include "report/PagePainter.h"
 #include "report/Template.h"
 #include "vcl/Dialogs.h"
-#include "vcl/PreviewDocument.h"
 
 using namespace Qt::StringLiterals;
 
@@ -144,22 +143,6 @@ constexpr CampoDloge kCamposDloge[] = {
     {u"TXT_ERRO", db::FieldType::Memo, 0, false},
 };
 
-// The prepared pages as the dialog service shows them.
-class PaginasEnVistaPrevia final : public vcl::PreviewDocument {
-public:
-    explicit PaginasEnVistaPrevia(const report::Document& documento) : m_documento(documento) {}
-
-    QString title() const override { return m_documento.title(); }
-    int pageCount() const override { return m_documento.pageCount(); }
-    QPageLayout pageLayout() const override { return m_documento.pageLayout(); }
-    void paintPage(int index, QPainter& painter, const QRectF& paper) const override
-    {
-        report::paintPage(m_documento, index, painter, paper);
-    }
-
-private:
-    const report::Document& m_documento;
-};
 
 }  // namespace
 
@@ -250,5 +233,5 @@ void TDtmGnLibre::GenerarRptError(std::int32_t pInSessionID,
     plantilla.title = tituloRptErrores();
     m_rptErrores.setReportTemplate(std::move(plantilla));
     m_paginasRptErrores = m_rptErrores.prepare(m_clock());
-    vcl::Dialogs::current().showReportPreview(PaginasEnVistaPrevia(m_paginasRptErrores));
+    vcl::Dialogs::current().showReportPreview(m_paginasRptErrores);
 }
