@@ -23,10 +23,31 @@
  *   belong to the module: they stay valid while the library is loaded and
  *   must not be freed or changed.
  *
- *   Calling order. The identity functions and the string allocator may be
- *   called at any time, also before a load.
+ *   Counted strings (CambiarTamanoW only): the host framework's
+ *   reference-counted string, passed as a pointer to its characters, which
+ *   are preceded by code page (16 bits), element size (16 bits), reference
+ *   count (32 bits) and length in characters (32 bits). The module reads it
+ *   and never changes its reference count.
  *
- *   Failures. No C++ exception crosses this interface.
+ *   Threads. The load, unload, resize and last-error functions are called on
+ *   the thread of the host's QApplication, which must exist before the
+ *   load: the module's window is a QWidget of the host's process.
+ *
+ *   Calling order. The identity functions and the string allocator may be
+ *   called at any time, also before a load. Then MvOpLoadDll or MvOpLoadDllW
+ *   once; CambiarTamano, CambiarTamanoW and CambiarAltura any number of
+ *   times while loaded; MvOpUnLoadDll once, before the library is released
+ *   (also after a load that failed: it destroys what that load created).
+ *   Out of order, nothing breaks: a resize without a load in place and an
+ *   unload without one do nothing; a second load while one is in place is
+ *   refused.
+ *
+ *   Failures. No C++ exception crosses this interface. A load that fails
+ *   returns 0; a resize whose text is no decimal integer leaves the size as
+ *   it was. Either way the reason, a Spanish text for the user, is kept
+ *   until the next call of a load, unload or resize function, each of which
+ *   first clears it: MvOpLastErrorW and MvOpLastError hand it out (empty
+ *   after a call that succeeded).
  */
 #ifndef DIZARUDO_H
 #define DIZARUDO_H
@@ -65,6 +86,43 @@ DIZARUDO_API void getServerPublicT(MvOpStr* result);
 DIZARUDO_API const MvOpChar* getServerGuidNetW(const MvOpChar** variable);
 DIZARUDO_API const MvOpChar* getServerNameNetW(const MvOpChar** variable);
 DIZARUDO_API const MvOpChar* getServerPublicTW(const MvOpChar** variable);
+
+/* The native window id of a QWidget (QWidget::winId()). */
+typedef uintptr_t MvOpHandle;
+
+/* Loads the module for one session: stores the session values, creates the
+ * module's objects and returns the native window id of its form, which the
+ * host finds with QWidget::find() and embeds; 0 when the load failed (see
+ * the last error). `ignored` is not used. The texts, in order: protocol
+ * ("local", or empty, for the in-process server), connection alias (a SQLite
+ * path or "sqlite:PATH", a postgresql:// URI or a PostgreSQL database name),
+ * server, user, password (kept in memory only), company code, free
+ * parameter text, and client version and date as "VERSION;DATE". */
+DIZARUDO_API MvOpHandle MvOpLoadDll(int32_t ignored, MvOpStr protocol, MvOpStr alias,
+                                    MvOpStr server, MvOpStr user, MvOpStr password, MvOpStr company,
+                                    MvOpStr parameters, MvOpStr clientVersion);
+DIZARUDO_API MvOpHandle MvOpLoadDllW(int32_t ignored, const MvOpChar* protocol,
+                                     const MvOpChar* alias, const MvOpChar* server,
+                                     const MvOpChar* user, const MvOpChar* password,
+                                     const MvOpChar* company, const MvOpChar* parameters,
+                                     const MvOpChar* clientVersion);
+
+/* Closes and destroys the form, then the module's data modules. */
+DIZARUDO_API void MvOpUnLoadDll(void);
+
+/* The host frame's new size in pixels, width first; negative counts as 0.
+ * CambiarTamanoW takes both as counted strings holding decimal integers
+ * (optional sign). CambiarAltura changes the height only. */
+DIZARUDO_API void CambiarTamano(int32_t width, int32_t height);
+DIZARUDO_API void CambiarTamanoW(const MvOpChar* width, const MvOpChar* height);
+DIZARUDO_API void CambiarAltura(int32_t height);
+
+/* Why the last load, unload or resize call failed; the empty text when it
+ * succeeded. The "W" flavour hands out the module's own zero-terminated
+ * text, valid until the next load, unload or resize call; the plain flavour
+ * a fresh copy in *result (what *result held is freed). */
+DIZARUDO_API const MvOpChar* MvOpLastErrorW(void);
+DIZARUDO_API void MvOpLastError(MvOpStr* result);
 
 #ifdef __cplusplus
 }
