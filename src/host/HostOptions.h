@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace host {
+
+// What morvat-host was asked to do:
+//
+//   morvat-host --db ALIAS [--server HOST] [--user USER] [--company CODE]
+//               [--params TEXT] [--module PATH] [--screenshot FILE.png]
+//
+// The password is never an option: it comes from MORVAT_PASSWORD or a
+// prompt, and a --db URI that carries one is refused.
+struct HostOptions {
+    QString alias;
+    QString server;
+    QString user;  // default: MORVAT_USER, else the login name
+    QString company;
+    QString parameters;
+    QString modulePath;  // default: ../lib/libDIzArudo.so beside the program
+    QString screenshot;  // empty: run interactively
+    QString helpText;    // set when --help was asked for; nothing else is then
+};
+
+// Reads the options (`arguments` includes the program name). Answers them,
+// or nothing after writing the reason, in one line, to `error`.
+std::optional<HostOptions> ParseHostOptions(const QStringList& arguments, QString& error);
+
+// The module beside a program in `programDir` (a build tree or an installed
+// prefix: bin/ next to lib/).
+QString DefaultModulePath(const QString& programDir);
+
+}  // namespace host

@@ -1,0 +1,61 @@
+#include "host/Password.h"
+
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QTextStream>
+
+#include <cstdio>
+
+#include <termios.h>
+#include <unistd.h>
+
+namespace host {
+
+namespace {
+
+constexpr const char* kVariable = "MORVAT_PASSWORD";
+
+QString promptText(const QString& user)
+{
+    return QStringLiteral("Contraseña de %1: ").arg(user);
+}
+
+QString fromTerminal(const QString& user)
+{
+    QTextStream out(stderr);
+    out << promptText(user) << Qt::flush;
+    termios saved{};
+    const bool quiet = tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (quiet) {
+        termios silent = saved;
+        silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
+    }
+    const QString line = QTextStream(stdin).readLine();
+    if (quiet)
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    out << '\n' << Qt::flush;
+    return line;
+}
+
+}  // namespace
+
+QString SessionPassword(bool needsLogin, bool interactive, const QString& user)
+{
+    if (qEnvironmentVariableIsSet(kVariable)) {
+        const QString password = qEnvironmentVariable(kVariable);
+        qunsetenv(kVariable);
+        return password;
+    }
+    if (!needsLogin)
+        return {};
+    if (isatty(STDIN_FILENO))
+        return fromTerminal(user);
+    if (interactive) {
+        return QInputDialog::getText(nullptr, QStringLiteral("Morvat"), promptText(user),
+                                     QLineEdit::Password);
+    }
+    return {};
+}
+
+}  // namespace host

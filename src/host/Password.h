@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace host {
+
+// The session's password. MORVAT_PASSWORD when it is set (and then removed
+// from the environment, so that no program started later inherits it);
+// otherwise, when the database asks for a login (`needsLogin`), a prompt:
+// on the terminal without echo when standard input is one, else in a dialog
+// when `interactive`. Without either it is empty, and the database's own
+// sources of a password apply (for PostgreSQL PGPASSWORD or ~/.pgpass).
+// The text is returned and shown nowhere.
+QString SessionPassword(bool needsLogin, bool interactive, const QString& user);
+
+}  // namespace host

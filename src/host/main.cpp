@@ -1,0 +1,137 @@
+// morvat-host: loads the vacation module, embeds its window and hands it the
+// session (see HostOptions.h for the options).
+#include <QApplication>
+#include <QDate>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTextStream>
+
+#include "direct/ConnectionSpec.h"
+#include "host/HostOptions.h"
+#include "host/HostWindow.h"
+#include "host/ModuleLibrary.h"
+#include "host/Password.h"
+#include "rtl/Exception.h"
+
+namespace {
+
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+void say(const QString& line)
+{
+    QTextStream(stderr) << "morvat-host: " << line << '\n';
+}
+
+bool hasDisplay()
+{
+    return !qEnvironmentVariable("QT_QPA_PLATFORM").isEmpty() ||
+           !qEnvironmentVariable("DISPLAY").isEmpty() ||
+           !qEnvironmentVariable("WAYLAND_DISPLAY").isEmpty();
+}
+
+// Refuses an alias that names no database, and a SQLite file that does not
+// exist: opening it would create an empty database instead of the one meant.
+direct::ConnectionSpec checkedDatabase(const host::HostOptions& options)
+{
+    const direct::ConnectionSpec spec =
+        direct::ConnectionSpec::parse(options.alias, options.server, options.user);
+    if (spec.driver() == direct::ConnectionSpec::Driver::Sqlite &&
+        !QFileInfo(spec.databaseName()).isFile()) {
+        throw rtl::Exception(
+            QStringLiteral("No existe la base de datos %1 (créela con morvat-seed).")
+                .arg(spec.databaseName()));
+    }
+    return spec;
+}
+
+// The client's version and the date of this program's build.
+QString clientVersion()
+{
+    const QDate built = QFileInfo(QCoreApplication::applicationFilePath()).lastModified().date();
+    return QStringLiteral("%1;%2").arg(QCoreApplication::applicationVersion(),
+                                       built.toString(QStringLiteral("dd/MM/yyyy")));
+}
+
+int saveScreenshot(host::HostWindow& window, const QString& file)
+{
+    QCoreApplication::processEvents();
+    const bool saved = window.grab().save(file, "PNG");
+    window.close();
+    if (!saved) {
+        say(QStringLiteral("No se pudo guardar la imagen %1.").arg(file));
+        return kFailed;
+    }
+    return 0;
+}
+
+int run(const host::HostOptions& options)
+{
+    const bool interactive = options.screenshot.isEmpty();
+    const direct::ConnectionSpec spec = checkedDatabase(options);
+
+    host::Session session;
+    session.protocol = QStringLiteral("local");
+    session.alias = options.alias;
+    session.server = options.server;
+    session.user = options.user;
+    session.company = options.company;
+    session.parameters = options.parameters;
+    session.clientVersion = clientVersion();
+    session.password = host::SessionPassword(
+        spec.driver() == direct::ConnectionSpec::Driver::PostgreSql, interactive,
+        spec.userName().isEmpty() ? options.user : spec.userName());
+
+    const QString modulePath = options.modulePath.isEmpty()
+                                   ? host::DefaultModulePath(QCoreApplication::applicationDirPath())
+                                   : options.modulePath;
+    host::ModuleLibrary module(modulePath);
+    host::HostWindow window(module);
+    const MvOpHandle handle = module.load(session);
+    session.password.clear();
+    window.embed(handle);
+    window.show();
+    if (!interactive)
+        return saveScreenshot(window, options.screenshot);
+    return QApplication::exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QString error;
+    const std::optional<host::HostOptions> options = host::ParseHostOptions(arguments, error);
+    if (!options) {
+        say(error);
+        return kUsage;
+    }
+    if (!options->helpText.isEmpty()) {
+        QTextStream(stdout) << options->helpText;
+        return 0;
+    }
+    if (!options->screenshot.isEmpty() && qEnvironmentVariable("QT_QPA_PLATFORM").isEmpty())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!hasDisplay()) {
+        say(
+            QStringLiteral("no hay pantalla (DISPLAY y WAYLAND_DISPLAY están vacías); "
+                           "use --screenshot ARCHIVO.png para dibujar la ventana sin ella."));
+        return kUsage;
+    }
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("morvat-host"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Morvat"));
+    QApplication::setApplicationVersion(QStringLiteral(MORVAT_VERSION));
+    try {
+        return run(*options);
+    } catch (const rtl::Exception& failure) {
+        say(failure.message());
+        if (options->screenshot.isEmpty())
+            QMessageBox::critical(nullptr, QStringLiteral("Morvat"), failure.message());
+        return kFailed;
+    }
+}
