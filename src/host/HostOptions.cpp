@@ -25,6 +25,28 @@ bool carriesPassword(const QString& alias)
     return (scheme == u"postgresql" || scheme == u"postgres") && !url.password().isEmpty();
 }
 
+struct ValueOption {
+    const char16_t* name;
+    const char16_t* valueName;
+    const char16_t* description;
+    QString HostOptions::*field;
+};
+
+constexpr ValueOption kValueOptions[] = {
+    {u"db", u"ALIAS",
+     u"Base de datos: archivo SQLite, URI postgresql:// (sin contraseña) o nombre de base "
+     u"PostgreSQL.",
+     &HostOptions::alias},
+    {u"server", u"SERVIDOR", u"Servidor PostgreSQL (equipo[:puerto]).", &HostOptions::server},
+    {u"user", u"USUARIO", u"Usuario de la sesión (a lo sumo 8 caracteres).", &HostOptions::user},
+    {u"company", u"CODIGO", u"Código de la empresa seleccionada al iniciar.",
+     &HostOptions::company},
+    {u"params", u"TEXTO", u"Texto de parámetros libres del proceso.", &HostOptions::parameters},
+    {u"module", u"RUTA", u"Ruta de libDIzArudo.so.", &HostOptions::modulePath},
+    {u"screenshot", u"ARCHIVO", u"Dibuja la ventana sin pantalla, la guarda como PNG y termina.",
+     &HostOptions::screenshot},
+};
+
 }  // namespace
 
 std::optional<HostOptions> ParseHostOptions(const QStringList& arguments, QString& error)
@@ -35,30 +57,12 @@ std::optional<HostOptions> ParseHostOptions(const QStringList& arguments, QStrin
                        "La contraseña se toma de MORVAT_PASSWORD o se pregunta."));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Muestra esta ayuda."));
-    const QCommandLineOption db(QStringLiteral("db"),
-                                QStringLiteral("Base de datos: archivo SQLite, URI postgresql:// "
-                                               "(sin contraseña) o nombre de base PostgreSQL."),
-                                QStringLiteral("ALIAS"));
-    const QCommandLineOption server(QStringLiteral("server"),
-                                    QStringLiteral("Servidor PostgreSQL (equipo[:puerto])."),
-                                    QStringLiteral("SERVIDOR"));
-    const QCommandLineOption user(QStringLiteral("user"),
-                                  QStringLiteral("Usuario de la sesión (a lo sumo 8 caracteres)."),
-                                  QStringLiteral("USUARIO"));
-    const QCommandLineOption company(
-        QStringLiteral("company"), QStringLiteral("Código de la empresa seleccionada al iniciar."),
-        QStringLiteral("CODIGO"));
-    const QCommandLineOption params(QStringLiteral("params"),
-                                    QStringLiteral("Texto de parámetros libres del proceso."),
-                                    QStringLiteral("TEXTO"));
-    const QCommandLineOption module(QStringLiteral("module"),
-                                    QStringLiteral("Ruta de libDIzArudo.so."),
-                                    QStringLiteral("RUTA"));
-    const QCommandLineOption screenshot(
-        QStringLiteral("screenshot"),
-        QStringLiteral("Dibuja la ventana sin pantalla, la guarda como PNG y termina."),
-        QStringLiteral("ARCHIVO"));
-    parser.addOptions({help, db, server, user, company, params, module, screenshot});
+    parser.addOption(help);
+    for (const ValueOption& option : kValueOptions) {
+        parser.addOption(QCommandLineOption(QString::fromUtf16(option.name),
+                                            QString::fromUtf16(option.description),
+                                            QString::fromUtf16(option.valueName)));
+    }
 
     if (!parser.parse(arguments)) {
         error = parser.errorText();
@@ -76,23 +80,21 @@ std::optional<HostOptions> ParseHostOptions(const QStringList& arguments, QStrin
             QStringLiteral("Argumento no reconocido: %1").arg(parser.positionalArguments().first());
         return std::nullopt;
     }
-    options.alias = parser.value(db).trimmed();
+    for (const ValueOption& option : kValueOptions)
+        options.*option.field = parser.value(QString::fromUtf16(option.name));
+    options.alias = options.alias.trimmed();
     if (options.alias.isEmpty()) {
         error = QStringLiteral("Falta --db: la base de datos de la sesión.");
         return std::nullopt;
     }
     if (carriesPassword(options.alias)) {
         error = QStringLiteral(
-            "La contraseña no se acepta en la línea de órdenes; quítela de --db "
-            "y use MORVAT_PASSWORD.");
+            "La contraseña no se acepta en la línea de órdenes; quítela de --db y use "
+            "MORVAT_PASSWORD.");
         return std::nullopt;
     }
-    options.server = parser.value(server);
-    options.user = parser.isSet(user) ? parser.value(user) : loginName();
-    options.company = parser.value(company);
-    options.parameters = parser.value(params);
-    options.modulePath = parser.value(module);
-    options.screenshot = parser.value(screenshot);
+    if (!parser.isSet(QStringLiteral("user")))
+        options.user = loginName();
     return options;
 }
 

@@ -46,7 +46,7 @@ ModuleLibrary::~ModuleLibrary()
     m_library.unload();
 }
 
-MvOpHandle ModuleLibrary::load(const Session& session)
+MvOpHandle ModuleLibrary::load(const remote::SessionValues& session)
 {
     m_loaded = true;
     const MvOpHandle handle =

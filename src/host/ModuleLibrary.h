@@ -6,20 +6,9 @@
 #include <cstdint>
 
 #include "DIzArudo.h"
+#include "remote/SessionValues.h"
 
 namespace host {
-
-// The session values the host hands to the module's load.
-struct Session {
-    QString protocol;
-    QString alias;
-    QString server;
-    QString user;
-    QString password;  // memory only
-    QString company;
-    QString parameters;
-    QString clientVersion;  // "VERSION;DATE"
-};
 
 // The module library, loaded with QLibrary and driven through its C
 // interface ("W" flavour). Every call is made on the UI thread.
@@ -36,7 +25,7 @@ public:
     // The module's load: answers its window id. Raises rtl::Exception with
     // the module's message when the load fails; the module's objects created
     // before the failure are unloaded again.
-    MvOpHandle load(const Session& session);
+    MvOpHandle load(const remote::SessionValues& session);
     // The module's unload; harmless when nothing is loaded.
     void unload();
     // The frame's new size, as the counted texts of CambiarTamanoW.

@@ -70,7 +70,7 @@ int run(const host::HostOptions& options)
     const bool interactive = options.screenshot.isEmpty();
     const direct::ConnectionSpec spec = checkedDatabase(options);
 
-    host::Session session;
+    remote::SessionValues session;
     session.protocol = QStringLiteral("local");
     session.alias = options.alias;
     session.server = options.server;

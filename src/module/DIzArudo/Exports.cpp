@@ -55,9 +55,9 @@ MvOpHandle load(Read read, const Text& protocol, const Text& alias, const Text& 
 {
     MvOpHandle handle = 0;
     attempt([&] {
-        const LoadArguments arguments{read(protocol),   read(alias),        read(server),
-                                      read(user),       read(password),     read(company),
-                                      read(parameters), read(clientVersion)};
+        const remote::SessionValues arguments{read(protocol),   read(alias),        read(server),
+                                              read(user),       read(password),     read(company),
+                                              read(parameters), read(clientVersion)};
         handle = static_cast<MvOpHandle>(Load(arguments));
     });
     return handle;

@@ -52,7 +52,7 @@ void requireUiThread()
     }
 }
 
-void writeHostGlobals(const LoadArguments& arguments)
+void writeHostGlobals(const remote::SessionValues& arguments)
 {
     using namespace Ugnproce;
     gStParSrv = arguments.server;
@@ -103,7 +103,7 @@ ClientVersion SplitClientVersion(const QString& text)
     return {text.left(separator), text.mid(separator + 1)};
 }
 
-WId Load(const LoadArguments& arguments)
+WId Load(const remote::SessionValues& arguments)
 {
     requireUiThread();
     if (Loaded()) {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "remote/SessionValues.h"
+
 class TDtmGnLibre;
 class TDtmNmPvaca;
 class TFrmNmPvaca;
@@ -13,18 +15,6 @@ class TFrmNmPvaca;
 // resizes, in C++ terms (exceptions of the rtl family). Everything runs on
 // the thread of the host's QApplication.
 namespace DIzArudo {
-
-// The load's session values: its arguments 2 to 9, in that order.
-struct LoadArguments {
-    QString protocol;
-    QString alias;
-    QString server;
-    QString user;
-    QString password;
-    QString company;
-    QString parameters;     // the free parameter text
-    QString clientVersion;  // "VERSION;DATE"
-};
 
 // The client version argument split at its first ";": the text before it
 // and everything after it (so a second ";" stays in the date). Without a
@@ -35,19 +25,20 @@ struct ClientVersion {
 };
 ClientVersion SplitClientVersion(const QString& text);
 
-// Writes the host globals, then creates through the application object, in
-// this order, the general library data module, the vacation data module and
-// the vacation form, remembers them and answers the form's native window id
-// (the window is created here). The application object is the one alive,
-// else one the module makes and destroys again at Unload. The in-process
-// application server "MNmPvaca.MNmPvacaDmr" is registered on first use.
+// Writes the host globals from the load's arguments 2 to 9 (`arguments`,
+// whose clientVersion is "VERSION;DATE"), then creates through the
+// application object, in this order, the general library data module, the
+// vacation data module and the vacation form, remembers them and answers the form's native window
+// id (the window is created here). The application object is the one alive, else one the module
+// makes and destroys again at Unload. The in-process application server "MNmPvaca.MNmPvacaDmr" is
+// registered on first use.
 //
 // Raises rtl::Exception, before anything is written, without a QApplication
 // on the calling thread or while a load is still in place (call Unload
 // first, also after a failed load); then passes on what the creation raises:
 // the object whose creation failed is not kept, those created before it stay
 // until Unload.
-WId Load(const LoadArguments& arguments);
+WId Load(const remote::SessionValues& arguments);
 
 // Closes the form (its close handling runs) and destroys it, then destroys
 // the vacation data module, then the library data module, each when it

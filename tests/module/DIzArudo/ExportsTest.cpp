@@ -6,16 +6,17 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <cstring>
-#include <vector>
-
 #include "DIzArudo.h"
+#include "host/ModuleLibrary.h"
 #include "packages/OMvGnProceOP/SeededDatabase.h"
 
 namespace {
 
 using morvat::testing::Engine;
 using morvat::testing::SeededDatabase;
+
+// An entry point of the library, by its own name and type.
+#define RESOLVED(function) resolve<decltype(&function)>(#function)
 
 // The module's entry points, resolved once for the whole program.
 struct Module {
@@ -38,19 +39,13 @@ struct Module {
         static const Module module = [] {
             EXPECT_TRUE(library().load()) << library().errorString().toStdString();
             return Module{
-                resolve<decltype(&MvOpLoadDll)>("MvOpLoadDll"),
-                resolve<decltype(&MvOpLoadDllW)>("MvOpLoadDllW"),
-                resolve<decltype(&MvOpUnLoadDll)>("MvOpUnLoadDll"),
-                resolve<decltype(&CambiarTamano)>("CambiarTamano"),
-                resolve<decltype(&CambiarTamanoW)>("CambiarTamanoW"),
-                resolve<decltype(&CambiarAltura)>("CambiarAltura"),
-                resolve<decltype(&MvOpLastErrorW)>("MvOpLastErrorW"),
-                resolve<decltype(&MvOpLastError)>("MvOpLastError"),
-                resolve<decltype(&MvOpStrAlloc)>("MvOpStrAlloc"),
-                resolve<decltype(&MvOpStrFree)>("MvOpStrFree"),
-                resolve<decltype(&getServerGuidNetW)>("getServerGuidNetW"),
-                resolve<decltype(&getServerNameNetW)>("getServerNameNetW"),
-                resolve<decltype(&getServerPublicTW)>("getServerPublicTW"),
+                RESOLVED(MvOpLoadDll),       RESOLVED(MvOpLoadDllW),
+                RESOLVED(MvOpUnLoadDll),     RESOLVED(CambiarTamano),
+                RESOLVED(CambiarTamanoW),    RESOLVED(CambiarAltura),
+                RESOLVED(MvOpLastErrorW),    RESOLVED(MvOpLastError),
+                RESOLVED(MvOpStrAlloc),      RESOLVED(MvOpStrFree),
+                RESOLVED(getServerGuidNetW), RESOLVED(getServerNameNetW),
+                RESOLVED(getServerPublicTW),
             };
         }();
         return module;
@@ -80,28 +75,6 @@ const MvOpChar* wide(const QString& text)
 {
     return reinterpret_cast<const MvOpChar*>(text.utf16());
 }
-
-// The host framework's counted string: 12 bytes of header, the characters, a zero.
-class Counted {
-public:
-    explicit Counted(const QString& text) : m_block(6 + text.size() + 1, 0)
-    {
-        const std::uint16_t codePage = 1200;
-        const std::uint16_t elementSize = 2;
-        const std::int32_t references = -1;
-        const auto length = static_cast<std::int32_t>(text.size());
-        char* header = reinterpret_cast<char*>(m_block.data());
-        std::memcpy(header, &codePage, 2);
-        std::memcpy(header + 2, &elementSize, 2);
-        std::memcpy(header + 4, &references, 4);
-        std::memcpy(header + 8, &length, 4);
-        std::memcpy(m_block.data() + 6, text.utf16(), text.size() * 2);
-    }
-    const MvOpChar* chars() const { return m_block.data() + 6; }
-
-private:
-    std::vector<MvOpChar> m_block;
-};
 
 class ExportsTest : public ::testing::Test {
 protected:
@@ -157,8 +130,8 @@ TEST_F(ExportsTest, TheFormIsFoundByItsWindowIdAndResizedThroughBothFlavours)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.width) {
-            const Counted width(QString::fromUtf8(c.width));
-            const Counted height(QString::fromUtf8(c.height));
+            const host::CountedText width(QString::fromUtf8(c.width));
+            const host::CountedText height(QString::fromUtf8(c.height));
             module().resizeW(width.chars(), height.chars());
         } else if (c.plainWidth < 0) {
             module().resizeHeight(c.plainHeight);
@@ -250,7 +223,7 @@ TEST_F(ExportsTest, CallsOutOfOrderAreHarmlessAndIdentitiesNeverChange)
                                    QStringLiteral("MNmPvacaBD.MNmPvaca"),
                                    QStringLiteral("7f3a0c6e19b4e2d8")}));
 
-    const Counted size(QStringLiteral("100"));
+    const host::CountedText size(QStringLiteral("100"));
     module().resize(100, 100);
     module().resizeW(size.chars(), size.chars());
     module().resizeHeight(100);

@@ -58,9 +58,9 @@ protected:
     void SetUp() override { ASSERT_TRUE(m_database.valid()); }
     void TearDown() override { Unload(); }
 
-    LoadArguments arguments() const
+    remote::SessionValues arguments() const
     {
-        LoadArguments a;
+        remote::SessionValues a;
         a.protocol = QStringLiteral("local");
         a.alias = m_database.alias();
         a.user = QStringLiteral("clerk");
@@ -174,7 +174,7 @@ TEST_F(ModuleTest, ABlankFreeParameterTextLeavesTheListAndTheText)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         Ugnproce::gSlParams = {QStringLiteral("kept")};
-        LoadArguments a = arguments();
+        remote::SessionValues a = arguments();
         a.parameters = QString::fromUtf8(c.text);
         Load(a);
         EXPECT_EQ(Ugnproce::gSlParams, c.params);
@@ -196,7 +196,7 @@ TEST_F(ModuleTest, AFailureInTheBaseFormsCreationKeepsWhatCameBefore)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        LoadArguments a = arguments();
+        remote::SessionValues a = arguments();
         a.user = QString::fromUtf8(c.user);
         if (*c.alias)
             a.alias = QString::fromUtf8(c.alias);
