@@ -47,7 +47,7 @@ public:
     // libpq options for the connection ("key=value" joined by ";").
     QString connectOptions() const;
 
-    // What the spec points at, in Spanish, for messages: engine, database,
+    // What this connection points at, in Spanish, for messages: engine, database,
     // server and user; never the password.
     QString describe() const;
 
