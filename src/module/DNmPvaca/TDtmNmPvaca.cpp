@@ -1,8 +1,386 @@
 #include "module/DNmPvaca/TDtmNmPvaca.h"
 
-TDtmNmPvaca::TDtmNmPvaca(QObject* owner) : QObject(owner)
+#include <initializer_list>
+
+#include "db/Field.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+using db::FieldType;
+using OMorvatOPR::LvClientDataSet;
+
+struct FieldSpec {
+    const char16_t* name;
+    FieldType type;
+    int size = 0;
+    const char16_t* label = nullptr;
+    bool key = false;
+    bool required = false;
+    bool readOnly = false;
+};
+
+struct ParamSpec {
+    const char16_t* name;
+    FieldType type;
+};
+
+void addFields(db::DataSet* dataSet, std::initializer_list<FieldSpec> specs)
+{
+    for (const FieldSpec& spec : specs) {
+        auto* field = new db::Field(
+            db::FieldDef{QString::fromUtf16(spec.name), spec.type, spec.size, spec.required,
+                         spec.readOnly},
+            dataSet);
+        if (spec.label)
+            field->setDisplayLabel(QString::fromUtf16(spec.label));
+        if (spec.key)
+            field->setProviderFlags(db::ProviderFlag::InKey | db::ProviderFlag::InWhere |
+                                    db::ProviderFlag::InUpdate);
+        field->setDataSet(dataSet);
+    }
+}
+
+// The statement's own parameters take the types given here; a dataset
+// without a client statement gets them created in this order.
+LvClientDataSet* remote(QObject* owner, const char16_t* name, const char16_t* provider,
+                        const QStringList& lines, std::initializer_list<ParamSpec> params)
+{
+    auto* dataSet = new LvClientDataSet(owner);
+    dataSet->setObjectName(QString::fromUtf16(name));
+    dataSet->setProviderName(QString::fromUtf16(provider));
+    dataSet->setCompany(0);
+    dataSet->setLvAuditFields(false);
+    if (!lines.isEmpty())
+        dataSet->setSql(lines);
+    for (const ParamSpec& spec : params) {
+        const QString paramName = QString::fromUtf16(spec.name);
+        db::Param* param = dataSet->params().findParam(paramName);
+        if (!param)
+            param = &dataSet->params().createParam(spec.type, paramName);
+        param->setName(paramName);
+        param->setDataType(spec.type);
+    }
+    return dataSet;
+}
+
+const std::initializer_list<ParamSpec> kEmployeeParams = {{u"pcodempr", FieldType::SmallInt},
+                                                          {u"pcodempl", FieldType::Float}};
+
+LvClientDataSet* makeQryNmPvaca(QObject* owner)
+{
+    auto* dataSet = remote(owner, u"QryNmPvaca", u"DtsPNmPvaca",
+                           {
+                               u"SELECT "_s,
+                               u"  COD_EMPR, COD_EMPL, NRO_CONT, IND_ACTI, SUE_BASI, TIP_CONT, TIP_SALA,"_s,
+                               u"  FEC_INGR, COD_CCOS, COD_CARG, COD_TNOM, COD_GPRO, COD_CENP, FEC_RESO,"_s,
+                               u"  COD_ARBO, IDE_ARBO, COD_NIV1, COD_NIV2, COD_NIV3, COD_NIV4,"_s,
+                               u"  COD_NIV5, COD_NIV6, COD_NIV7, RMT_NIVE"_s,
+                               u"FROM "_s,
+                               u"  NM_CONTR"_s,
+                               u"WHERE "_s,
+                               u"  IND_ACTI = 'A'"_s,
+                           },
+                           {});
+    addFields(dataSet, {
+                           {u"cod_empr", FieldType::SmallInt, 0, u"Código Empresa", true},
+                           {u"cod_empl", FieldType::Float, 0, u"Identificación", true},
+                           {u"nro_cont", FieldType::FixedChar, 12, u"Nro. Contrato", true},
+                           {u"ind_acti", FieldType::FixedChar, 1, u"Ind. Actividad"},
+                           {u"sue_basi", FieldType::Float, 0, u"Sueldo Básico"},
+                           {u"tip_cont", FieldType::FixedChar, 1, u"Tipo Contrato"},
+                           {u"tip_sala", FieldType::FixedChar, 1, u"Tipo Salario"},
+                           {u"fec_ingr", FieldType::DateTime, 0, u"Fecha Inicio"},
+                           {u"cod_ccos", FieldType::SmallInt, 0, u"Centro de Costo"},
+                           {u"cod_carg", FieldType::FixedChar, 6, u"Cargo"},
+                           {u"cod_tnom", FieldType::SmallInt, 0, u"Clase de Nómina"},
+                           {u"cod_gpro", FieldType::SmallInt, 0, u"Grupo de Prototipos"},
+                           {u"cod_cenp", FieldType::SmallInt, 0, u"Centro de Trabajo"},
+                           {u"fec_reso", FieldType::DateTime, 0, u"Fecha Resolución"},
+                           {u"cod_arbo", FieldType::SmallInt, 0, u"Arbol"},
+                           {u"ide_arbo", FieldType::FixedChar, 2, u"Identificador"},
+                           {u"cod_niv1", FieldType::Integer, 0, u"Nivel 1"},
+                           {u"cod_niv2", FieldType::Integer, 0, u"Nivel 2"},
+                           {u"cod_niv3", FieldType::Integer, 0, u"Nivel 3"},
+                           {u"cod_niv4", FieldType::Integer, 0, u"Nivel 4"},
+                           {u"cod_niv5", FieldType::Integer, 0, u"Nivel 5"},
+                           {u"cod_niv6", FieldType::Integer, 0, u"Nivel 6"},
+                           {u"cod_niv7", FieldType::Integer, 0, u"Nivel 7"},
+                           {u"rmt_nive", FieldType::Integer, 0, u"Dependencia"},
+                       });
+    auto* company = new db::Field(db::FieldDef{u"DtfNmbEmpresa"_s, FieldType::String, 10}, dataSet);
+    company->setDisplayLabel(u"Nombre Empresa"_s);
+    company->setLookup(u"cod_empr"_s, nullptr, u"COD_EMPR"_s, u"INI_EMPR"_s);
+    company->setDataSet(dataSet);
+    return dataSet;
+}
+
+LvClientDataSet* makeQryNmAplva(QObject* owner)
+{
+    return remote(owner, u"QryNmAplva", u"DtsPNmAplva",
+                  {
+                      u"SELECT "_s,
+                      u"  SEC_EMPL, MAX(SEC_APLA)SEC_APLA"_s,
+                      u"FROM "_s,
+                      u"  NM_APLVA"_s,
+                      u"WHERE "_s,
+                      u"  COD_EMPR = :PCODEMPR AND"_s,
+                      u"  COD_EMPL = :PCODEMPL AND"_s,
+                      u"  (DIA_APLA - DIA_TOMA) > 0 "_s,
+                      u"GROUP BY SEC_EMPL"_s,
+                  },
+                  kEmployeeParams);
+}
+
+LvClientDataSet* makeQryVacApla(QObject* owner)
+{
+    auto* dataSet =
+        remote(owner, u"QryVacApla", u"DtsPVacApla",
+               {
+                   u"SELECT "_s,
+                   u"  A.SEC_EMPL, B.PER_DISF, A.DIA_APLA, A.DIA_TOMA, A.SEC_APLA, (A.DIA_APLA-A.DIA_TOMA)DIA_PEND,"_s,
+                   u"  B.FEC_CAU1, B.FEC_CAU2, A.TIP_INTE, A.TIP_DIAS "_s,
+                   u"FROM "_s,
+                   u"  NM_APLVA A, NM_VACAC B"_s,
+                   u"WHERE "_s,
+                   u"  A.COD_EMPR = B.COD_EMPR AND"_s,
+                   u"  A.COD_EMPL = B.COD_EMPL AND"_s,
+                   u"  A.NRO_CONT = B.NRO_CONT AND"_s,
+                   u"  A.SEC_EMPL = B.SEC_EMPL AND"_s,
+                   u"  A.COD_EMPR = :PCODEMPR AND"_s,
+                   u"  A.COD_EMPL = :PCODEMPL AND"_s,
+                   u"  A.SEC_EMPL = :PSECEMPL AND"_s,
+                   u"  A.SEC_APLA = :PSECAPLA"_s,
+               },
+               {{u"pcodempr", FieldType::SmallInt},
+                {u"pcodempl", FieldType::Float},
+                {u"psecempl", FieldType::SmallInt},
+                {u"psecapla", FieldType::SmallInt}});
+    addFields(dataSet, {
+                           {u"SEC_EMPL", FieldType::SmallInt, 0, nullptr, false, true},
+                           {u"PER_DISF", FieldType::SmallInt, 0, nullptr, false, true},
+                           {u"SEC_APLA", FieldType::SmallInt, 0, nullptr, false, true},
+                           {u"DIA_APLA", FieldType::Float, 0, nullptr, false, true},
+                           {u"DIA_TOMA", FieldType::Float, 0, nullptr, false, true},
+                           {u"DIA_PEND", FieldType::Float, 0, nullptr, false, false, true},
+                           {u"FEC_CAU1", FieldType::DateTime, 0, nullptr, false, true},
+                           {u"FEC_CAU2", FieldType::DateTime, 0, nullptr, false, true},
+                           {u"TIP_INTE", FieldType::FixedChar, 1},
+                           {u"TIP_DIAS", FieldType::FixedChar, 1},
+                       });
+    return dataSet;
+}
+
+LvClientDataSet* makeQryBiEmple(QObject* owner)
+{
+    auto* dataSet = remote(owner, u"QryBiEmple", u"DtsPBiEmple",
+                           {
+                               u"SELECT "_s,
+                               u"  NOM_EMPL, APE_EMPL"_s,
+                               u"FROM "_s,
+                               u"  BI_EMPLE"_s,
+                               u"WHERE "_s,
+                               u"  COD_EMPR = :PCODEMPR AND"_s,
+                               u"  COD_EMPL = :PCODEMPL"_s,
+                           },
+                           kEmployeeParams);
+    addFields(dataSet, {{u"NOM_EMPL", FieldType::String, 40}, {u"APE_EMPL", FieldType::String, 40}});
+    return dataSet;
+}
+
+LvClientDataSet* makeQryNmVacac(QObject* owner)
+{
+    return remote(owner, u"QryNmVacac", u"DtsPNmVacac",
+                  {
+                      u"SELECT "_s,
+                      u"  COD_EMPL, NRO_CONT, SEC_EMPL, PER_DISF, FEC_CAU1, FEC_CAU2,"_s,
+                      u"  (DIA_ACUM - DIA_TOMT) DIA_PEND, DIA_TOMD, FEC_DIS1, FEC_DIS2"_s,
+                      u"FROM "_s,
+                      u"  NM_VACAC"_s,
+                      u"WHERE "_s,
+                      u"  COD_EMPR = :PCODEMPR AND"_s,
+                      u"  COD_EMPL = :PCODEMPL AND"_s,
+                      u"  (DIA_ACUM - DIA_TOMT) >= 0"_s,
+                  },
+                  kEmployeeParams);
+}
+
+LvClientDataSet* makeQryFecCau2(QObject* owner)
+{
+    auto* dataSet = remote(owner, u"QryFecCau2", u"DtsPFecCau2",
+                           {
+                               u"SELECT "_s,
+                               u"  FEC_CAU2, PER_DISF"_s,
+                               u"FROM "_s,
+                               u"  NM_VACAC"_s,
+                               u"WHERE "_s,
+                               u"  COD_EMPR = :PCODEMPR AND"_s,
+                               u"  COD_EMPL = :PCODEMPL"_s,
+                               u"ORDER BY FEC_CAU2 DESC"_s,
+                           },
+                           kEmployeeParams);
+    addFields(dataSet, {{u"FEC_CAU2", FieldType::DateTime, 0, nullptr, false, true},
+                        {u"PER_DISF", FieldType::SmallInt, 0, nullptr, false, true}});
+    return dataSet;
+}
+
+LvClientDataSet* makeQryMaxSec(QObject* owner)
+{
+    return remote(owner, u"QryMaxSec", u"DtsPMaxSec",
+                  {
+                      u"SELECT "_s,
+                      u"  MAX(SEC_EMPL)SEC_EMPL "_s,
+                      u"FROM "_s,
+                      u"  NM_VACAC"_s,
+                      u"WHERE "_s,
+                      u"  COD_EMPR = :PCODEMPR AND"_s,
+                      u"  COD_EMPL = :PCODEMPL"_s,
+                  },
+                  kEmployeeParams);
+}
+
+db::ClientDataSet* makeTblVacaEmpl(QObject* owner)
+{
+    auto* table = new db::ClientDataSet(owner);
+    table->setObjectName(u"TblVacaEmpl"_s);
+    addFields(table, {
+                         {u"SEC_EMPL", FieldType::Float, 0, u"Est. Vac."},
+                         {u"EST_VACA", FieldType::String, 1, u"Est. Vac."},
+                         {u"PRO_CESA", FieldType::String, 1, u"Proc."},
+                         {u"FEC_DESD", FieldType::DateTime, 0, u"Fecha Desde"},
+                         {u"FEC_HAST", FieldType::DateTime, 0, u"Fecha Hasta"},
+                         {u"COD_EMPL", FieldType::Float, 0, u"Identificación"},
+                         {u"NOM_EMPL", FieldType::String, 25, u"Nombres"},
+                         {u"APE_EMPL", FieldType::String, 25, u"Apellidos"},
+                         {u"NRO_CONT", FieldType::String, 12, u"Contrato"},
+                         {u"PER_DISF", FieldType::Float, 0, u"Período"},
+                         {u"DIA_PEND", FieldType::Float, 0, u"Días Pend."},
+                         {u"FEC_INDI", FieldType::DateTime, 0, u"Fec. Inic. Disfrute"},
+                         {u"SEC_APLA", FieldType::Float},
+                         {u"FEC_PAGO", FieldType::DateTime, 0, u"Fecha Pago"},
+                         {u"TIP_DIAS", FieldType::String, 1},
+                     });
+    table->createDataSet();
+    return table;
+}
+
+}  // namespace
+
+TDtmNmPvaca::TDtmNmPvaca(QObject* owner)
+    : QObject(owner),
+      QryNmPvaca(makeQryNmPvaca(this)),
+      DtsTblVacaEmpl(new db::DataSource(this)),
+      QryNmAplva(makeQryNmAplva(this)),
+      QryVacApla(makeQryVacApla(this)),
+      QryBiEmple(makeQryBiEmple(this)),
+      QryNmVacac(makeQryNmVacac(this)),
+      QryFecCau2(makeQryFecCau2(this)),
+      QryMaxSec(makeQryMaxSec(this)),
+      TblVacaEmpl(makeTblVacaEmpl(this)),
+      QryTemporal(remote(this, u"QryTemporal", u"DtsPTemporal", {}, {})),
+      QryGnEmpre(remote(this, u"QryGnEmpre", u"DtsGnEmpre", {}, {{u"PSM_COD_EMPR", FieldType::SmallInt}})),
+      QryEmpleado(remote(this, u"QryEmpleado", u"DtsPEmpleado", {},
+                         {{u"CODEMPR", FieldType::SmallInt}, {u"COD_EMPL", FieldType::Float}})),
+      QryNmContr(remote(this, u"QryNmContr", u"DtsPNmContr", {},
+                        {{u"PCODEMPR", FieldType::SmallInt},
+                         {u"PCODEMPL", FieldType::Float},
+                         {u"PNROCONT", FieldType::String}})),
+      QryNmGprot(remote(this, u"QryNmGprot", u"DtsPNmGprot", {}, {{u"PCODEMPR", FieldType::SmallInt}})),
+      QryGnCalen(remote(this, u"QryGnCalen", u"DtsPGnCalen", {}, {{u"PCODEMPR", FieldType::SmallInt}})),
+      QryNmParco(remote(this, u"QryNmParco", u"DtsPNmParco", {}, {{u"PCODEMPR", FieldType::SmallInt}}))
 {
     setObjectName(QStringLiteral("DtmNmPvaca"));
+    DtsTblVacaEmpl->setObjectName(u"DtsTblVacaEmpl"_s);
+    DtsTblVacaEmpl->setDataSet(TblVacaEmpl);
+
+    addFields(QryGnEmpre, {
+                              {u"COD_EMPR", FieldType::SmallInt, 0, nullptr, false, true},
+                              {u"INI_EMPR", FieldType::FixedChar, 10, nullptr, false, true},
+                              {u"NOM_EMPR", FieldType::FixedChar, 80, nullptr, false, true},
+                              {u"BMP_REPO", FieldType::Blob},
+                              {u"NIT_EMPR", FieldType::Float, 0, nullptr, false, true},
+                              {u"PAI_EMPR", FieldType::SmallInt},
+                          });
+    addFields(QryEmpleado, {
+                               {u"COD_EMPL", FieldType::Float, 0, nullptr, false, true},
+                               {u"NOM_EMPL", FieldType::String, 40},
+                               {u"APE_EMPL", FieldType::String, 40},
+                               {u"NRO_CONT", FieldType::FixedChar, 12, nullptr, false, true},
+                               {u"COD_GPRO", FieldType::SmallInt},
+                               {u"COD_INTE", FieldType::String, 20},
+                           });
+    addFields(QryNmContr, {
+                              {u"COD_CCOS", FieldType::SmallInt},
+                              {u"COD_TNOM", FieldType::SmallInt},
+                              {u"COD_GPRO", FieldType::SmallInt},
+                              {u"COD_CENP", FieldType::SmallInt},
+                              {u"COD_ARBO", FieldType::SmallInt},
+                              {u"COD_CARG", FieldType::FixedChar, 6},
+                              {u"FEC_RESO", FieldType::DateTime},
+                              {u"IDE_ARBO", FieldType::FixedChar, 2},
+                              {u"COD_NIV1", FieldType::Integer},
+                              {u"COD_NIV2", FieldType::Integer},
+                              {u"COD_NIV3", FieldType::Integer},
+                              {u"COD_NIV4", FieldType::Integer},
+                              {u"COD_NIV5", FieldType::Integer},
+                              {u"COD_NIV6", FieldType::Integer},
+                              {u"COD_NIV7", FieldType::Integer},
+                              {u"RMT_NIVE", FieldType::Integer},
+                          });
+    addFields(QryNmParco, {{u"COD_VACT", FieldType::SmallInt}});
+
+    QryNmPvaca->afterOpen = [this](db::DataSet& dataSet) { QryNmPvacaAfterOpen(dataSet); };
+    QryNmPvaca->onReconcileError = [this](db::DataSet& dataSet, const rtl::Exception& error,
+                                          OMorvatOPR::UpdateKind kind,
+                                          OMorvatOPR::ReconcileAction& action) {
+        QryNmPvacaReconcileError(dataSet, error, kind, action);
+    };
+    TblVacaEmpl->afterClose = [this](db::DataSet& dataSet) { TblVacaEmplAfterClose(dataSet); };
+    TblVacaEmpl->afterPost = [this](db::DataSet& dataSet) { TblVacaEmplAfterPost(dataSet); };
 }
 
 TDtmNmPvaca::~TDtmNmPvaca() = default;
+
+QList<OMorvatOPR::LvClientDataSet*> TDtmNmPvaca::remoteDataSets() const
+{
+    return {QryNmPvaca, QryNmAplva,  QryVacApla, QryBiEmple, QryNmVacac, QryFecCau2,
+            QryMaxSec,  QryTemporal, QryGnEmpre, QryEmpleado, QryNmContr, QryNmGprot,
+            QryGnCalen, QryNmParco};
+}
+
+void TDtmNmPvaca::setRemoteServer(db::ProviderServer* server)
+{
+    for (OMorvatOPR::LvClientDataSet* dataSet : remoteDataSets())
+        dataSet->setRemoteServer(server);
+}
+
+void TDtmNmPvaca::setCompanyDataSet(db::DataSet* companies)
+{
+    QryNmPvaca->fieldByName(u"DtfNmbEmpresa"_s)->setLookupDataSet(companies);
+}
+
+void TDtmNmPvaca::QryNmPvacaAfterOpen(db::DataSet&)
+{
+    if (cargueRegistros)
+        cargueRegistros();
+}
+
+void TDtmNmPvaca::QryNmPvacaReconcileError(db::DataSet& dataSet, const rtl::Exception& error,
+                                           OMorvatOPR::UpdateKind kind,
+                                           OMorvatOPR::ReconcileAction& action)
+{
+    QryNmPvaca->TersanReconcileError(dataSet, error, kind, action);
+}
+
+void TDtmNmPvaca::TblVacaEmplAfterClose(db::DataSet&)
+{
+    if (setCounterCaption)
+        setCounterCaption(u"Número de registros : 0"_s);
+}
+
+void TDtmNmPvaca::TblVacaEmplAfterPost(db::DataSet& dataSet)
+{
+    if (setCounterCaption)
+        setCounterCaption(u"Número de registros : "_s + QString::number(dataSet.recordCount()));
+}
