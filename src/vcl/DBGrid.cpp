@@ -1,0 +1,331 @@
+#include "vcl/DBGrid.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+
+#include "db/DataSet.h"
+#include "db/DataSource.h"
+#include "db/Field.h"
+#include "db/TableModel.h"
+#include "rtl/Exception.h"
+#include "vcl/Dialogs.h"
+#include "vcl/Style.h"
+
+namespace vcl {
+
+namespace {
+
+// What an editor showed when it opened: only a change is written back, so
+// that leaving a cell untouched neither edits nor posts its row.
+constexpr char kInitialText[] = "morvatInitialText";
+
+// Fields without a size (numbers, dates) get this many digits by default.
+constexpr int kDefaultDigits = 10;
+constexpr int kCellMargin = 4;
+
+QIcon ellipsisIcon()
+{
+    QPixmap image(16, 16);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    for (int dot = 0; dot < 3; ++dot)
+        painter.fillRect(3 + dot * 4, 11, 2, 2, Qt::black);
+    painter.end();
+    return QIcon(image);
+}
+
+// Builds each cell's editor from its column: a combo box of the pick list,
+// a line edit with the ellipsis action, or a plain line edit; and paints a
+// column's colour under its cells.
+class GridDelegate : public QStyledItemDelegate {
+public:
+    explicit GridDelegate(DBGrid& grid) : QStyledItemDelegate(&grid), m_grid(grid) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                          const QModelIndex& index) const override
+    {
+        const DBGridColumn* column = m_grid.columnAt(index.column());
+        if (column && !column->pickList.isEmpty()) {
+            auto* combo = new QComboBox(parent);
+            combo->addItems(column->pickList);
+            // A choice is the end of the edit, as in the platform's grid.
+            connect(combo, &QComboBox::activated, this, [this, combo] {
+                auto* self = const_cast<GridDelegate*>(this);
+                emit self->commitData(combo);
+                emit self->closeEditor(combo, QAbstractItemDelegate::SubmitModelCache);
+            });
+            return combo;
+        }
+        auto* edit = new QLineEdit(parent);
+        edit->setFrame(false);
+        if (column && column->ellipsis) {
+            QAction* button = edit->addAction(ellipsisIcon(), QLineEdit::TrailingPosition);
+            button->setObjectName(QStringLiteral("ellipsis"));
+            button->setToolTip(QStringLiteral("..."));
+            connect(button, &QAction::triggered, this, [this, edit] {
+                auto* self = const_cast<GridDelegate*>(this);
+                // The button's action writes the field itself; the text
+                // typed so far would overwrite it.
+                emit self->closeEditor(edit, QAbstractItemDelegate::RevertModelCache);
+                m_grid.editButtonClick();
+            });
+        }
+        return edit;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        const QString text = index.data(Qt::EditRole).toString();
+        editor->setProperty(kInitialText, text);
+        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+            combo->setCurrentIndex(choiceOf(*combo, text));
+            return;
+        }
+        if (auto* edit = qobject_cast<QLineEdit*>(editor))
+            edit->setText(text);
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override
+    {
+        const QString initial = editor->property(kInitialText).toString();
+        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+            if (combo->currentIndex() >= 0 && combo->currentIndex() != choiceOf(*combo, initial))
+                model->setData(index, combo->currentText());
+            return;
+        }
+        if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+            if (edit->text() != initial)
+                model->setData(index, edit->text());
+        }
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const DBGridColumn* column = m_grid.columnAt(index.column());
+        if (column && column->color.isValid())
+            option->backgroundBrush = column->color;
+    }
+
+private:
+    // The pick-list entry a stored value stands for: the one that begins
+    // with it ("S" for "S - Si"), or none.
+    static int choiceOf(const QComboBox& combo, const QString& value)
+    {
+        if (value.isEmpty())
+            return -1;
+        for (int i = 0; i < combo.count(); ++i) {
+            if (combo.itemText(i).startsWith(value))
+                return i;
+        }
+        return -1;
+    }
+
+    DBGrid& m_grid;
+};
+
+}  // namespace
+
+DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new db::TableModel(this))
+{
+    setModel(m_model);
+    setItemDelegate(new GridDelegate(*this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                    QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, InfoBackgroundColor());
+    colours.setColor(QPalette::Text, Qt::black);
+    setPalette(colours);
+
+    QHeaderView* titles = horizontalHeader();
+    titles->setFont(ArialFont(11));
+    QPalette titleColours = titles->palette();
+    titleColours.setColor(QPalette::ButtonText, Qt::black);
+    titleColours.setColor(QPalette::WindowText, Qt::black);
+    titles->setPalette(titleColours);
+    titles->setHighlightSections(false);
+    titles->setMinimumSectionSize(8);
+    titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 5);
+    verticalHeader()->setMinimumSectionSize(fontMetrics().height() + 2);
+
+    connect(m_model, &db::TableModel::editRejected, this, &DBGrid::reportRejectedEdit);
+    watchModel();
+}
+
+DBGrid::~DBGrid() = default;
+
+db::DataSource* DBGrid::dataSource() const
+{
+    return m_source;
+}
+
+void DBGrid::setDataSource(db::DataSource* source)
+{
+    m_source = source;
+    m_model->setDataSource(source);
+    applyColumns();
+    followCursor();
+}
+
+db::DataSet* DBGrid::dataSet() const
+{
+    return m_model->dataSet();
+}
+
+void DBGrid::setColumns(const QList<DBGridColumn>& columns)
+{
+    m_columns = columns;
+    applyColumns();
+    followCursor();
+}
+
+const DBGridColumn* DBGrid::column(const QString& fieldName) const
+{
+    for (const DBGridColumn& column : m_columns) {
+        if (column.fieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return &column;
+    }
+    return nullptr;
+}
+
+const DBGridColumn* DBGrid::columnAt(int index) const
+{
+    return index >= 0 && index < m_columns.size() ? &m_columns[index] : nullptr;
+}
+
+db::Field* DBGrid::selectedField() const
+{
+    return m_model->fieldAt(currentIndex().column());
+}
+
+int DBGrid::defaultColumnWidth(int column) const
+{
+    const db::Field* field = m_model->fieldAt(column);
+    if (!field)
+        return horizontalHeader()->defaultSectionSize();
+    const int digits = field->size() > 0 ? field->size() : kDefaultDigits;
+    const int cells = fontMetrics().horizontalAdvance(QString(digits, u'0'));
+    const int title =
+        QFontMetrics(horizontalHeader()->font()).horizontalAdvance(field->displayLabel());
+    return std::max(cells, title) + kCellMargin;
+}
+
+void DBGrid::editButtonClick()
+{
+    const DBGridColumn* current = columnAt(currentIndex().column());
+    if (!current || !current->ellipsis || !onEditButtonClick)
+        return;
+    RunGuarded([this] { onEditButtonClick(*this); });
+}
+
+void DBGrid::applyColumns()
+{
+    QStringList names;
+    QStringList readOnly;
+    for (const DBGridColumn& column : std::as_const(m_columns)) {
+        names << column.fieldName;
+        if (column.readOnly)
+            readOnly << column.fieldName;
+    }
+    m_model->setReadOnlyFields(readOnly);
+    m_model->setColumns(names);
+    applyWidths();
+}
+
+// The header forgets its section sizes whenever the model resets (an open,
+// a close, a filter).
+void DBGrid::applyWidths()
+{
+    for (int i = 0; i < m_model->columnCount(); ++i) {
+        const DBGridColumn* column = columnAt(i);
+        setColumnWidth(i, column && column->width >= 0 ? column->width : defaultColumnWidth(i));
+    }
+}
+
+// The view shifts its current cell on its own while rows come and go; only
+// afterwards, with the rows settled, does the cursor say where it belongs.
+void DBGrid::watchModel()
+{
+    const auto restructuring = [this] { m_restructuring = true; };
+    const auto settled = [this] {
+        m_restructuring = false;
+        followCursor();
+    };
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, restructuring);
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeInserted, this, restructuring);
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this, restructuring);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, settled);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, settled);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        m_restructuring = false;
+        applyWidths();
+        followCursor();
+    });
+}
+
+void DBGrid::followCursor()
+{
+    db::DataSet* ds = dataSet();
+    if (m_restructuring || !ds)
+        return;
+    // The data source may have switched datasets since the last turn.
+    if (ds != m_watched) {
+        disconnect(m_cursorWatch);
+        m_watched = ds;
+        m_cursorWatch = connect(ds, &db::DataSet::currentChanged, this, [this] { followCursor(); });
+    }
+    const int row = ds->active() ? ds->currentPosition() : -1;
+    if (row < 0 || row >= m_model->rowCount() || row == currentIndex().row())
+        return;
+    const int column = std::max(currentIndex().column(), 0);
+    m_following = true;
+    setCurrentIndex(m_model->index(row, column));
+    m_following = false;
+}
+
+void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (m_following || m_restructuring || !current.isValid())
+        return;
+    db::DataSet* ds = dataSet();
+    if (!ds || !ds->active() || current.row() == ds->currentPosition())
+        return;
+    RunGuarded([this, row = current.row()] { moveCursorTo(row); });
+    followCursor();
+}
+
+void DBGrid::moveCursorTo(int row)
+{
+    db::DataSet& ds = *dataSet();
+    // Settling the pending row may drop it (an untouched insert), which
+    // moves the rows after it up by one.
+    const int before = ds.visibleRowCount();
+    const int settled = ds.currentPosition();
+    ds.checkBrowseMode();
+    if (ds.visibleRowCount() < before && settled < row)
+        --row;
+    ds.moveTo(row);
+}
+
+void DBGrid::reportRejectedEdit(const QString& message)
+{
+    Dialogs::current().showException(rtl::Exception(message));
+}
+
+}  // namespace vcl

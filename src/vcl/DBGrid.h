@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QMetaObject>
+#include <QModelIndex>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTableView>
+
+#include <functional>
+
+class QAction;
+
+namespace db {
+class DataSet;
+class DataSource;
+class Field;
+class TableModel;
+}  // namespace db
+
+namespace vcl {
+
+// One column of a data grid, bound to a field by name.
+struct DBGridColumn {
+    QString fieldName;
+    int width = -1;         // pixels; -1 takes the default width (defaultColumnWidth)
+    bool readOnly = false;  // the cell is shown but not edited here
+    QColor color;           // cell background; invalid keeps the grid's
+    QStringList pickList;   // choices offered by the cell's editor; empty: typed
+    bool ellipsis = false;  // the cell's editor carries an ellipsis button
+};
+
+// The data grid: a table view over the dataset of a data source, one row
+// per visible row of the dataset, the columns given (every field without
+// columns), each titled with its field's display label. The current cell
+// follows the dataset's cursor and moving the current cell moves the cursor
+// (settling a pending edit first; when the dataset refuses, the failure goes
+// to the standard error display and the current cell returns to the cursor).
+//
+// Looks: the background is the system's tooltip colour, titles are Arial
+// 11 px in black, a column's colour paints its cells.
+//
+// Editing writes through db::TableModel: a value the field refuses (a text
+// that is not a date in a date field) keeps the cell's old value and goes
+// to the standard error display (vcl::Dialogs) with the field's conversion
+// message. A pick-list cell is edited with a combo box of its choices; the
+// choice is stored as the field takes the chosen text (a field of one
+// character keeps its first letter: "S - Si" stores "S"). The editor of an
+// ellipsis column carries a "..." button (the action named "ellipsis");
+// pressing it drops what was typed and runs onEditButtonClick with the grid
+// as sender, under vcl::RunGuarded, on the cursor's row.
+class DBGrid : public QTableView {
+    Q_OBJECT
+
+public:
+    using NotifyEvent = std::function<void(QObject& sender)>;
+
+    explicit DBGrid(QWidget* parent = nullptr);
+    ~DBGrid() override;
+
+    NotifyEvent onEditButtonClick;
+
+    db::DataSource* dataSource() const;
+    void setDataSource(db::DataSource* source);
+    // The data source's dataset, or null.
+    db::DataSet* dataSet() const;
+
+    const QList<DBGridColumn>& columns() const { return m_columns; }
+    void setColumns(const QList<DBGridColumn>& columns);
+    // The column shown for a field (letter case ignored), or null.
+    const DBGridColumn* column(const QString& fieldName) const;
+    // The column at a visible index, or null.
+    const DBGridColumn* columnAt(int index) const;
+
+    // The field of the current column, or null.
+    db::Field* selectedField() const;
+
+    // The width a column without one gets: its title, or the field's size
+    // in digits (ten for fields without a size), whichever is wider, in the
+    // grid's fonts, plus a margin.
+    int defaultColumnWidth(int column) const;
+
+    // Runs the ellipsis button's action for the current cell, as pressing
+    // the button does; nothing on a column without one.
+    void editButtonClick();
+
+    db::TableModel& tableModel() const { return *m_model; }
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    void applyColumns();
+    void applyWidths();
+    void watchModel();
+    void followCursor();
+    void moveCursorTo(int row);
+    void reportRejectedEdit(const QString& message);
+
+    db::TableModel* m_model;
+    db::DataSource* m_source = nullptr;
+    QList<DBGridColumn> m_columns;
+    QPointer<db::DataSet> m_watched;  // the dataset whose cursor the grid follows
+    QMetaObject::Connection m_cursorWatch;
+    // Set while the grid moves its current cell itself, and while the model
+    // changes its rows (the view then shifts its current cell on its own);
+    // the cursor is not moved then.
+    bool m_following = false;
+    bool m_restructuring = false;
+};
+
+}  // namespace vcl
