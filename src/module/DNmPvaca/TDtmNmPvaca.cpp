@@ -1,8 +1,13 @@
 #include "module/DNmPvaca/TDtmNmPvaca.h"
 
+#include <QMetaObject>
+
+#include <cmath>
 #include <initializer_list>
 
 #include "db/Field.h"
+#include "rtl/DateFormat.h"
+#include "rtl/Exception.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -29,10 +34,9 @@ struct ParamSpec {
 void addFields(db::DataSet* dataSet, std::initializer_list<FieldSpec> specs)
 {
     for (const FieldSpec& spec : specs) {
-        auto* field = new db::Field(
-            db::FieldDef{QString::fromUtf16(spec.name), spec.type, spec.size, spec.required,
-                         spec.readOnly},
-            dataSet);
+        auto* field = new db::Field(db::FieldDef{QString::fromUtf16(spec.name), spec.type,
+                                                 spec.size, spec.required, spec.readOnly},
+                                    dataSet);
         if (spec.label)
             field->setDisplayLabel(QString::fromUtf16(spec.label));
         if (spec.key)
@@ -70,19 +74,20 @@ const std::initializer_list<ParamSpec> kEmployeeParams = {{u"pcodempr", FieldTyp
 
 LvClientDataSet* makeQryNmPvaca(QObject* owner)
 {
-    auto* dataSet = remote(owner, u"QryNmPvaca", u"DtsPNmPvaca",
-                           {
-                               u"SELECT "_s,
-                               u"  COD_EMPR, COD_EMPL, NRO_CONT, IND_ACTI, SUE_BASI, TIP_CONT, TIP_SALA,"_s,
-                               u"  FEC_INGR, COD_CCOS, COD_CARG, COD_TNOM, COD_GPRO, COD_CENP, FEC_RESO,"_s,
-                               u"  COD_ARBO, IDE_ARBO, COD_NIV1, COD_NIV2, COD_NIV3, COD_NIV4,"_s,
-                               u"  COD_NIV5, COD_NIV6, COD_NIV7, RMT_NIVE"_s,
-                               u"FROM "_s,
-                               u"  NM_CONTR"_s,
-                               u"WHERE "_s,
-                               u"  IND_ACTI = 'A'"_s,
-                           },
-                           {});
+    auto* dataSet =
+        remote(owner, u"QryNmPvaca", u"DtsPNmPvaca",
+               {
+                   u"SELECT "_s,
+                   u"  COD_EMPR, COD_EMPL, NRO_CONT, IND_ACTI, SUE_BASI, TIP_CONT, TIP_SALA,"_s,
+                   u"  FEC_INGR, COD_CCOS, COD_CARG, COD_TNOM, COD_GPRO, COD_CENP, FEC_RESO,"_s,
+                   u"  COD_ARBO, IDE_ARBO, COD_NIV1, COD_NIV2, COD_NIV3, COD_NIV4,"_s,
+                   u"  COD_NIV5, COD_NIV6, COD_NIV7, RMT_NIVE"_s,
+                   u"FROM "_s,
+                   u"  NM_CONTR"_s,
+                   u"WHERE "_s,
+                   u"  IND_ACTI = 'A'"_s,
+               },
+               {});
     addFields(dataSet, {
                            {u"cod_empr", FieldType::SmallInt, 0, u"Código Empresa", true},
                            {u"cod_empl", FieldType::Float, 0, u"Identificación", true},
@@ -135,28 +140,28 @@ LvClientDataSet* makeQryNmAplva(QObject* owner)
 
 LvClientDataSet* makeQryVacApla(QObject* owner)
 {
-    auto* dataSet =
-        remote(owner, u"QryVacApla", u"DtsPVacApla",
-               {
-                   u"SELECT "_s,
-                   u"  A.SEC_EMPL, B.PER_DISF, A.DIA_APLA, A.DIA_TOMA, A.SEC_APLA, (A.DIA_APLA-A.DIA_TOMA)DIA_PEND,"_s,
-                   u"  B.FEC_CAU1, B.FEC_CAU2, A.TIP_INTE, A.TIP_DIAS "_s,
-                   u"FROM "_s,
-                   u"  NM_APLVA A, NM_VACAC B"_s,
-                   u"WHERE "_s,
-                   u"  A.COD_EMPR = B.COD_EMPR AND"_s,
-                   u"  A.COD_EMPL = B.COD_EMPL AND"_s,
-                   u"  A.NRO_CONT = B.NRO_CONT AND"_s,
-                   u"  A.SEC_EMPL = B.SEC_EMPL AND"_s,
-                   u"  A.COD_EMPR = :PCODEMPR AND"_s,
-                   u"  A.COD_EMPL = :PCODEMPL AND"_s,
-                   u"  A.SEC_EMPL = :PSECEMPL AND"_s,
-                   u"  A.SEC_APLA = :PSECAPLA"_s,
-               },
-               {{u"pcodempr", FieldType::SmallInt},
-                {u"pcodempl", FieldType::Float},
-                {u"psecempl", FieldType::SmallInt},
-                {u"psecapla", FieldType::SmallInt}});
+    auto* dataSet = remote(
+        owner, u"QryVacApla", u"DtsPVacApla",
+        {
+            u"SELECT "_s,
+            u"  A.SEC_EMPL, B.PER_DISF, A.DIA_APLA, A.DIA_TOMA, A.SEC_APLA, (A.DIA_APLA-A.DIA_TOMA)DIA_PEND,"_s,
+            u"  B.FEC_CAU1, B.FEC_CAU2, A.TIP_INTE, A.TIP_DIAS "_s,
+            u"FROM "_s,
+            u"  NM_APLVA A, NM_VACAC B"_s,
+            u"WHERE "_s,
+            u"  A.COD_EMPR = B.COD_EMPR AND"_s,
+            u"  A.COD_EMPL = B.COD_EMPL AND"_s,
+            u"  A.NRO_CONT = B.NRO_CONT AND"_s,
+            u"  A.SEC_EMPL = B.SEC_EMPL AND"_s,
+            u"  A.COD_EMPR = :PCODEMPR AND"_s,
+            u"  A.COD_EMPL = :PCODEMPL AND"_s,
+            u"  A.SEC_EMPL = :PSECEMPL AND"_s,
+            u"  A.SEC_APLA = :PSECAPLA"_s,
+        },
+        {{u"pcodempr", FieldType::SmallInt},
+         {u"pcodempl", FieldType::Float},
+         {u"psecempl", FieldType::SmallInt},
+         {u"psecapla", FieldType::SmallInt}});
     addFields(dataSet, {
                            {u"SEC_EMPL", FieldType::SmallInt, 0, nullptr, false, true},
                            {u"PER_DISF", FieldType::SmallInt, 0, nullptr, false, true},
@@ -185,7 +190,8 @@ LvClientDataSet* makeQryBiEmple(QObject* owner)
                                u"  COD_EMPL = :PCODEMPL"_s,
                            },
                            kEmployeeParams);
-    addFields(dataSet, {{u"NOM_EMPL", FieldType::String, 40}, {u"APE_EMPL", FieldType::String, 40}});
+    addFields(dataSet,
+              {{u"NOM_EMPL", FieldType::String, 40}, {u"APE_EMPL", FieldType::String, 40}});
     return dataSet;
 }
 
@@ -240,6 +246,19 @@ LvClientDataSet* makeQryMaxSec(QObject* owner)
                   kEmployeeParams);
 }
 
+// The filter that keeps the days of `calendar` from `from` on. Numbers in a
+// filter end at a blank and carry no sign, so the code is followed by one
+// and a negative code is written as a text, which the filter reads back as
+// a number for a number field.
+QString calendarFilter(std::int64_t calendar, rtl::DateTime from)
+{
+    const QString code =
+        calendar < 0 ? u"'"_s + QString::number(calendar) + u"'"_s : QString::number(calendar);
+    QString day = rtl::DateTimeToStr(from);
+    day.replace(u"'"_s, u"''"_s);
+    return u"COD_TIPC = "_s + code + u" AND FEC_CALE >= '"_s + day + u"'"_s;
+}
+
 db::ClientDataSet* makeTblVacaEmpl(QObject* owner)
 {
     auto* table = new db::ClientDataSet(owner);
@@ -279,16 +298,20 @@ TDtmNmPvaca::TDtmNmPvaca(QObject* owner)
       QryMaxSec(makeQryMaxSec(this)),
       TblVacaEmpl(makeTblVacaEmpl(this)),
       QryTemporal(remote(this, u"QryTemporal", u"DtsPTemporal", {}, {})),
-      QryGnEmpre(remote(this, u"QryGnEmpre", u"DtsGnEmpre", {}, {{u"PSM_COD_EMPR", FieldType::SmallInt}})),
+      QryGnEmpre(
+          remote(this, u"QryGnEmpre", u"DtsGnEmpre", {}, {{u"PSM_COD_EMPR", FieldType::SmallInt}})),
       QryEmpleado(remote(this, u"QryEmpleado", u"DtsPEmpleado", {},
                          {{u"CODEMPR", FieldType::SmallInt}, {u"COD_EMPL", FieldType::Float}})),
       QryNmContr(remote(this, u"QryNmContr", u"DtsPNmContr", {},
                         {{u"PCODEMPR", FieldType::SmallInt},
                          {u"PCODEMPL", FieldType::Float},
                          {u"PNROCONT", FieldType::String}})),
-      QryNmGprot(remote(this, u"QryNmGprot", u"DtsPNmGprot", {}, {{u"PCODEMPR", FieldType::SmallInt}})),
-      QryGnCalen(remote(this, u"QryGnCalen", u"DtsPGnCalen", {}, {{u"PCODEMPR", FieldType::SmallInt}})),
-      QryNmParco(remote(this, u"QryNmParco", u"DtsPNmParco", {}, {{u"PCODEMPR", FieldType::SmallInt}}))
+      QryNmGprot(
+          remote(this, u"QryNmGprot", u"DtsPNmGprot", {}, {{u"PCODEMPR", FieldType::SmallInt}})),
+      QryGnCalen(
+          remote(this, u"QryGnCalen", u"DtsPGnCalen", {}, {{u"PCODEMPR", FieldType::SmallInt}})),
+      QryNmParco(
+          remote(this, u"QryNmParco", u"DtsPNmParco", {}, {{u"PCODEMPR", FieldType::SmallInt}}))
 {
     setObjectName(QStringLiteral("DtmNmPvaca"));
     DtsTblVacaEmpl->setObjectName(u"DtsTblVacaEmpl"_s);
@@ -338,15 +361,27 @@ TDtmNmPvaca::TDtmNmPvaca(QObject* owner)
     };
     TblVacaEmpl->afterClose = [this](db::DataSet& dataSet) { TblVacaEmplAfterClose(dataSet); };
     TblVacaEmpl->afterPost = [this](db::DataSet& dataSet) { TblVacaEmplAfterPost(dataSet); };
+
+    QryNmGprot->afterOpen = [this](db::DataSet&) { indexGroups(); };
+    QryNmGprot->afterClose = [this](db::DataSet&) { m_groupPositions.clear(); };
+    QryGnCalen->afterOpen = [this](db::DataSet& dataSet) {
+        // Without the calendar's fields CalDiasHab reports the missing one.
+        if (CalendarIndex::canRead(dataSet))
+            indexCalendar();
+    };
+    QryGnCalen->afterClose = [this](db::DataSet&) {
+        applyCalendarRestriction();
+        m_calendarIndex.clear();
+        m_calendarIndexed = false;
+    };
 }
 
 TDtmNmPvaca::~TDtmNmPvaca() = default;
 
 QList<OMorvatOPR::LvClientDataSet*> TDtmNmPvaca::remoteDataSets() const
 {
-    return {QryNmPvaca, QryNmAplva,  QryVacApla, QryBiEmple, QryNmVacac, QryFecCau2,
-            QryMaxSec,  QryTemporal, QryGnEmpre, QryEmpleado, QryNmContr, QryNmGprot,
-            QryGnCalen, QryNmParco};
+    return {QryNmPvaca,  QryNmAplva, QryVacApla,  QryBiEmple, QryNmVacac, QryFecCau2, QryMaxSec,
+            QryTemporal, QryGnEmpre, QryEmpleado, QryNmContr, QryNmGprot, QryGnCalen, QryNmParco};
 }
 
 void TDtmNmPvaca::setRemoteServer(db::ProviderServer* server)
@@ -383,4 +418,117 @@ void TDtmNmPvaca::TblVacaEmplAfterPost(db::DataSet& dataSet)
 {
     if (setCounterCaption)
         setCounterCaption(u"Número de registros : "_s + QString::number(dataSet.recordCount()));
+}
+
+void TDtmNmPvaca::CalDiasHab(db::DataSet& QryEmpleado, rtl::DateTime gFecInic, double gDiaVaca,
+                             rtl::DateTime& lFechAu1)
+{
+    const rtl::Variant group = QryEmpleado.fieldByName(u"COD_GPRO"_s)->value();
+    if (group.isEmptyOrNull())
+        throw rtl::Exception(
+            u"No Existe Código de Grupo de Prototipos Asignado a este Empleado!!!"_s);
+    if (!locateGroup(group))
+        throw rtl::Exception(
+            u"No Existe Calendario de Vacaciones Asignado A Grupo de Prototipos!!!"_s);
+    const rtl::Variant calendar = QryNmGprot->fieldByName(u"CAL_VACA"_s)->value();
+    if (calendar.isEmptyOrNull())
+        throw rtl::Exception(
+            u"No Existe Calendario de Vacaciones Asignado A Grupo de Prototipos!!!"_s);
+
+    if (QryGnCalen->active() && !m_calendarIndexed)
+        indexCalendar();
+    const double days = std::trunc(gDiaVaca);
+    CalendarRestriction restriction{calendar.toInt64(), gFecInic, {}};
+    if (m_calendarIndexed)
+        restriction.walk =
+            m_calendarIndex.walk(static_cast<double>(restriction.calendar), gFecInic, days);
+    restrictCalendar(restriction);
+
+    const CalendarIndex::Walk& walk = restriction.walk;
+    if (walk.restricted == 0)
+        throw rtl::Exception(u"No Existe Calendario Definido para esta Empresa!!!"_s);
+    if (walk.visited > 0)
+        lFechAu1 = walk.lastDay;
+    if (walk.counted < days)
+        throw rtl::Exception(
+            u"No Existe Calendario Definido para calculo de Periodos de Disfrute!!!"_s);
+}
+
+void TDtmNmPvaca::indexGroups()
+{
+    m_groupPositions.clear();
+    const db::Field* code = QryNmGprot->findField(u"COD_GPRO"_s);
+    if (!code)
+        return;
+    const int count = QryNmGprot->recordCount();
+    for (int position = 0; position < count; ++position) {
+        const rtl::Variant value = code->valueAt(position);
+        if (value.isNumeric())
+            m_groupPositions.try_emplace(value.toDouble(), position);
+    }
+}
+
+// The index answers for a numeric code when the row it names still holds
+// that group; anything else goes to the dataset's own search, which also
+// raises when the field is missing.
+bool TDtmNmPvaca::locateGroup(const rtl::Variant& group)
+{
+    if (group.isNumeric()) {
+        const auto found = m_groupPositions.find(group.toDouble());
+        if (found != m_groupPositions.end() && found->second < QryNmGprot->recordCount()) {
+            QryNmGprot->moveTo(found->second);
+            if (QryNmGprot->fieldByName(u"COD_GPRO"_s)->value() == group)
+                return true;
+        }
+    }
+    return QryNmGprot->locate(u"COD_GPRO"_s, group);
+}
+
+void TDtmNmPvaca::indexCalendar()
+{
+    m_calendarIndexed = false;
+    if (QryGnCalen->filtered()) {
+        // The index holds every day, also those the current filter hides.
+        QryGnCalen->setFiltered(false);
+        try {
+            m_calendarIndex.build(*QryGnCalen);
+        } catch (...) {
+            QryGnCalen->setFiltered(true);
+            throw;
+        }
+        QryGnCalen->setFiltered(true);
+    } else {
+        m_calendarIndex.build(*QryGnCalen);
+    }
+    m_calendarIndexed = true;
+}
+
+void TDtmNmPvaca::restrictCalendar(const CalendarRestriction& restriction)
+{
+    const bool scheduled = m_pendingRestriction.has_value();
+    m_pendingRestriction = restriction;
+    if (!scheduled)
+        QMetaObject::invokeMethod(
+            this, [this] { applyCalendarRestriction(); }, Qt::QueuedConnection);
+}
+
+// Filtering tests every row of QryGnCalen, so it is done once for a run of
+// calls, with the last call's restriction and the position its walk ended
+// on: the row after the last day walked over, or Eof past the last one.
+void TDtmNmPvaca::applyCalendarRestriction()
+{
+    if (!m_pendingRestriction)
+        return;
+    const CalendarRestriction restriction = *m_pendingRestriction;
+    m_pendingRestriction.reset();
+    QryGnCalen->setFilter(calendarFilter(restriction.calendar, restriction.from));
+    QryGnCalen->setFiltered(true);
+    const int count = QryGnCalen->recordCount();
+    if (!QryGnCalen->active() || count == 0)
+        return;
+    const int visited = static_cast<int>(restriction.walk.visited);
+    if (visited < count)
+        QryGnCalen->moveTo(visited);
+    else
+        QryGnCalen->last();
 }

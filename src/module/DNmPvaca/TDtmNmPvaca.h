@@ -3,11 +3,17 @@
 #include <QObject>
 #include <QString>
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
 
 #include "db/ClientDataSet.h"
 #include "db/DataSource.h"
+#include "module/DNmPvaca/CalendarIndex.h"
 #include "packages/OMorvatOPR/LvClientDataSet.h"
+#include "rtl/DateTime.h"
 
 // The vacation data module: owned by the host's application object, created
 // by the load after the general library's data module and before the
@@ -42,10 +48,28 @@ public:
 
     void QryNmPvacaAfterOpen(db::DataSet& dataSet);
     void QryNmPvacaReconcileError(db::DataSet& dataSet, const rtl::Exception& error,
-                                  OMorvatOPR::UpdateKind kind,
-                                  OMorvatOPR::ReconcileAction& action);
+                                  OMorvatOPR::UpdateKind kind, OMorvatOPR::ReconcileAction& action);
     void TblVacaEmplAfterClose(db::DataSet& dataSet);
     void TblVacaEmplAfterPost(db::DataSet& dataSet);
+
+    // The last day of a vacation: from gFecInic on, over the vacation
+    // calendar of the prototype group (COD_GPRO of QryEmpleado's current
+    // row, found in QryNmGprot), the day on which the N-th working day
+    // (TIP_DIAS "H" and IND_LABO "S") is counted, N the whole part of
+    // gDiaVaca. With N below 1 lFechAu1 keeps its value. Raises
+    // rtl::Exception with the calendar's messages (no group, no vacation
+    // calendar, no day from gFecInic on, calendar too short). Leaves
+    // QryGnCalen filtered to the calendar from gFecInic on.
+    //
+    // The days are read from an index of QryGnCalen made when it opens, so
+    // a call costs a binary search and the days it walks. Setting the filter
+    // makes the dataset test every row, so the filter, filtering and the
+    // cursor position the walk ends on are handed to QryGnCalen once control
+    // returns to the event loop, or when it closes; until then the dataset
+    // shows what it showed before the call. Only the last call's
+    // restriction is applied.
+    void CalDiasHab(db::DataSet& QryEmpleado, rtl::DateTime gFecInic, double gDiaVaca,
+                    rtl::DateTime& lFechAu1);
 
     // Declaration order. All are children of the module.
     OMorvatOPR::LvClientDataSet* const QryNmPvaca;
@@ -66,5 +90,22 @@ public:
     OMorvatOPR::LvClientDataSet* const QryNmParco;
 
 private:
+    // The restriction a CalDiasHab call leaves on QryGnCalen.
+    struct CalendarRestriction {
+        std::int64_t calendar;
+        rtl::DateTime from;
+        CalendarIndex::Walk walk;
+    };
+
     QList<OMorvatOPR::LvClientDataSet*> remoteDataSets() const;
+    void indexGroups();
+    void indexCalendar();
+    bool locateGroup(const rtl::Variant& group);
+    void restrictCalendar(const CalendarRestriction& restriction);
+    void applyCalendarRestriction();
+
+    std::map<double, int> m_groupPositions;  // COD_GPRO of QryNmGprot -> first position
+    CalendarIndex m_calendarIndex;
+    bool m_calendarIndexed = false;
+    std::optional<CalendarRestriction> m_pendingRestriction;
 };
