@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "ServedModule.h"
 #include "db/Field.h"
 #include "module/DNmPvaca/TDtmNmPvaca.h"
 #include "rtl/Exception.h"
@@ -258,16 +259,6 @@ TEST_F(DtmNmPvacaTest, CounterFollowsPostsAndCloseOfTheWorkTable)
     EXPECT_EQ(table.fieldByName(u"NOM_EMPL"_s)->asString(), u"ABCDEFGHIJKLMNOPQRSTUVWXY"_s);
 }
 
-TEST_F(DtmNmPvacaTest, OpeningTheContractsRunsCandidateLoadingOnce)
-{
-    int loads = 0;
-    m_module->cargueRegistros = [&] { ++loads; };
-    m_module->QryNmPvaca->afterOpen(*m_module->QryNmPvaca);
-    EXPECT_EQ(loads, 1);
-    m_module->TblVacaEmpl->afterPost(*m_module->TblVacaEmpl);
-    EXPECT_EQ(loads, 1);
-}
-
 TEST_F(DtmNmPvacaTest, ReconcileErrorGoesToTheStandardHandling)
 {
     vcl::ScriptedDialogs dialogs;
@@ -280,5 +271,58 @@ TEST_F(DtmNmPvacaTest, ReconcileErrorGoesToTheStandardHandling)
     EXPECT_TRUE(dialogs.calls().at(0).text.contains(u"QryNmPvaca"_s));
     EXPECT_TRUE(dialogs.calls().at(0).text.contains(u"Registro bloqueado"_s));
 }
+
+// Contracts of two companies of the test's own; only the first is in the
+// company dataset of the lookup.
+class ServedContractsTest : public dnmpvacatest::ServedModuleTest {
+protected:
+    void SetUp() override
+    {
+        ServedModuleTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        company(71, u"ACME"_s);
+        company(72, u"OTRA"_s);
+        contract(71, 7101, u"C-7101"_s, QVariant());
+        contract(72, 7201, u"C-7201"_s, QVariant());
+    }
+};
+
+TEST_P(ServedContractsTest, OpeningTheContractsRunsCandidateLoadingOnce)
+{
+    int loads = 0;
+    int rowsWhenLoading = -1;
+    module().cargueRegistros = [&] {
+        ++loads;
+        rowsWhenLoading = module().QryNmPvaca->recordCount();
+    };
+    module().QryNmPvaca->open();
+    EXPECT_EQ(loads, 1);
+    EXPECT_GE(rowsWhenLoading, 2);
+    EXPECT_EQ(rowsWhenLoading, module().QryNmPvaca->recordCount());
+
+    module().TblVacaEmpl->append();
+    module().TblVacaEmpl->post();
+    EXPECT_EQ(loads, 1);
+}
+
+TEST_P(ServedContractsTest, CompanyNameIsTheInitialsOfTheContractsCompany)
+{
+    TDtmNmPvaca& m = module();
+    open(*m.QryGnEmpre, {{u"PSM_COD_EMPR"_s, 71}});
+    m.setCompanyDataSet(m.QryGnEmpre);
+    m.QryNmPvaca->open();
+    const db::Field* name = m.QryNmPvaca->fieldByName(u"DtfNmbEmpresa"_s);
+
+    ASSERT_TRUE(m.QryNmPvaca->locate(u"cod_empr"_s, 71));
+    EXPECT_EQ(name->asString().trimmed(), u"ACME"_s);
+    EXPECT_EQ(name->asString(), m.QryGnEmpre->fieldByName(u"INI_EMPR"_s)->asString());
+
+    ASSERT_TRUE(m.QryNmPvaca->locate(u"cod_empr"_s, 72));
+    EXPECT_TRUE(name->isNull());
+    EXPECT_EQ(name->asString(), QString());
+}
+
+DNMPVACA_INSTANTIATE_ENGINES(ServedContractsTest);
 
 }  // namespace
