@@ -248,7 +248,8 @@ QString exponentText(QStringView token, int exponent)
 
 // Writes the rendered digits into the section: integer digits fill the
 // integer placeholders from the right (the first one takes any excess),
-// literals stay where the picture puts them.
+// literals stay where the picture puts them. The analysis ends at the
+// exponent, so whatever follows it is text, placeholders included.
 QString writeSection(QStringView section, const Picture& picture, const Rendered& rendered,
                      const FormatSettings& settings)
 {
@@ -266,15 +267,18 @@ QString writeSection(QStringView section, const Picture& picture, const Rendered
     int integerSeen = 0;
     int fractionSeen = 0;
     bool afterPoint = false;
+    bool afterExponent = false;
     for (qsizetype pos = 0; pos < section.size(); ++pos) {
         const QChar c = section[pos];
         if (isQuote(c)) {
             out += quotedText(section, pos);
             pos += quotedLength(section, pos) - 1;
+        } else if (afterExponent) {
+            out += c;
         } else if (const auto length = exponentLength(section, pos); length > 0) {
-            if (picture.scientific)
-                out += exponentText(section.mid(pos, length), rendered.exponent);
+            out += exponentText(section.mid(pos, length), rendered.exponent);
             pos += length - 1;
+            afterExponent = true;
         } else if (c == u'.') {
             if (!afterPoint) {
                 if (picture.integerPlaceholders == 0)

@@ -111,7 +111,10 @@ INSTANTIATE_TEST_SUITE_P(Scientific, FormatFloatPicture,
                                            PictureCase{"0E+0", 0.5, "5E-1"},
                                            PictureCase{"0.0E+0", 9.99, "1,0E+1"},
                                            PictureCase{"0.0E+0", 1e300, "1,0E+300"},
-                                           PictureCase{"0.00E+0000000", 5, "5,00E+0000"}));
+                                           PictureCase{"0.00E+0000000", 5, "5,00E+0000"},
+                                           // After the exponent, placeholders are text.
+                                           PictureCase{"0.0E+0 #0.,E+0", 12345, "1,2E+4 #0.,E+0"},
+                                           PictureCase{"0E+0+0", -5, "-5E+0+0"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Literals, FormatFloatPicture,
