@@ -123,9 +123,11 @@ private:
                 expected = QStringLiteral("un texto");
                 break;
         }
+        // Compared as a double: an unsigned value beyond the signed 64-bit
+        // range has no toInt64(), and every 32-bit integer is exact in it.
         if (fits && element.type == ElementType::Integer)
-            fits = value.toInt64() >= std::numeric_limits<std::int32_t>::min() &&
-                   value.toInt64() <= std::numeric_limits<std::int32_t>::max();
+            fits = value.toDouble() >= std::numeric_limits<std::int32_t>::min() &&
+                   value.toDouble() <= std::numeric_limits<std::int32_t>::max();
         if (fits && element.type != ElementType::Text)
             fits = std::isfinite(value.toDouble());
         if (fits && element.type == ElementType::Date)

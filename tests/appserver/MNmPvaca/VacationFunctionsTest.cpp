@@ -327,6 +327,10 @@ TEST_P(VacationFunctionsTest, EveryRefusalAnswersWhyAndStoresNothing)
         {"a float for an integer", kProva, changed(periodPayload(), {{0, rtl::Variant(1.0)}}),
          QStringLiteral(
              "InsertarNmProva: el elemento 0 (COD_EMPR) debe ser un entero y es de tipo Double.")},
+        {"an unsigned integer beyond the signed 64-bit range", kProva,
+         changed(periodPayload(), {{12, rtl::Variant(18446744073709551615ULL)}}),
+         QStringLiteral(
+             "InsertarNmProva: el elemento 12 (COD_CCOS) debe ser un entero y es de tipo UInt64.")},
         {"an unassigned element", kProva, changed(periodPayload(), {{12, rtl::Variant()}}),
          QStringLiteral("InsertarNmProva: el elemento 12 (COD_CCOS) no tiene valor.")},
         {"sequence 0", kAplva, changed(deferralPayload(), {{5, rtl::Variant(0.0)}}),
