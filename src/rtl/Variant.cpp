@@ -505,7 +505,10 @@ int Variant::elementCount() const
 
 const Variant& Variant::at(int index) const
 {
-    return m_array->elements[slot(index)];
+    // The slot first: it raises on a variant that holds no array, before
+    // anything reaches through the empty pointer.
+    const std::size_t position = slot(index);
+    return m_array->elements[position];
 }
 
 void Variant::setAt(int index, const Variant& value)

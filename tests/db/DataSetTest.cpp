@@ -160,7 +160,8 @@ TEST_F(DataSetTest, ClosedDataSetRefusesCursorAndEditing)
              [&] { m_table->emptyDataSet(); }}) {
         expectThrowContaining<rtl::EDatabaseError>(action, {QStringLiteral("TblVacaEmpl")});
     }
-    EXPECT_TRUE(m_id->isNull());
+    // Fields made at open are gone with the rows; m_id no longer exists.
+    EXPECT_EQ(m_table->findField(QStringLiteral("ID")), nullptr);
     EXPECT_EQ(m_table->recordCount(), 0);
 }
 
