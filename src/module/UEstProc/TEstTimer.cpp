@@ -98,6 +98,17 @@ bool TEstTimer::panelVivo() const
 
 void TEstTimer::ActEstado()
 {
+    refrescar(Pintado::ProcesarEventos);
+}
+
+void TEstTimer::RepintarLocal()
+{
+    if (FBoLocal)
+        refrescar(Pintado::SoloPanel);
+}
+
+void TEstTimer::refrescar(Pintado pintado)
+{
     if (!panelVivo())
         return;
     db::DataSet* tabla = abrirRegistro();
@@ -113,7 +124,7 @@ void TEstTimer::ActEstado()
         registro.desRgpr = tabla->fieldByName(u"DES_RGPR"_s)->asString().trimmed();
         registro.nroRegi = tabla->fieldByName(u"NRO_REGI"_s)->asInteger();
         registro.tiempo = m_libreria->TimeEllapsed(FDtHorInic, horaFinal());
-        mostrar(registro);
+        mostrar(registro, pintado);
     }
     if (!FBoLocal) {
         vcl::Sleep(kPausa);
@@ -158,7 +169,7 @@ rtl::DateTime TEstTimer::horaFinal()
     return FDComCnction->call(kMetodoFecha.toString(), {}).toDate();
 }
 
-void TEstTimer::mostrar(const Registro& registro)
+void TEstTimer::mostrar(const Registro& registro, Pintado pintado)
 {
     FLblInfo->setCaption(registro.empleado);
     FLblTiempo->setCaption(registro.tiempo);
@@ -173,7 +184,17 @@ void TEstTimer::mostrar(const Registro& registro)
     avanzarColor();
     pintarColor();
     FBarra->repaint();
-    vcl::Application::processMessages();
+    if (pintado == Pintado::ProcesarEventos) {
+        vcl::Application::processMessages();
+    } else {
+        for (QWidget* etiqueta : {static_cast<QWidget*>(FLblInfo.data()),
+                                  static_cast<QWidget*>(FLblTiempo.data()),
+                                  static_cast<QWidget*>(FLblItemActual.data()),
+                                  static_cast<QWidget*>(FLblDesProc.data())}) {
+            if (etiqueta)
+                etiqueta->repaint();
+        }
+    }
     FCodEmpl = registro.codEmpl;
 }
 

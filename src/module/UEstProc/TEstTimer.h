@@ -90,6 +90,11 @@ public:
     // provider, the connection or the server's date method raise (a remote
     // monitor without a connection fails to open with rtl::EDatabaseError).
     void ActEstado();
+    // The local-mode refresh of ActEstado for a process that is still
+    // running its loop: the same panel changes, but only the panel's widgets
+    // are repainted and no event is processed, so nothing else of the user
+    // interface can change meanwhile. Nothing in remote mode.
+    void RepintarLocal();
     // The timer's event: ActEstado, raising what it raises. On a timer tick
     // a failure of the exception family goes to the standard error display.
     void TimerActualizar(QObject* Sender);
@@ -138,7 +143,9 @@ private:
     db::DataSet* abrirRegistro();
     void abrirRemoto();
     rtl::DateTime horaFinal();
-    void mostrar(const Registro& registro);
+    enum class Pintado { ProcesarEventos, SoloPanel };
+    void refrescar(Pintado pintado);
+    void mostrar(const Registro& registro, Pintado pintado);
     void avanzarColor();
     void pintarColor();
 

@@ -54,6 +54,9 @@ public:
     // error log (rtl::Now unless replaced; an empty function restores rtl::Now).
     using Clock = std::function<rtl::DateTime()>;
     void setClock(Clock clock);
+    // The clock's current time; the vacation form reads "now" and "today"
+    // from it too, so that one pinned clock dates a whole process.
+    rtl::DateTime now() const { return m_clock(); }
 
     // ---- Dates (Fechas.cpp) ------------------------------------------------
     // Dates are rtl::DateTime day counts. Amounts and day counts are signed

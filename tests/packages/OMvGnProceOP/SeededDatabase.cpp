@@ -143,21 +143,26 @@ int RunSeed(const QStringList& arguments, const QStringList& environment, QStrin
     return seed.exitStatus() == QProcess::NormalExit ? seed.exitCode() : -1;
 }
 
-SeededDatabase::SeededDatabase(Engine engine)
+SeededDatabase::SeededDatabase(Engine engine, Contents contents)
 {
+    const bool demo = contents == Contents::Demo;
     if (engine == Engine::Sqlite) {
-        const QString master = Master::instance().sqliteFile();
         const QString file = m_dir.filePath(QStringLiteral("demo.sqlite"));
+        if (!demo) {
+            m_alias = file;
+            return;
+        }
+        const QString master = Master::instance().sqliteFile();
         if (!master.isEmpty() && QFile::copy(master, file))
             m_alias = file;
         return;
     }
-    const QString master = Master::instance().postgreSqlDatabase();
+    const QString master = demo ? Master::instance().postgreSqlDatabase() : QString();
     const QString name = uniqueName(QStringLiteral("test_"));
-    if (master.isEmpty() ||
-        !onServer(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(name, master))) {
+    const QString statement = demo ? QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(name, master)
+                                   : QStringLiteral("CREATE DATABASE %1").arg(name);
+    if ((demo && master.isEmpty()) || !onServer(statement))
         return;
-    }
     m_database = name;
     m_alias = databaseUrl(name).toString();
     m_password = serverUrl().password();

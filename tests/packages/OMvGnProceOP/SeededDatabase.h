@@ -7,8 +7,8 @@ namespace morvat::testing {
 
 enum class Engine { Sqlite, PostgreSql };
 
-// A demo database of one test, written by morvat-seed (3 companies, 30
-// contracts): a SQLite file of its own, or a PostgreSQL database of its own on
+// A database of one test, by default the demo data written by morvat-seed (3
+// companies, 30 contracts): a SQLite file of its own, or a PostgreSQL database of its own on
 // the server of MORVAT_PG_URI, dropped again by the destructor. The demo data
 // is seeded once per test program and copied for each test.
 //
@@ -16,7 +16,12 @@ enum class Engine { Sqlite, PostgreSql };
 // Failures to make it are reported as gtest failures; valid() is then false.
 class SeededDatabase {
 public:
-    explicit SeededDatabase(Engine engine);
+    // Demo: the seeded demo data; Empty: a database without tables (the
+    // server makes its schema when it first opens it), for tests that write
+    // a scenario of their own.
+    enum class Contents { Demo, Empty };
+
+    explicit SeededDatabase(Engine engine, Contents contents = Contents::Demo);
     ~SeededDatabase();
     SeededDatabase(const SeededDatabase&) = delete;
     SeededDatabase& operator=(const SeededDatabase&) = delete;

@@ -1,0 +1,160 @@
+#include "FormHarness.h"
+
+#include <QComboBox>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "appserver/MNmPvaca/MNmPvacaServer.h"
+#include "db/ClientDataSet.h"
+#include "db/Field.h"
+#include "db/TableModel.h"
+#include "direct/ConnectionSpec.h"
+#include "module/DNmPvaca/TDtmNmPvaca.h"
+#include "module/UGnLibre/TDtmGnLibre.h"
+#include "module/UNmPvaca/TFrmNmPvaca.h"
+#include "packages/OMorvatOPR/TMvDBQbe.h"
+#include "packages/OMvGnProceOP/HostGlobals.h"
+#include "remote/ServerRegistry.h"
+#include "vcl/BitButton.h"
+#include "vcl/DBGrid.h"
+
+namespace morvat::testing {
+
+FormHarness::FormHarness(const SeededDatabase& database, const QString& company)
+    : m_database(database)
+{
+    if (!remote::ServerRegistry::global().contains(
+            appserver::MNmPvacaServer::kServerName.toString()))
+        appserver::MNmPvacaServer::registerIn(remote::ServerRegistry::global());
+    using namespace Ugnproce;
+    gStProtocolo = QStringLiteral("local");
+    gStAliasCnx = database.alias();
+    gStParSrv.clear();
+    gStParUsu = database.user().isEmpty() ? QStringLiteral("clerk") : database.user();
+    gStParPas = database.password();
+    gStParEmp = company;
+    gStServerGUID = appserver::MNmPvacaServer::kServerGuid.toString();
+    gStServerName = appserver::MNmPvacaServer::kServerName.toString();
+    m_library = m_application.create<TDtmGnLibre>();
+    m_vacation = m_application.create<TDtmNmPvaca>();
+}
+
+FormHarness::~FormHarness()
+{
+    if (!m_sqlConnection.isEmpty())
+        QSqlDatabase::removeDatabase(m_sqlConnection);
+}
+
+TFrmNmPvaca& FormHarness::open()
+{
+    m_form = Ugnproce::TFrmFormaProcesos::Create<TFrmNmPvaca>(m_application);
+    return *m_form;
+}
+
+void FormHarness::pinClock(rtl::DateTime now)
+{
+    m_library->setClock([now] { return now; });
+}
+
+void FormHarness::selectCompany(int code)
+{
+    QComboBox& selector = *m_form->cmbEmpresa;
+    const int index = selector.findData(code);
+    ASSERT_GE(index, 0) << "no company " << code;
+    selector.setCurrentIndex(index);
+    emit selector.activated(index);
+}
+
+void FormHarness::queryByExample(const QList<vcl::QbeCondition>& conditions)
+{
+    m_dialogs.queueConditions(conditions);
+    m_form->MvDBQbe1->click();
+}
+
+vcl::QbeCondition FormHarness::equals(const QString& field, const QString& value)
+{
+    vcl::QbeCondition condition;
+    condition.field = field;
+    condition.op = vcl::QbeOperator::Equal;
+    condition.value = rtl::Variant(value);
+    return condition;
+}
+
+void FormHarness::mark(int row, const QString& choice)
+{
+    db::TableModel& model = m_form->DBGTblVacaEmpl->tableModel();
+    int column = -1;
+    for (int i = 0; i < model.columnCount(); ++i) {
+        if (model.fieldAt(i) && model.fieldAt(i)->fieldName() == u"PRO_CESA")
+            column = i;
+    }
+    ASSERT_GE(column, 0) << "the grid shows no PRO_CESA";
+    ASSERT_TRUE(model.setData(model.index(row, column), choice)) << "row " << row;
+}
+
+void FormHarness::accept()
+{
+    m_form->BitBtnAcepta->click();
+}
+
+QList<QStringList> FormHarness::rows(const QStringList& fields) const
+{
+    QList<QStringList> result;
+    db::ClientDataSet& table = *m_vacation->TblVacaEmpl;
+    if (!table.active())
+        return result;
+    for (int position = 0; position < table.recordCount(); ++position) {
+        QStringList texts;
+        for (const QString& name : fields)
+            texts << table.fieldByName(name)->asStringAt(position);
+        result << texts;
+    }
+    return result;
+}
+
+QSqlDatabase FormHarness::sql()
+{
+    if (m_sqlConnection.isEmpty()) {
+        const QSqlDatabase db =
+            direct::ConnectionSpec::parse(m_database.alias(), {}, m_database.user(),
+                                          m_database.password())
+                .open(QStringLiteral("form-harness"));
+        m_sqlConnection = db.connectionName();
+    }
+    return QSqlDatabase::database(m_sqlConnection);
+}
+
+namespace {
+
+QSqlQuery run(const QSqlDatabase& db, const QString& statement, const QVariantList& values)
+{
+    QSqlQuery query(db);
+    if (!query.prepare(statement)) {
+        ADD_FAILURE() << statement.toStdString() << ": " << query.lastError().text().toStdString();
+        return query;
+    }
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        ADD_FAILURE() << statement.toStdString() << ": " << query.lastError().text().toStdString();
+    return query;
+}
+
+}  // namespace
+
+void Exec(const QSqlDatabase& db, const QString& statement, const QVariantList& values)
+{
+    run(db, statement, values);
+}
+
+QVariant Scalar(const QSqlDatabase& db, const QString& statement, const QVariantList& values)
+{
+    QSqlQuery query = run(db, statement, values);
+    return query.next() ? query.value(0) : QVariant();
+}
+
+}  // namespace morvat::testing

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+#include "packages/OMvGnProceOP/SeededDatabase.h"
+#include "rtl/DateTime.h"
+#include "vcl/Application.h"
+#include "vcl/Qbe.h"
+#include "vcl/ScriptedDialogs.h"
+
+class TDtmGnLibre;
+class TDtmNmPvaca;
+class TFrmNmPvaca;
+
+namespace morvat::testing {
+
+// The vacation form as the load makes it (both data modules, then the form,
+// in one application object) over a test's own database, with scripted
+// dialogs and the library's clock pinned, so a test drives the real form as
+// a clerk would.
+class FormHarness {
+public:
+    // `database` must stay alive as long as the harness. The session's user
+    // is the database login on PostgreSQL, "clerk" on SQLite.
+    explicit FormHarness(const SeededDatabase& database, const QString& company = {});
+    ~FormHarness();
+    FormHarness(const FormHarness&) = delete;
+    FormHarness& operator=(const FormHarness&) = delete;
+
+    // Makes the form (its creation connects and selects the company). Raises
+    // what the creation raises.
+    TFrmNmPvaca& open();
+
+    TFrmNmPvaca& form() const { return *m_form; }
+    TDtmNmPvaca& vacation() const { return *m_vacation; }
+    TDtmGnLibre& library() const { return *m_library; }
+    vcl::Application& application() { return m_application; }
+    vcl::ScriptedDialogs& dialogs() { return m_dialogs; }
+
+    // "Now" for the whole process (the library's clock).
+    void pinClock(rtl::DateTime now);
+
+    // The user picks company `code` in the selector.
+    void selectCompany(int code);
+    // The user runs the query by example with `conditions` (empty: none).
+    void queryByExample(const QList<vcl::QbeCondition>& conditions);
+    // A condition "field = value".
+    static vcl::QbeCondition equals(const QString& field, const QString& value);
+    // The user marks work-table row `row` (grid order) with `choice` through
+    // the grid's model, as the pick list stores it.
+    void mark(int row, const QString& choice = QStringLiteral("S - Si"));
+    // The user clicks the accept button.
+    void accept();
+
+    // The work table's rows in table order, each as the field texts listed.
+    QList<QStringList> rows(const QStringList& fields) const;
+
+    // A connection of the test's own to the same database (for reading back
+    // what the server stored); closed by the destructor.
+    QSqlDatabase sql();
+
+private:
+    const SeededDatabase& m_database;
+    vcl::ScriptedDialogs m_dialogs;
+    vcl::ScopedDialogs m_scoped{m_dialogs};
+    vcl::Application m_application;
+    TDtmGnLibre* m_library = nullptr;
+    TDtmNmPvaca* m_vacation = nullptr;
+    TFrmNmPvaca* m_form = nullptr;
+    QString m_sqlConnection;
+};
+
+// One statement on `db`; fails the test on error.
+void Exec(const QSqlDatabase& db, const QString& statement, const QVariantList& values = {});
+// The first column of the first row (an invalid QVariant when there is none).
+QVariant Scalar(const QSqlDatabase& db, const QString& statement, const QVariantList& values = {});
+
+}  // namespace morvat::testing

@@ -1,0 +1,282 @@
+// The clerk's whole job on the scenario company, on each engine: company,
+// query by example, the loaded rows, marks and dates in the grid, the run,
+// what the server stored, the closing messages and the error report.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "FormHarness.h"
+#include "Scenario.h"
+#include "db/ClientDataSet.h"
+#include "db/Field.h"
+#include "db/TableModel.h"
+#include "module/DNmPvaca/TDtmNmPvaca.h"
+#include "module/UGnLibre/TDtmGnLibre.h"
+#include "module/UNmPvaca/TFrmNmPvaca.h"
+#include "packages/OMorvatOPR/TMvDBQbe.h"
+#include "packages/OMorvatOPR/TMvNavegador.h"
+#include "report/PdfExport.h"
+#include "rtl/DateTime.h"
+#include "rtl/FormatSettings.h"
+#include "support/PgEnvironment.h"
+#include "vcl/BitButton.h"
+#include "vcl/DBGrid.h"
+#include "vcl/Label.h"
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using morvat::testing::Engine;
+using morvat::testing::FormHarness;
+using morvat::testing::SeededDatabase;
+
+const QStringList kShown{u"NRO_CONT"_s, u"EST_VACA"_s, u"SEC_EMPL"_s, u"PER_DISF"_s,
+                         u"FEC_DESD"_s, u"FEC_HAST"_s, u"DIA_PEND"_s, u"SEC_APLA"_s,
+                         u"TIP_DIAS"_s, u"NOM_EMPL"_s, u"PRO_CESA"_s, u"FEC_INDI"_s};
+
+// The scenario's work table after the query by example on 15 March 2019:
+// the rows of a load in the reverse order of their making.
+const QList<QStringList> kLoaded{
+    {u"C-103"_s, u"C"_s, u"1"_s, u"1"_s, u"01/03/2018"_s, u"28/02/2019"_s, u"15"_s, u"0"_s, u"N"_s, u""_s, u"N"_s, u"15/03/2019"_s},
+    {u"C-102B"_s, u"C"_s, u"5"_s, u"3"_s, u"01/01/2019"_s, u"31/12/2019"_s, u"15"_s, u"0"_s, u""_s, u"BRUNO"_s, u"N"_s, u"15/03/2019"_s},
+    {u"C-102B"_s, u"C"_s, u"4"_s, u"2"_s, u"01/01/2018"_s, u"31/12/2018"_s, u"5"_s, u"0"_s, u"N"_s, u"BRUNO"_s, u"N"_s, u"15/03/2019"_s},
+    {u"C-102A"_s, u"C"_s, u"5"_s, u"3"_s, u"01/01/2019"_s, u"31/12/2019"_s, u"15"_s, u"0"_s, u""_s, u"BRUNO"_s, u"N"_s, u"15/03/2019"_s},
+    {u"C-102A"_s, u"C"_s, u"4"_s, u"2"_s, u"01/01/2018"_s, u"31/12/2018"_s, u"5"_s, u"0"_s, u"N"_s, u"BRUNO"_s, u"N"_s, u"15/03/2019"_s},
+    {u"C-101"_s, u"C"_s, u"4"_s, u"4"_s, u"01/01/2019"_s, u"31/12/2019"_s, u"15"_s, u"0"_s, u""_s, u"ANA MARÍA DE LOS ÁNGELES "_s, u"N"_s, u"15/03/2019"_s},
+    {u"C-101"_s, u"C"_s, u"4"_s, u"4"_s, u"01/01/2018"_s, u"31/12/2018"_s, u"15"_s, u"0"_s, u""_s, u"ANA MARÍA DE LOS ÁNGELES "_s, u"N"_s, u"15/03/2019"_s},
+    {u"C-101"_s, u"C"_s, u"3"_s, u"3"_s, u"01/01/2017"_s, u"31/12/2017"_s, u"1,5"_s, u"0"_s, u"N"_s, u"ANA MARÍA DE LOS ÁNGELES "_s, u"N"_s, u"15/03/2019"_s},
+    {u"C-101"_s, u"C"_s, u"2"_s, u"2"_s, u"01/01/2016"_s, u"31/12/2016"_s, u"0,6"_s, u"0"_s, u"N"_s, u"ANA MARÍA DE LOS ÁNGELES "_s, u"N"_s, u"15/03/2019"_s},
+    {u"C-101"_s, u"I"_s, u"2"_s, u"2"_s, u"01/01/2016"_s, u"31/12/2016"_s, u"5"_s, u"2"_s, u"H"_s, u"ANA MARÍA DE LOS ÁNGELES "_s, u"N"_s, u"15/03/2019"_s},
+};
+
+const QString kFailedDeferral =
+    u"El Registro en Aplazamiento de Vacaciones  no Tiene Tipo de Interrupción Asociado.\r"
+    u"Empleado: 104\rSec. Empleado: 1\rSec. Aplazamiento: 1"_s;
+
+// Rows as "a|b|c" lines, so a difference reads as text.
+std::string lines(const QList<QStringList>& rows)
+{
+    QStringList all;
+    for (const QStringList& row : rows)
+        all << row.join(u'|');
+    return all.join(u'\n').toStdString();
+}
+
+class VacationProcessTest : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Engine::PostgreSql)
+            MORVAT_REQUIRE_POSTGRESQL();
+        m_database = std::make_unique<SeededDatabase>(GetParam(), SeededDatabase::Contents::Empty);
+        ASSERT_TRUE(m_database->valid());
+        m_harness = std::make_unique<FormHarness>(*m_database, QString::number(7));
+        morvat::testing::WriteScenario(m_harness->sql());
+        m_harness->pinClock(rtl::EncodeDate(2019, 3, 15) + 10.0 / 24);
+        m_harness->open();
+    }
+
+    void load()
+    {
+        m_harness->queryByExample({FormHarness::equals(u"cod_empr"_s, u"7"_s)});
+    }
+
+    // Types `text` into the cell of `field` on work-table row `row`.
+    bool type(int row, const QString& field, const QString& text)
+    {
+        db::TableModel& model = form().DBGTblVacaEmpl->tableModel();
+        for (int column = 0; column < model.columnCount(); ++column) {
+            if (model.fieldAt(column)->fieldName() == field)
+                return model.setData(model.index(row, column), text);
+        }
+        ADD_FAILURE() << "no column " << field.toStdString();
+        return false;
+    }
+
+    // NM_PROVA as "NRO_CONT SEC_EMPL/SEC_APLA EST_VACA FEC_INDI..FEC_FIDI DIA_DISF".
+    QStringList stored()
+    {
+        QSqlQuery query(m_harness->sql());
+        EXPECT_TRUE(query.exec(u"SELECT NRO_CONT, SEC_EMPL, SEC_APLA, EST_VACA, FEC_INDI, FEC_FIDI, "
+                               u"DIA_DISF FROM NM_PROVA ORDER BY COD_EMPL, SEC_EMPL, SEC_APLA"_s));
+        QStringList rows;
+        while (query.next()) {
+            rows << u"%1 %2/%3 %4 %5..%6 %7"_s.arg(query.value(0).toString().trimmed())
+                        .arg(query.value(1).toInt())
+                        .arg(query.value(2).toInt())
+                        .arg(query.value(3).toString())
+                        .arg(rtl::ToQDate(query.value(4).toDouble()).toString(u"yyyy-MM-dd"_s))
+                        .arg(rtl::ToQDate(query.value(5).toDouble()).toString(u"yyyy-MM-dd"_s))
+                        .arg(query.value(6).toDouble());
+        }
+        return rows;
+    }
+
+    QStringList logged() const
+    {
+        QStringList messages;
+        db::ClientDataSet& list = m_harness->library().CdsRptErrores();
+        if (!list.active())
+            return messages;
+        for (int i = 0; i < list.recordCount(); ++i)
+            messages << list.fieldByName(u"TXT_ERRO"_s)->asStringAt(i);
+        return messages;
+    }
+
+    TFrmNmPvaca& form() const { return m_harness->form(); }
+    vcl::ScriptedDialogs& dialogs() const { return m_harness->dialogs(); }
+
+    // The form is the clerk's again: commands and navigator on, statistics hidden.
+    void expectUsable()
+    {
+        EXPECT_TRUE(form().MvDBQbe1->isEnabled());
+        EXPECT_TRUE(form().BitBtnAcepta->isEnabled());
+        EXPECT_TRUE(form().MvNTblVacaEmpl->isEnabled());
+        EXPECT_FALSE(form().progresoVisible());
+    }
+
+    rtl::ScopedFormatSettings m_settings{rtl::FormatSettings::spanishColombia()};
+    std::unique_ptr<SeededDatabase> m_database;
+    std::unique_ptr<FormHarness> m_harness;
+};
+
+TEST_P(VacationProcessTest, LoadingListsEveryKindOfRowAndLogsTheBrokenContract)
+{
+    load();
+
+    EXPECT_EQ(lines(m_harness->rows(kShown)), lines(kLoaded));
+    EXPECT_EQ(logged(), QStringList{kFailedDeferral});
+    ASSERT_FALSE(dialogs().calls().isEmpty());
+    EXPECT_EQ(dialogs().calls().back().kind, vcl::DialogKind::Message);
+    EXPECT_EQ(dialogs().calls().back().text, u"Proceso de Cargue Terminado con Errores"_s);
+    EXPECT_TRUE(form().BitBtnErrores->isEnabled());
+    EXPECT_EQ(form().Label1->caption(), u"Número de registros : 10"_s);
+    EXPECT_TRUE(form().actualiza());
+    EXPECT_EQ(m_harness->vacation().TblVacaEmpl->currentPosition(), 0);
+    expectUsable();
+    // The statistics followed the contracts to the last one.
+    EXPECT_EQ(form().LblItemActual->caption(), u"6 de 6"_s);
+    EXPECT_EQ(form().LblNomEmpl->caption(), u"105 FABIO GIL"_s);
+
+    if (const QByteArray dir = qgetenv("MORVAT_SCREENSHOTS"); !dir.isEmpty()) {
+        form().show();
+        form().grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(u"form-loaded.png"_s));
+    }
+}
+
+TEST_P(VacationProcessTest, RunStoresTheMarkedRowsAndASecondRunStoresNothingTwice)
+{
+    load();
+    // Row 10: the "I" deferral, 5 days from Friday 15 March 2019.
+    m_harness->mark(9);
+    // Row 8: 1.5 days (one counts) on Monday 1 April.
+    m_harness->mark(7);
+    ASSERT_TRUE(type(7, u"FEC_INDI"_s, u"01/04/2019"_s));
+    // Row 6: the projected 2019 period, 15 days from Monday 6 May.
+    m_harness->mark(5);
+    ASSERT_TRUE(type(5, u"FEC_INDI"_s, u"06/05/2019"_s));
+    // Row 5: C-102A's accrued period, 5 days from the Friday.
+    m_harness->mark(4);
+    // A lower-case mark is no mark.
+    ASSERT_TRUE(type(3, u"PRO_CESA"_s, u"s"_s));
+    dialogs().clearCalls();
+
+    m_harness->accept();
+
+    EXPECT_EQ(stored(), (QStringList{
+                            u"C-101 2/2 I 2019-03-15..2019-03-21 5"_s,
+                            u"C-101 3/0 C 2019-04-01..2019-04-01 1.5"_s,
+                            u"C-101 4/0 C 2019-05-06..2019-05-24 15"_s,
+                            u"C-102A 4/0 C 2019-03-15..2019-03-21 5"_s,
+                        }));
+    EXPECT_TRUE(logged().isEmpty()) << logged().join(u'\n').toStdString();
+    ASSERT_EQ(dialogs().calls().size(), 1);
+    const vcl::DialogCall& end = dialogs().calls().front();
+    EXPECT_EQ(end.kind, vcl::DialogKind::Information);
+    EXPECT_EQ(end.caption, u"Programación de Vacaciones Aplazadas/Causadas"_s);
+    const QStringList lines = end.text.split(u'\r');
+    ASSERT_EQ(lines.size(), 3) << end.text.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(u"Tiempo Total de Liquidación: "_s));
+    EXPECT_EQ(lines[1], u"Registros procesados: 10 de 10"_s);
+    EXPECT_EQ(lines[2], u"Proceso Terminado Exitosamente."_s);
+    EXPECT_FALSE(form().BitBtnErrores->isEnabled());
+    EXPECT_EQ(form().LblItemActual->caption(), u"10 de 10"_s);
+    expectUsable();
+
+    // The rows stay marked: the same run again is refused row by row.
+    dialogs().clearCalls();
+    m_harness->accept();
+    EXPECT_EQ(stored().size(), 4);
+    EXPECT_EQ(logged().size(), 4) << logged().join(u'\n').toStdString();
+    ASSERT_EQ(dialogs().calls().size(), 1);
+    EXPECT_EQ(dialogs().calls().front().kind, vcl::DialogKind::Error);
+    EXPECT_TRUE(dialogs().calls().front().text.endsWith(
+        u"\rRegistros procesados: 10 de 10\rProceso Terminado con Errores. Ver Detalle."_s));
+    EXPECT_TRUE(form().BitBtnErrores->isEnabled());
+}
+
+TEST_P(VacationProcessTest, RunStopsAtAGroupWithoutCalendarAndGivesTheFormBack)
+{
+    load();
+    m_harness->mark(0);  // C-103: group 2 has no vacation calendar
+    m_harness->mark(1);
+    dialogs().clearCalls();
+
+    m_harness->accept();
+
+    EXPECT_TRUE(stored().isEmpty());
+    ASSERT_EQ(dialogs().calls().size(), 1);
+    EXPECT_EQ(dialogs().calls().front().kind, vcl::DialogKind::Exception);
+    EXPECT_EQ(dialogs().calls().front().text,
+              u"No Existe Calendario de Vacaciones Asignado A Grupo de Prototipos!!!"_s);
+    expectUsable();
+}
+
+TEST_P(VacationProcessTest, EmptyWorkTableIsRefusedWithoutTouchingTheLog)
+{
+    m_harness->library().InicLog();
+    m_harness->library().GrabarLogQ2Cli(u"de antes"_s);
+    dialogs().clearCalls();
+
+    m_harness->accept();
+
+    ASSERT_EQ(dialogs().calls().size(), 1);
+    EXPECT_EQ(dialogs().calls().front().text, u"No seleccionado ningún registro para Procesar."_s);
+    EXPECT_EQ(logged(), QStringList{u"de antes"_s});
+    EXPECT_FALSE(form().progresoVisible());
+}
+
+TEST_P(VacationProcessTest, ErrorReportOfTheLoadingNamesTheBrokenContract)
+{
+    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    load();
+    dialogs().clearCalls();
+
+    form().BitBtnErrores->click();
+
+    ASSERT_EQ(dialogs().calls().size(), 1);
+    EXPECT_EQ(dialogs().calls().front().kind, vcl::DialogKind::ReportPreview);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"errores.pdf"_s);
+    report::exportToPdf(m_harness->library().PaginasRptErrores(), pdf);
+    QProcess text;
+    text.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString shown = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(shown.contains(u"Reporte de Errores de MNmPvaca"_s)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(u"no Tiene Tipo de Interrupción Asociado."_s)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(u"Sec. Aplazamiento: 1"_s)) << shown.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sqlite, VacationProcessTest, ::testing::Values(Engine::Sqlite));
+INSTANTIATE_TEST_SUITE_P(PostgreSQL, VacationProcessTest, ::testing::Values(Engine::PostgreSql));
+
+}  // namespace
