@@ -311,10 +311,14 @@ TDtmNmPvaca::TDtmNmPvaca(QObject* owner)
       QryGnCalen(
           remote(this, u"QryGnCalen", u"DtsPGnCalen", {}, {{u"PCODEMPR", FieldType::SmallInt}})),
       QryNmParco(
-          remote(this, u"QryNmParco", u"DtsPNmParco", {}, {{u"PCODEMPR", FieldType::SmallInt}}))
+          remote(this, u"QryNmParco", u"DtsPNmParco", {}, {{u"PCODEMPR", FieldType::SmallInt}})),
+      frxPDFExport1(new PdfExportFilter(this)),
+      frxSimpleTextExport1(new TextExportFilter(this))
 {
     setObjectName(QStringLiteral("DtmNmPvaca"));
     DtsTblVacaEmpl->setObjectName(u"DtsTblVacaEmpl"_s);
+    frxPDFExport1->setObjectName(u"frxPDFExport1"_s);
+    frxSimpleTextExport1->setObjectName(u"frxSimpleTextExport1"_s);
     DtsTblVacaEmpl->setDataSet(TblVacaEmpl);
 
     addFields(QryGnEmpre, {

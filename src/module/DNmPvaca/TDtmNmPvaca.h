@@ -12,6 +12,7 @@
 #include "db/ClientDataSet.h"
 #include "db/DataSource.h"
 #include "module/DNmPvaca/CalendarIndex.h"
+#include "module/DNmPvaca/ExportFilters.h"
 #include "packages/OMorvatOPR/LvClientDataSet.h"
 #include "rtl/DateTime.h"
 
@@ -88,6 +89,9 @@ public:
     OMorvatOPR::LvClientDataSet* const QryNmGprot;
     OMorvatOPR::LvClientDataSet* const QryGnCalen;
     OMorvatOPR::LvClientDataSet* const QryNmParco;
+    // The export formats of the module's report previews.
+    PdfExportFilter* const frxPDFExport1;
+    TextExportFilter* const frxSimpleTextExport1;
 
 private:
     // The restriction a CalDiasHab call leaves on QryGnCalen.

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <memory>
 #include <vector>
@@ -8,6 +11,8 @@
 #include "ServedModule.h"
 #include "db/Field.h"
 #include "module/DNmPvaca/TDtmNmPvaca.h"
+#include "report/Document.h"
+#include "report/TextExport.h"
 #include "rtl/Exception.h"
 #include "vcl/ScriptedDialogs.h"
 
@@ -257,6 +262,47 @@ TEST_F(DtmNmPvacaTest, CounterFollowsPostsAndCloseOfTheWorkTable)
     EXPECT_EQ(captions[1], u"Número de registros : 1"_s);
     EXPECT_EQ(captions.back(), u"Número de registros : 5"_s);
     EXPECT_EQ(table.fieldByName(u"NOM_EMPL"_s)->asString(), u"ABCDEFGHIJKLMNOPQRSTUVWXY"_s);
+}
+
+TEST_F(DtmNmPvacaTest, ComponentsAreChildrenInDeclarationOrder)
+{
+    QStringList names;
+    for (const QObject* child : m_module->children())
+        names << child->objectName();
+    EXPECT_EQ(names,
+              (QStringList{u"QryNmPvaca"_s, u"DtsTblVacaEmpl"_s, u"QryNmAplva"_s, u"QryVacApla"_s,
+                           u"QryBiEmple"_s, u"QryNmVacac"_s, u"QryFecCau2"_s, u"QryMaxSec"_s,
+                           u"TblVacaEmpl"_s, u"QryTemporal"_s, u"QryGnEmpre"_s, u"QryEmpleado"_s,
+                           u"QryNmContr"_s, u"QryNmGprot"_s, u"QryGnCalen"_s, u"QryNmParco"_s,
+                           u"frxPDFExport1"_s, u"frxSimpleTextExport1"_s}));
+}
+
+TEST_F(DtmNmPvacaTest, PdfExportWritesTheFiltersAuthorAndSubject)
+{
+    PdfExportFilter& pdf = *m_module->frxPDFExport1;
+    EXPECT_EQ(pdf.author(), u"FastReport"_s);
+    EXPECT_EQ(pdf.subject(), u"FastReport PDF export"_s);
+
+    pdf.setAuthor(u"Nómina"_s);
+    pdf.setSubject(u"Vacaciones aplazadas"_s);
+    const report::Document document(u"Prueba"_s, QSizeF(216, 279), QMarginsF(10, 10, 10, 10),
+                                    std::vector<report::DocumentPage>(1));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"prueba.pdf"_s);
+    pdf.exportDocument(document, path);
+    QProcess pdfinfo;
+    pdfinfo.start(u"pdfinfo"_s, {u"-enc"_s, u"UTF-8"_s, path});
+    ASSERT_TRUE(pdfinfo.waitForFinished());
+    const QString info = QString::fromUtf8(pdfinfo.readAllStandardOutput());
+    EXPECT_TRUE(info.contains(u"Author:          Nómina"_s)) << info.toStdString();
+    EXPECT_TRUE(info.contains(u"Subject:         Vacaciones aplazadas"_s)) << info.toStdString();
+    EXPECT_TRUE(info.contains(u"Pages:           1"_s)) << info.toStdString();
+
+    const QString text = dir.filePath(u"prueba.txt"_s);
+    m_module->frxSimpleTextExport1->exportDocument(document, text);
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), report::documentText(document));
 }
 
 TEST_F(DtmNmPvacaTest, ReconcileErrorGoesToTheStandardHandling)
