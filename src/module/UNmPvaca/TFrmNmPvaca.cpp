@@ -93,7 +93,11 @@ QPixmap glyphStrip(
     QPixmap strip(2 * kGlyphSize, kGlyphSize);
     strip.fill(kGlyphTransparent);
     QPainter painter(&strip);
+    // Each image from a clean state; no antialiasing, whose blend with the
+    // transparent colour would leave a coloured fringe.
+    painter.save();
     draw(painter, ink, fill);
+    painter.restore();
     painter.translate(kGlyphSize, 0);
     draw(painter, Qt::gray, Qt::lightGray);
     return strip;
@@ -124,7 +128,6 @@ QPixmap ActualizarGlyph()
 {
     return glyphStrip(
         [](QPainter& painter, const QColor& ink, const QColor& fill) {
-            painter.setRenderHint(QPainter::Antialiasing);
             painter.setPen(QPen(fill, 2));
             painter.drawArc(QRect(3, 3, 10, 10), 30 * 16, 150 * 16);
             painter.drawArc(QRect(3, 3, 10, 10), 210 * 16, 150 * 16);

@@ -1,0 +1,592 @@
+// The vacation form itself: its layout, the grid's columns and editors, and
+// the handlers of the company change, the query by example, the page
+// control's resize, the errors button and the refresh button, driven on the
+// real form over the scenario company, through a server that records what
+// the form asks of it.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include <memory>
+
+#include "FormHarness.h"
+#include "Scenario.h"
+#include "appserver/MNmPvaca/MNmPvacaServer.h"
+#include "db/ClientDataSet.h"
+#include "db/Field.h"
+#include "db/TableModel.h"
+#include "module/DNmPvaca/TDtmNmPvaca.h"
+#include "module/UEstProc/UEstProc.h"
+#include "module/UGnLibre/TDtmGnLibre.h"
+#include "module/UNmPvaca/TFrmNmPvaca.h"
+#include "packages/OMorvatOPR/LvClientDataSet.h"
+#include "packages/OMorvatOPR/LvDCOMConnection.h"
+#include "packages/OMorvatOPR/TMvDBQbe.h"
+#include "packages/OMorvatOPR/TMvFecha.h"
+#include "packages/OMorvatOPR/TMvNavegador.h"
+#include "packages/OMvGnProceOP/AnchorLayout.h"
+#include "packages/OMvGnProceOP/HostGlobals.h"
+#include "remote/ServerRegistry.h"
+#include "rtl/DateTime.h"
+#include "rtl/Exception.h"
+#include "rtl/FormatSettings.h"
+#include "support/PgEnvironment.h"
+#include "vcl/BitButton.h"
+#include "vcl/DBGrid.h"
+#include "vcl/Gauge.h"
+#include "vcl/Label.h"
+#include "vcl/Style.h"
+
+// Readable geometry in failure messages.
+inline void PrintTo(const QPoint& point, std::ostream* os)
+{
+    *os << "(" << point.x() << ", " << point.y() << ")";
+}
+inline void PrintTo(const QRect& rect, std::ostream* os)
+{
+    *os << "(" << rect.x() << ", " << rect.y() << ", " << rect.width() << " x " << rect.height()
+        << ")";
+}
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using morvat::testing::Engine;
+using morvat::testing::FormHarness;
+using morvat::testing::SeededDatabase;
+using Ugnproce::Anchor;
+using Ugnproce::Anchors;
+
+// What the form asked of the server, in order: "provider(first parameter)"
+// for records, the method's name for calls.
+struct ServerLog {
+    QStringList entries;
+    QString failingProvider;  // answered with a failure instead of records
+};
+
+ServerLog& serverLog()
+{
+    static ServerLog log;
+    return log;
+}
+
+// The real vacation server, recording every request on the way through.
+class RecordingServer : public remote::AppServer {
+public:
+    static constexpr QStringView kName = u"MNmPvaca.Registrado";
+    static constexpr QStringView kGuid = u"{3F6B1C52-7D0E-4A8B-9C41-2E5D7A90B613}";
+
+    explicit RecordingServer(std::unique_ptr<appserver::MNmPvacaServer> inner)
+        : m_inner(std::move(inner))
+    {
+    }
+
+    static void registerOnce()
+    {
+        remote::ServerRegistry& registry = remote::ServerRegistry::global();
+        if (registry.contains(kName.toString()))
+            return;
+        registry.add(kName.toString(), kGuid.toString(), [](const remote::SessionValues& session) {
+            return std::make_unique<RecordingServer>(appserver::MNmPvacaServer::open(session));
+        });
+    }
+
+    db::DataPacket getRecords(const QString& providerName, const db::Params& params,
+                              const QString& commandText) override
+    {
+        const QString first = params.isEmpty() ? QString() : params[0].value().toString();
+        serverLog().entries << u"%1(%2)"_s.arg(providerName, first);
+        if (providerName == serverLog().failingProvider)
+            throw rtl::EDatabaseError(u"Proveedor fuera de servicio: "_s + providerName);
+        return m_inner->getRecords(providerName, params, commandText);
+    }
+
+    rtl::Variant call(const QString& method, std::span<rtl::Variant> args) override
+    {
+        serverLog().entries << method;
+        return m_inner->call(method, args);
+    }
+
+private:
+    std::unique_ptr<appserver::MNmPvacaServer> m_inner;
+};
+
+class FormTest : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Engine::PostgreSql)
+            MORVAT_REQUIRE_POSTGRESQL();
+        serverLog() = {};
+        RecordingServer::registerOnce();
+        m_database = std::make_unique<SeededDatabase>(GetParam(), SeededDatabase::Contents::Empty);
+        ASSERT_TRUE(m_database->valid());
+        m_harness = std::make_unique<FormHarness>(
+            *m_database, QString::number(morvat::testing::kScenarioCompany));
+        morvat::testing::WriteScenario(m_harness->sql());
+        Ugnproce::gStServerGUID = RecordingServer::kGuid.toString();
+        Ugnproce::gStServerName = RecordingServer::kName.toString();
+        m_harness->pinClock(rtl::EncodeDate(2019, 3, 15) + 10.0 / 24);
+        m_harness->open();
+    }
+
+    TFrmNmPvaca& form() const { return m_harness->form(); }
+    TDtmNmPvaca& data() const { return m_harness->vacation(); }
+    vcl::ScriptedDialogs& dialogs() const { return m_harness->dialogs(); }
+
+    // A row typed in through the navigator, as a clerk may do.
+    void typeRow(double employee, rtl::DateTime start)
+    {
+        db::ClientDataSet& table = *data().TblVacaEmpl;
+        form().MvNTblVacaEmpl->btnClick(OMorvatOPR::NavigateButton::Insert);
+        table.fieldByName(u"COD_EMPL"_s)->setAsFloat(employee);
+        table.fieldByName(u"NRO_CONT"_s)->setAsString(u"C-%1"_s.arg(employee));
+        table.fieldByName(u"PRO_CESA"_s)->setAsString(u"N"_s);
+        table.fieldByName(u"FEC_INDI"_s)->setAsDateTime(start);
+        table.fieldByName(u"FEC_PAGO"_s)->setAsDateTime(start);
+        form().MvNTblVacaEmpl->btnClick(OMorvatOPR::NavigateButton::Post);
+    }
+
+    int gridColumn(const QString& field) const
+    {
+        const db::TableModel& model = form().DBGTblVacaEmpl->tableModel();
+        for (int i = 0; i < model.columnCount(); ++i) {
+            if (model.fieldAt(i)->fieldName() == field)
+                return i;
+        }
+        ADD_FAILURE() << "no column " << field.toStdString();
+        return -1;
+    }
+
+    // The editor of `field`'s cell on grid row `row`, opened as a click does.
+    QWidget* openEditor(int row, const QString& field)
+    {
+        vcl::DBGrid& grid = *form().DBGTblVacaEmpl;
+        const QModelIndex index = grid.model()->index(row, gridColumn(field));
+        grid.setCurrentIndex(index);
+        grid.edit(index);
+        return grid.indexWidget(index);
+    }
+
+    rtl::ScopedFormatSettings m_settings{rtl::FormatSettings::spanishColombia()};
+    std::unique_ptr<SeededDatabase> m_database;
+    std::unique_ptr<FormHarness> m_harness;
+};
+
+using FormLayoutTest = FormTest;
+
+TEST_P(FormLayoutTest, ControlsLieWhereTheFormIsDesigned)
+{
+    struct Case {
+        const char* name;
+        const char* container;
+        QRect bounds;
+        Anchors anchors;
+    };
+    constexpr Anchors kLTR = Anchor::Left | Anchor::Top | Anchor::Right;
+    const Case cases[] = {
+        {"PgeProceso", "ScBFrmArea", {12, 25, 776, 243}, kLTR},
+        {"MvFecIndi", "ScBFrmArea", {505, 210, 24, 24}, Ugnproce::kTopLeft},
+        {"MvFecPago", "ScBFrmArea", {481, 210, 24, 24}, Ugnproce::kTopLeft},
+        {"DBGTblVacaEmpl", "tsGrid", {0, 3, 768, 183}, kLTR},
+        {"MvNTblVacaEmpl", "tsGrid", {531, 186, 234, 25}, Anchor::Top | Anchor::Right},
+        {"grp1", "TbsProgreso", {22, 18, 723, 94}, kLTR},
+        // Designed at 292; the page control's resize centres it at once.
+        {"btnActualizar", "TbsProgreso", {341, 118, 94, 29}, Ugnproce::kTopLeft},
+        {"GgePorProc", "grp1", {17, 67, 690, 14}, kLTR},
+        {"LblItemActual", "grp1", {546, 40, 161, -1}, kLTR},
+        {"PnlOkCancel", "FrmNmPvaca", {191, 278, 314, 44}, Anchor::Bottom},
+        {"BitBtnAcepta", "PnlOkCancel", {20, 9, 90, 28}, Ugnproce::kTopLeft},
+        {"MvDBQbe1", "PnlOkCancel", {116, 10, 90, 28}, Ugnproce::kTopLeft},
+        {"BitBtnErrores", "PnlOkCancel", {212, 9, 90, 28}, Ugnproce::kTopLeft},
+        {"BitBtnAyuda", "PnlOkCancel", {216, 56, 90, 28}, Ugnproce::kTopLeft},
+        {"BitBtnCancela", "PnlOkCancel", {212, 67, 90, 28}, Ugnproce::kTopLeft},
+        // Auto-sized labels: only their corner is designed.
+        {"Label1", "ScBFrmArea", {16, 5, -1, -1}, {}},
+        {"LblSubProc", "TbsProgreso", {22, 137, -1, -1}, {}},
+        {"LblDesProc", "grp1", {17, 4, -1, -1}, {}},
+        {"Label5", "grp1", {17, 24, -1, -1}, {}},
+        {"LblNomEmpl", "grp1", {175, 24, -1, -1}, {}},
+        {"Label16", "grp1", {17, 44, -1, -1}, {}},
+        {"LblEllapsed", "grp1", {175, 44, -1, -1}, {}},
+    };
+
+    TFrmNmPvaca& f = form();
+    f.show();
+    ASSERT_EQ(f.size(), QSize(814, 454));
+    // Each page's controls are measured while it shows.
+    for (QWidget* page : {f.TbsProgreso, f.tsGrid}) {
+        f.PgeProceso->setCurrentWidget(page);
+        QApplication::processEvents();
+        QWidget* hidden = page == f.tsGrid ? f.TbsProgreso : f.tsGrid;
+        for (const Case& c : cases) {
+            auto* widget = f.findChild<QWidget*>(QString::fromLatin1(c.name));
+            ASSERT_NE(widget, nullptr) << c.name;
+            if (hidden->isAncestorOf(widget))
+                continue;
+            SCOPED_TRACE(c.name);
+            QWidget* container = widget->parentWidget();
+            ASSERT_NE(container, nullptr);
+            EXPECT_EQ(container->objectName(), QString::fromLatin1(c.container));
+            EXPECT_EQ(widget->pos(), c.bounds.topLeft());
+            if (c.bounds.width() >= 0)
+                EXPECT_EQ(widget->width(), c.bounds.width());
+            if (c.bounds.height() >= 0)
+                EXPECT_EQ(widget->height(), c.bounds.height());
+            if (c.anchors) {
+                Ugnproce::AnchorLayout& layout = Ugnproce::AnchorLayoutOf(*container);
+                EXPECT_EQ(layout.anchors(widget), c.anchors);
+                EXPECT_EQ(layout.designBounds(widget).topLeft(), c.bounds.topLeft());
+            }
+        }
+    }
+    EXPECT_EQ(f.PgeProceso->currentWidget(), f.tsGrid);
+
+    if (const QByteArray dir = qgetenv("MORVAT_SCREENSHOTS"); !dir.isEmpty()) {
+        typeRow(80012, rtl::EncodeDate(2019, 4, 1));
+        f.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(u"form.png"_s));
+        f.PgeProceso->setTabVisible(1, true);
+        f.PgeProceso->setCurrentWidget(f.TbsProgreso);
+        f.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(u"form-progreso.png"_s));
+    }
+}
+
+TEST_P(FormLayoutTest, CaptionsFontsAndStatesAreTheDesigned)
+{
+    TFrmNmPvaca& f = form();
+    EXPECT_EQ(f.windowTitle(),
+              u"GESTION ADMON. DE REC. HUMANOS - Nómina - Programación de Vacaciones "
+              u"Aplazadas/Causadas"_s);
+    const std::pair<vcl::Label*, QString> captions[] = {
+        {f.Label5, u"Último Empleado Liquidado:"_s},
+        {f.LblNomEmpl, u"Último Empleado"_s},
+        {f.Label16, u"Tiempo Transcurrido:"_s},
+        {f.LblEllapsed, u""_s},
+        {f.LblItemActual, u"0 de 0"_s},
+        {f.LblDesProc, u""_s},
+        {f.LblSubProc, u"..."_s},
+    };
+    for (const auto& [label, caption] : captions)
+        EXPECT_EQ(label->caption(), caption) << label->objectName().toStdString();
+    EXPECT_TRUE(f.LblDesProc->isHidden());
+
+    const QFont bold = vcl::ArialFont(11, true);
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{f.Label5, f.Label16, f.LblItemActual, f.GgePorProc}) {
+        SCOPED_TRACE(widget->objectName().toStdString());
+        EXPECT_EQ(widget->font().family(), bold.family());
+        EXPECT_EQ(widget->font().pixelSize(), 11);
+        EXPECT_TRUE(widget->font().bold());
+    }
+    EXPECT_FALSE(f.LblItemActual->autoSize());
+    EXPECT_TRUE(f.LblItemActual->alignment() & Qt::AlignRight);
+
+    EXPECT_EQ(f.GgePorProc->foreColor(), QColor(0, 255, 0));
+    EXPECT_EQ(f.GgePorProc->maxValue(), 0);
+    EXPECT_EQ(f.GgePorProc->progress(), 0);
+
+    EXPECT_EQ(f.PgeProceso->count(), 2);
+    EXPECT_EQ(f.PgeProceso->tabText(0), u"Empleados a procesar"_s);
+    EXPECT_EQ(f.PgeProceso->tabText(1), u"Estadísticas del proceso"_s);
+    EXPECT_EQ(f.PgeProceso->currentWidget(), f.tsGrid);
+
+    EXPECT_TRUE(f.MvNTblVacaEmpl->flat());
+    EXPECT_EQ(f.MvNTblVacaEmpl->visibleButtons().size(), OMorvatOPR::kNavigateButtonCount);
+    for (OMorvatOPR::TMvFecha* picker : {f.MvFecIndi, f.MvFecPago}) {
+        EXPECT_TRUE(picker->isFlat());
+        EXPECT_TRUE(picker->isHidden());
+    }
+    EXPECT_EQ(f.MvFecIndi->datField(), u"FEC_INDI"_s);
+    EXPECT_EQ(f.MvFecPago->datField(), u"FEC_PAGO"_s);
+
+    EXPECT_EQ(f.BitBtnErrores->text(), u"&Errores"_s);
+    EXPECT_FALSE(f.BitBtnErrores->isEnabled());
+    EXPECT_EQ(f.btnActualizar->text(), u"Actualizar"_s);
+    for (vcl::BitButton* button : {f.BitBtnErrores, f.btnActualizar}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        EXPECT_FALSE(button->icon().pixmap(16, 16, QIcon::Normal).isNull());
+        const QImage normal = button->icon().pixmap(16, 16, QIcon::Normal).toImage();
+        const QImage greyed = button->icon().pixmap(16, 16, QIcon::Disabled).toImage();
+        EXPECT_NE(normal, greyed);
+        int coloured = 0;
+        for (int y = 0; y < greyed.height(); ++y) {
+            for (int x = 0; x < greyed.width(); ++x)
+                coloured += QColor(greyed.pixel(x, y)).hsvSaturation() > 40 &&
+                            qAlpha(greyed.pixel(x, y)) > 0;
+        }
+        EXPECT_EQ(coloured, 0) << "the disabled image is grey";
+    }
+
+    // The command panel's tab order: the errors button is its fourth stop.
+    QList<QWidget*> stops;
+    QWidget* widget = f.BitBtnAcepta;
+    do {
+        if (widget->parentWidget() == f.PnlOkCancel && widget->focusPolicy() & Qt::TabFocus)
+            stops << widget;
+        widget = widget->nextInFocusChain();
+    } while (widget != f.BitBtnAcepta);
+    EXPECT_EQ(stops, (QList<QWidget*>{f.BitBtnAcepta, f.MvDBQbe1, f.BitBtnCancela, f.BitBtnErrores,
+                                      f.BitBtnAyuda}));
+}
+
+TEST_P(FormLayoutTest, GridShowsTheThirteenColumnsOfTheWorkTable)
+{
+    struct Column {
+        const char* field;
+        const char* title;
+        int width;  // -1: the grid's default
+        bool readOnly;
+    };
+    const Column expected[] = {
+        {"COD_EMPL", "Identificación", 70, true}, {"NOM_EMPL", "Nombres", -1, true},
+        {"APE_EMPL", "Apellidos", -1, true},      {"NRO_CONT", "Contrato", 90, true},
+        {"EST_VACA", "Est. Vac.", -1, true},      {"PER_DISF", "Período", 85, true},
+        {"SEC_EMPL", "Est. Vac.", 110, true},     {"FEC_DESD", "Fecha Desde", 70, true},
+        {"FEC_HAST", "Fecha Hasta", 70, true},    {"DIA_PEND", "Días Pend.", 85, true},
+        {"PRO_CESA", "Proc.", -1, false},         {"FEC_INDI", "Fec. Inic. Disfrute", 63, false},
+        {"FEC_PAGO", "Fecha Pago", 63, false},
+    };
+    vcl::DBGrid& grid = *form().DBGTblVacaEmpl;
+    EXPECT_EQ(grid.dataSource(), data().DtsTblVacaEmpl);
+    const QAbstractItemModel& model = *grid.model();
+    ASSERT_EQ(model.columnCount(), 13);
+    typeRow(80012, rtl::EncodeDate(2019, 4, 1));
+    for (int i = 0; i < 13; ++i) {
+        const Column& c = expected[i];
+        SCOPED_TRACE(c.field);
+        EXPECT_EQ(grid.tableModel().fieldAt(i)->fieldName(), QString::fromLatin1(c.field));
+        EXPECT_EQ(model.headerData(i, Qt::Horizontal).toString(), QString::fromUtf8(c.title));
+        EXPECT_EQ(grid.columnWidth(i), c.width < 0 ? grid.defaultColumnWidth(i) : c.width);
+        EXPECT_EQ(!(model.flags(model.index(0, i)) & Qt::ItemIsEditable), c.readOnly);
+        const vcl::DBGridColumn& column = *grid.columnAt(i);
+        EXPECT_EQ(column.color, c.readOnly ? QColor(0xE9, 0xE9, 0xE9) : QColor());
+        const bool date = i >= 11;
+        EXPECT_EQ(column.ellipsis, date);
+        EXPECT_EQ(column.pickList,
+                  i == 10 ? (QStringList{u"S - Si"_s, u"N - No"_s}) : QStringList());
+    }
+    EXPECT_EQ(grid.palette().color(QPalette::Base), vcl::InfoBackgroundColor());
+    EXPECT_EQ(grid.horizontalHeader()->font().family(), u"Arial"_s);
+    EXPECT_EQ(grid.horizontalHeader()->font().pixelSize(), 11);
+}
+
+TEST_P(FormLayoutTest, GridEditorsStoreTheMarkAndRefuseATextThatIsNoDate)
+{
+    typeRow(80012, rtl::EncodeDate(2019, 4, 1));
+    auto* combo = qobject_cast<QComboBox*>(openEditor(0, u"PRO_CESA"_s));
+    ASSERT_NE(combo, nullptr);
+    combo->setCurrentIndex(combo->findText(u"S - Si"_s));
+    emit combo->activated(combo->currentIndex());
+    EXPECT_EQ(data().TblVacaEmpl->fieldByName(u"PRO_CESA"_s)->asString(), u"S"_s);
+
+    dialogs().clearCalls();
+    auto* edit = qobject_cast<QLineEdit*>(openEditor(0, u"FEC_INDI"_s));
+    ASSERT_NE(edit, nullptr);
+    edit->setText(u"1 de abril"_s);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(edit, &enter);
+    QApplication::processEvents();
+    ASSERT_EQ(dialogs().calls().size(), 1);
+    EXPECT_EQ(dialogs().calls()[0].kind, vcl::DialogKind::Exception);
+    EXPECT_EQ(dialogs().calls()[0].text, u"'1 de abril' no es una fecha y hora válida"_s);
+    EXPECT_EQ(data().TblVacaEmpl->fieldByName(u"FEC_INDI"_s)->asDateTime(),
+              rtl::EncodeDate(2019, 4, 1));
+}
+
+TEST_P(FormLayoutTest, EllipsisOpensThePickerOfItsOwnDateOnly)
+{
+    typeRow(80012, rtl::EncodeDate(2019, 4, 1));
+    typeRow(80013, rtl::EncodeDate(2019, 5, 2));
+    db::ClientDataSet& table = *data().TblVacaEmpl;
+    struct Case {
+        const char* field;
+        const char* caption;
+        const char* other;
+    };
+    const Case cases[] = {
+        {"FEC_INDI", "Fec. Inic. Disfrute", "FEC_PAGO"},
+        {"FEC_PAGO", "Fecha Pago", "FEC_INDI"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        const QString field = QString::fromLatin1(c.field);
+        const QString other = QString::fromLatin1(c.other);
+        dialogs().clearCalls();
+        auto* edit = qobject_cast<QLineEdit*>(openEditor(1, field));
+        ASSERT_NE(edit, nullptr);
+        QAction* ellipsis = edit->findChild<QAction*>(u"ellipsis"_s);
+        ASSERT_NE(ellipsis, nullptr);
+        const rtl::DateTime otherBefore = table.fieldByName(other)->asDateTime();
+        dialogs().queueDate(rtl::EncodeDate(2019, 6, 3));
+        ellipsis->trigger();
+
+        ASSERT_EQ(dialogs().calls().size(), 1);
+        EXPECT_EQ(dialogs().calls()[0].kind, vcl::DialogKind::DatePicker);
+        EXPECT_EQ(dialogs().calls()[0].caption, QString::fromUtf8(c.caption));
+        EXPECT_EQ(table.currentPosition(), 1);
+        EXPECT_EQ(table.state(), db::DataSetState::Browse);
+        EXPECT_EQ(table.fieldByName(field)->asDateTime(), rtl::EncodeDate(2019, 6, 3));
+        EXPECT_EQ(table.fieldByName(other)->asDateTime(), otherBefore);
+    }
+
+    // Any other column: the handler opens nothing.
+    dialogs().clearCalls();
+    for (const QString& field : {u"NOM_EMPL"_s, u"PRO_CESA"_s, u"DIA_PEND"_s}) {
+        form().DBGTblVacaEmpl->setCurrentIndex(
+            form().DBGTblVacaEmpl->model()->index(0, gridColumn(field)));
+        form().DBGTblVacaEmplEditButtonClick(form().DBGTblVacaEmpl);
+    }
+    EXPECT_TRUE(dialogs().calls().isEmpty());
+}
+
+TEST_P(FormTest, CompanyChangeRequeriesTheFourDatasetsInOrderAndKeepsTheRows)
+{
+    typeRow(80012, rtl::EncodeDate(2019, 4, 1));
+    typeRow(80013, rtl::EncodeDate(2019, 5, 2));
+    const QStringList opened{u"DtsGnEmpre(7)"_s, u"DtsPNmGprot(7)"_s, u"DtsPNmParco(7)"_s,
+                             u"DtsPGnCalen(7)"_s};
+    // The creation selected company 7 and ran the change once.
+    for (const QString& entry : opened)
+        EXPECT_EQ(serverLog().entries.count(entry), 1) << entry.toStdString();
+
+    form().PgeProceso->setTabVisible(1, true);
+    serverLog().entries.clear();
+    m_harness->selectCompany(8);
+    EXPECT_EQ(serverLog().entries, (QStringList{u"DtsGnEmpre(8)"_s, u"DtsPNmGprot(8)"_s,
+                                                u"DtsPNmParco(8)"_s, u"DtsPGnCalen(8)"_s}));
+    EXPECT_EQ(m_harness->application().tag(), 8);
+    EXPECT_FALSE(form().progresoVisible());
+    EXPECT_EQ(data().QryGnEmpre->fieldByName(u"COD_EMPR"_s)->asInteger(), 8);
+    EXPECT_EQ(data().TblVacaEmpl->recordCount(), 2);
+    EXPECT_TRUE(dialogs().calls().isEmpty());
+
+    // The same company again: every dataset is open for it already.
+    serverLog().entries.clear();
+    m_harness->selectCompany(8);
+    EXPECT_TRUE(serverLog().entries.isEmpty()) << serverLog().entries.join(u", "_s).toStdString();
+    EXPECT_EQ(data().TblVacaEmpl->recordCount(), 2);
+}
+
+TEST_P(FormTest, ARequeryThatFailsStopsTheOnesAfterIt)
+{
+    serverLog().failingProvider = u"DtsPNmGprot"_s;
+    serverLog().entries.clear();
+    dialogs().clearCalls();
+    m_harness->selectCompany(8);
+
+    EXPECT_EQ(serverLog().entries, (QStringList{u"DtsGnEmpre(8)"_s, u"DtsPNmGprot(8)"_s}));
+    ASSERT_EQ(dialogs().calls().size(), 1);
+    EXPECT_EQ(dialogs().calls()[0].kind, vcl::DialogKind::Exception);
+    EXPECT_EQ(dialogs().calls()[0].text, u"Proveedor fuera de servicio: DtsPNmGprot"_s);
+    EXPECT_FALSE(data().QryNmGprot->active());
+    // The later ones still hold the first company.
+    EXPECT_EQ(data().QryNmParco->params()[0].value().toInteger(), 7);
+    EXPECT_EQ(data().QryGnCalen->params()[0].value().toInteger(), 7);
+}
+
+TEST_P(FormTest, QueryByExampleEmptiesAndClosesTheWorkTable)
+{
+    db::ClientDataSet& table = *data().TblVacaEmpl;
+    typeRow(80012, rtl::EncodeDate(2019, 4, 1));
+    form().MvDBQbe1Click(form().MvDBQbe1);
+    EXPECT_FALSE(table.active());
+    EXPECT_EQ(form().Label1->caption(), u"Número de registros : 0"_s);
+
+    // Closed already: it is only closed again, and the cancelled query
+    // leaves the contracts alone.
+    dialogs().clearCalls();
+    dialogs().queueQueryCancel();
+    form().MvDBQbe1->click();
+    EXPECT_FALSE(table.active());
+    EXPECT_FALSE(data().QryNmPvaca->active());
+    ASSERT_EQ(dialogs().calls().size(), 1);
+    EXPECT_EQ(dialogs().calls()[0].kind, vcl::DialogKind::QueryByExample);
+}
+
+TEST_P(FormLayoutTest, RefreshButtonIsCentredOnThePageControl)
+{
+    TFrmNmPvaca& f = form();
+    f.show();
+    const struct {
+        int width;
+        int left;
+    } cases[] = {{776, 341}, {777, 341}, {780, 343}, {100, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        f.PgeProceso->resize(c.width, 243);
+        EXPECT_EQ(f.btnActualizar->x(), c.left);
+    }
+    // The form's own resize reaches the page control through its anchors,
+    // and a later layout pass keeps the button where the handler put it.
+    f.resize(815, 454);
+    QApplication::processEvents();
+    EXPECT_EQ(f.PgeProceso->width(), 777);
+    f.PgeProceso->setCurrentWidget(f.TbsProgreso);
+    QApplication::processEvents();
+    EXPECT_EQ(f.btnActualizar->geometry(), QRect(341, 118, 94, 29));
+    f.resize(834, 454);
+    QApplication::processEvents();
+    EXPECT_EQ(f.btnActualizar->x(), 796 / 2 - 47);
+}
+
+TEST_P(FormTest, ErrorsButtonShowsTheSessionsReport)
+{
+    dialogs().clearCalls();
+    form().BitBtnErrores->click();
+    EXPECT_TRUE(dialogs().calls().isEmpty()) << "a disabled button does nothing";
+
+    form().BitBtnErrores->setEnabled(true);
+    serverLog().entries.clear();
+    form().BitBtnErrores->click();
+    ASSERT_EQ(dialogs().calls().size(), 1);
+    EXPECT_EQ(dialogs().calls()[0].kind, vcl::DialogKind::ReportPreview);
+    EXPECT_EQ(serverLog().entries.filter(u"DtsPGnDloge"_s).size(), 1);
+    EXPECT_FALSE(m_harness->library().PaginasRptErrores().pageCount() == 0);
+}
+
+TEST_P(FormTest, RefreshRetargetsTheMonitorByWhereTheRowsCameFrom)
+{
+    // Before any arming there is no monitor and the button does nothing.
+    gEstTimer.reset();
+    form().btnActualizar->click();
+    EXPECT_EQ(gEstTimer, nullptr);
+    EXPECT_TRUE(dialogs().calls().isEmpty());
+
+    // Rows typed in and run: the monitor is retargeted to the connection,
+    // whose server clock measures the elapsed time.
+    typeRow(104, rtl::EncodeDate(2019, 4, 1));
+    m_harness->mark(0);
+    m_harness->accept();
+    ASSERT_NE(gEstTimer, nullptr);
+    const QString items = form().LblItemActual->caption();
+    serverLog().entries.clear();
+    form().btnActualizar->click();
+    EXPECT_EQ(serverLog().entries, QStringList{u"BuscarFechaServidor"_s});
+    EXPECT_TRUE(gEstTimer->local());
+    EXPECT_EQ(form().LblItemActual->caption(), items);
+
+    // After a loading: no connection (session 666) and this computer's clock.
+    m_harness->queryByExample({FormHarness::equals(u"cod_empr"_s, u"7"_s)});
+    ASSERT_TRUE(form().actualiza());
+    const QString loaded = form().LblItemActual->caption();
+    serverLog().entries.clear();
+    form().btnActualizar->click();
+    EXPECT_TRUE(serverLog().entries.isEmpty()) << serverLog().entries.join(u", "_s).toStdString();
+    EXPECT_TRUE(gEstTimer->local());
+    EXPECT_EQ(form().LblItemActual->caption(), loaded);
+}
+
+INSTANTIATE_TEST_SUITE_P(SQLite, FormLayoutTest, ::testing::Values(Engine::Sqlite));
+INSTANTIATE_TEST_SUITE_P(SQLite, FormTest, ::testing::Values(Engine::Sqlite));
+INSTANTIATE_TEST_SUITE_P(PostgreSQL, FormTest, ::testing::Values(Engine::PostgreSql));
+
+}  // namespace
