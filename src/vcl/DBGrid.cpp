@@ -194,15 +194,6 @@ void DBGrid::setColumns(const QList<DBGridColumn>& columns)
     followCursor();
 }
 
-const DBGridColumn* DBGrid::column(const QString& fieldName) const
-{
-    for (const DBGridColumn& column : m_columns) {
-        if (column.fieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
-            return &column;
-    }
-    return nullptr;
-}
-
 const DBGridColumn* DBGrid::columnAt(int index) const
 {
     return index >= 0 && index < m_columns.size() ? &m_columns[index] : nullptr;

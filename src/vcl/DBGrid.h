@@ -69,8 +69,6 @@ public:
 
     const QList<DBGridColumn>& columns() const { return m_columns; }
     void setColumns(const QList<DBGridColumn>& columns);
-    // The column shown for a field (letter case ignored), or null.
-    const DBGridColumn* column(const QString& fieldName) const;
     // The column at a visible index, or null.
     const DBGridColumn* columnAt(int index) const;
 
