@@ -249,14 +249,29 @@ LvClientDataSet* makeQryMaxSec(QObject* owner)
 // The filter that keeps the days of `calendar` from `from` on. Numbers in a
 // filter end at a blank and carry no sign, so the code is followed by one
 // and a negative code is written as a text, which the filter reads back as
-// a number for a number field.
+// a number for a number field. The day is written in the user's short date
+// format (and time), unless that text reads back as another moment (it
+// carries no milliseconds) or not at all: then as its day count, which the
+// filter compares with a date exactly.
 QString calendarFilter(std::int64_t calendar, rtl::DateTime from)
 {
     const QString code =
         calendar < 0 ? u"'"_s + QString::number(calendar) + u"'"_s : QString::number(calendar);
     QString day = rtl::DateTimeToStr(from);
+    rtl::DateTime readBack = 0;
+    if (from >= 0 && !(rtl::TryStrToDateTime(day, readBack) && readBack == from))
+        return u"COD_TIPC = "_s + code + u" AND FEC_CALE >= "_s + QString::number(from, 'g', 17);
     day.replace(u"'"_s, u"''"_s);
     return u"COD_TIPC = "_s + code + u" AND FEC_CALE >= '"_s + day + u"'"_s;
+}
+
+// Whether `value` is a day the platform can write as a date (years 1 to 9999).
+bool writableDay(rtl::DateTime value)
+{
+    static const double first = rtl::EncodeDate(1, 1, 1);
+    static const double last = rtl::EncodeDate(9999, 12, 31);
+    const double day = std::trunc(value);
+    return day >= first && day <= last;
 }
 
 db::ClientDataSet* makeTblVacaEmpl(QObject* owner)
@@ -441,6 +456,10 @@ void TDtmNmPvaca::CalDiasHab(db::DataSet& QryEmpleado, rtl::DateTime gFecInic, d
 
     if (QryGnCalen->active() && !m_calendarIndexed)
         indexCalendar();
+    // The restriction writes the first day as a date: one that has none
+    // fails as writing it does.
+    if (!writableDay(gFecInic))
+        rtl::DateTimeToStr(gFecInic);
     const double days = std::trunc(gDiaVaca);
     CalendarRestriction restriction{calendar.toInt64(), gFecInic, {}};
     if (m_calendarIndexed)
@@ -525,8 +544,17 @@ void TDtmNmPvaca::applyCalendarRestriction()
         return;
     const CalendarRestriction restriction = *m_pendingRestriction;
     m_pendingRestriction.reset();
-    QryGnCalen->setFilter(calendarFilter(restriction.calendar, restriction.from));
-    QryGnCalen->setFiltered(true);
+    try {
+        QryGnCalen->setFilter(calendarFilter(restriction.calendar, restriction.from));
+        QryGnCalen->setFiltered(true);
+    } catch (const rtl::Exception&) {
+        // A filter that does not read in either form (a day before 1900 in
+        // a format that does not read back) gets here, in the event loop,
+        // which has no one to tell: the calendar is shown whole rather than
+        // under another call's restriction. No call's answer depends on it.
+        QryGnCalen->setFiltered(false);
+        return;
+    }
     const int count = QryGnCalen->recordCount();
     if (!QryGnCalen->active() || count == 0)
         return;

@@ -62,13 +62,16 @@ public:
     // calendar, no day from gFecInic on, calendar too short). Leaves
     // QryGnCalen filtered to the calendar from gFecInic on.
     //
-    // The days are read from an index of QryGnCalen made when it opens, so
-    // a call costs a binary search and the days it walks. Setting the filter
-    // makes the dataset test every row, so the filter, filtering and the
-    // cursor position the walk ends on are handed to QryGnCalen once control
-    // returns to the event loop, or when it closes; until then the dataset
-    // shows what it showed before the call. Only the last call's
-    // restriction is applied.
+    // The days are read from an index of QryGnCalen made when it opens (and
+    // at every new load of its data), so a call costs a binary search and
+    // the days it walks; rows changed on the client afterwards are not seen
+    // until it opens again, since nothing edits the calendar here. Setting
+    // the filter makes the dataset test every row, so the filter, filtering
+    // and the cursor position the walk ends on are handed to QryGnCalen once
+    // control returns to the event loop, or when it closes; until then the
+    // dataset shows what it showed before the call. Only the last call's
+    // restriction is applied. A first day that is no date (outside years 1
+    // to 9999) raises the platform's conversion error.
     void CalDiasHab(db::DataSet& QryEmpleado, rtl::DateTime gFecInic, double gDiaVaca,
                     rtl::DateTime& lFechAu1);
 

@@ -8,6 +8,7 @@
 #include "ServedModule.h"
 #include "db/Field.h"
 #include "module/DNmPvaca/TDtmNmPvaca.h"
+#include "rtl/DateFormat.h"
 #include "rtl/DateTime.h"
 #include "rtl/Exception.h"
 #include "rtl/FormatSettings.h"
@@ -151,6 +152,21 @@ struct CalendarCase {
 
 TEST_P(CalDiasHabTest, CountsTheWorkingDaysOfTheGroupsCalendar)
 {
+    // A moment the short date and time cannot write is given as a day count.
+    const double kMs = 1 / rtl::kMsPerDay;
+    const QString afterMidnight =
+        u"COD_TIPC = 10 AND FEC_CALE >= "_s + QString::number(jan(12) + kMs, 'g', 17);
+    const char16_t* kAfterMidnight = reinterpret_cast<const char16_t*>(afterMidnight.utf16());
+    // A first day that is no date fails as writing it does.
+    const double kPastTheLastDate = rtl::EncodeDate(9999, 12, 31) + 1;
+    QString kNoSuchDate;
+    try {
+        rtl::DateTimeToStr(kPastTheLastDate);
+    } catch (const rtl::Exception& failure) {
+        kNoSuchDate = failure.message();
+    }
+    ASSERT_FALSE(kNoSuchDate.isEmpty());
+
     const CalendarCase cases[] = {
         {"ThursdayAndFiveDaysEndOnWednesday", kCompany, 101, jan(1), 5, jan(7), nullptr,
          u"COD_TIPC = 10 AND FEC_CALE >= '01/01/2026'"},
@@ -166,6 +182,9 @@ TEST_P(CalDiasHabTest, CountsTheWorkingDaysOfTheGroupsCalendar)
          nullptr, u"COD_TIPC = 10 AND FEC_CALE >= '08/01/2026'"},
         {"TimeOfDayLeavesOutTheFirstDay", kCompany, 101, jan(1) + 8.0 / 24, 1, jan(2), nullptr,
          u"COD_TIPC = 10 AND FEC_CALE >= '01/01/2026 08:00:00'"},
+        {"MillisecondsAfterMidnightLeaveOutTheDay", kCompany, 101, jan(12) + kMs, 1, jan(13),
+         nullptr, kAfterMidnight},
+        {"NoSuchDate", kCompany, 101, kPastTheLastDate, 1, kUntouched, &kNoSuchDate},
         {"ExactlyTheDaysTheCalendarHolds", kCompany, 101, jan(26), 5, jan(30), nullptr,
          u"COD_TIPC = 10 AND FEC_CALE >= '26/01/2026'"},
         {"OneDayMoreThanTheCalendarHolds", kCompany, 101, jan(26), 6, jan(30), &kCalendarTooShort,
