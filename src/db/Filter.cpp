@@ -7,6 +7,8 @@
 #include "rtl/FormatSettings.h"
 #include "rtl/NumberFormat.h"
 
+#include <vector>
+
 namespace db {
 
 namespace {
@@ -89,6 +91,28 @@ public:
     }
 
 private:
+    // Parentheses and NOT recurse; a text typed or pasted with thousands of
+    // them would exhaust the stack, here and in every walk of the tree.
+    static constexpr int kMaxNesting = 100;
+
+    class Nesting {
+    public:
+        explicit Nesting(Parser& parser) : m_parser(parser)
+        {
+            if (++m_parser.m_nesting > kMaxNesting) {
+                m_parser.fail(QStringLiteral("hay más de %1 niveles de paréntesis o NOT %2")
+                                  .arg(kMaxNesting)
+                                  .arg(at(m_parser.m_token.at)));
+            }
+        }
+        ~Nesting() { --m_parser.m_nesting; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+
+    private:
+        Parser& m_parser;
+    };
+
     [[noreturn]] void fail(const QString& reason) const
     {
         throw rtl::EDatabaseError(messages::invalidFilter(m_text, reason));
@@ -209,7 +233,8 @@ private:
         fail(QStringLiteral("carácter no válido '%1' %2").arg(c).arg(at(i)));
     }
 
-    std::unique_ptr<Node> binary(Kind kind, std::unique_ptr<Node> left, std::unique_ptr<Node> right)
+    static std::unique_ptr<Node> binary(Kind kind, std::unique_ptr<Node> left,
+                                        std::unique_ptr<Node> right)
     {
         auto node = std::make_unique<Node>(Node{kind});
         node->at = left->at;
@@ -218,16 +243,32 @@ private:
         return node;
     }
 
-    // A left-associative chain of `next` joined by `keyword`.
+    // A chain of `next` joined by `keyword`.
     std::unique_ptr<Node> parseChain(Kind kind, const char16_t* keyword,
                                      std::unique_ptr<Node> (Parser::*next)())
     {
-        auto node = (this->*next)();
+        std::vector<std::unique_ptr<Node>> operands;
+        operands.push_back((this->*next)());
         while (isKeyword(keyword)) {
             advance();
-            node = binary(kind, std::move(node), (this->*next)());
+            operands.push_back((this->*next)());
         }
-        return node;
+        return balanced(kind, operands, 0, operands.size());
+    }
+
+    // The operands joined as a balanced tree: AND and OR are associative, so
+    // the truth is that of the chain read from left to right, while the depth
+    // grows with the logarithm of its length and walking the tree of a filter
+    // with thousands of terms does not exhaust the stack. The leaves keep
+    // their order, and with it the first term a resolution error names.
+    static std::unique_ptr<Node> balanced(Kind kind, std::vector<std::unique_ptr<Node>>& operands,
+                                          std::size_t begin, std::size_t end)
+    {
+        if (end - begin == 1)
+            return std::move(operands[begin]);
+        const std::size_t middle = begin + (end - begin) / 2;
+        auto left = balanced(kind, operands, begin, middle);
+        return binary(kind, std::move(left), balanced(kind, operands, middle, end));
     }
 
     std::unique_ptr<Node> parseOr() { return parseChain(Kind::Or, u"OR", &Parser::parseAnd); }
@@ -239,6 +280,7 @@ private:
         if (!isKeyword(u"NOT"))
             return parseComparison();
         const qsizetype start = m_token.at;
+        const Nesting nesting(*this);
         advance();
         auto node = std::make_unique<Node>(Node{Kind::Not});
         node->at = start;
@@ -298,6 +340,7 @@ private:
     {
         const Token token = m_token;
         if (token.kind == TokenKind::Open) {
+            const Nesting nesting(*this);
             advance();
             auto inner = parseOr();
             if (m_token.kind != TokenKind::Close)
@@ -361,6 +404,7 @@ private:
     const QString& m_text;
     Token m_token;
     qsizetype m_next = 0;
+    int m_nesting = 0;
 };
 
 // ---- resolution

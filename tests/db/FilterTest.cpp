@@ -146,6 +146,30 @@ TEST_F(FilterTest, MalformedFilterIsNamedAndChangesNothing)
     }
 }
 
+TEST_F(FilterTest, DeepNestingIsRefusedInsteadOfExhaustingTheStack)
+{
+    m_table->setFiltered(true);
+    m_table->setFilter(QString(100, u'(') + QStringLiteral("ID = 1") + QString(100, u')'));
+    EXPECT_EQ(visibleIds(), QStringLiteral("1"));
+    m_table->setFilter(QStringLiteral("NOT ").repeated(100) + QStringLiteral("ACT"));
+    EXPECT_EQ(visibleIds(), QStringLiteral("1 3"));
+
+    const QString deep[] = {QString(101, u'(') + QStringLiteral("ID = 1") + QString(101, u')'),
+                            QString(100000, u'('),
+                            QStringLiteral("NOT (").repeated(20000) + QStringLiteral("ACT")};
+    for (const QString& filter : deep) {
+        expectThrowContaining<rtl::EDatabaseError>([&] { m_table->setFilter(filter); },
+                                                   {QStringLiteral("más de 100 niveles")});
+    }
+    EXPECT_EQ(m_table->filter(), QStringLiteral("NOT ").repeated(100) + QStringLiteral("ACT"));
+
+    // Long chains are not nesting: ten thousand terms are a filter like any other.
+    m_table->setFilter(QStringLiteral("ID = 4 OR ").repeated(10000) + QStringLiteral("ID = 1"));
+    EXPECT_EQ(visibleIds(), QStringLiteral("1 4"));
+    m_table->setFilter(QStringLiteral("ACT AND ").repeated(10000) + QStringLiteral("ID = 3"));
+    EXPECT_EQ(visibleIds(), QStringLiteral("3"));
+}
+
 TEST_F(FilterTest, FieldNamesResolveWhenFilteringStarts)
 {
     m_table->setFilter(QStringLiteral("XYZ = 1"));  // well formed: checked against fields later
