@@ -6,6 +6,7 @@
 // "s:text" text, "x:bytes" blob, "a:3" an array of 3 empty elements. A
 // first line "X" sends the next line's element alone instead of an array.
 
+#include <algorithm>
 #include <cmath>
 
 #include "FuzzSupport.h"
@@ -41,7 +42,7 @@ rtl::Variant element(const QString& line)
         case u'x':
             return rtl::Variant(value.toUtf8());
         case u'a':
-            return rtl::Variant::Array(0, std::min(value.toInt(), 64) - 1);
+            return rtl::Variant::Array(0, std::clamp(value.toInt(), 0, 64) - 1);
         default:
             return rtl::Variant();
     }
