@@ -1,0 +1,382 @@
+#include "batch/BatchOptions.h"
+
+#include <QCommandLineParser>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "rtl/Exception.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace batch {
+
+namespace {
+
+QString loginName()
+{
+    for (const char* variable : {"MORVAT_USER", "USER", "LOGNAME"}) {
+        const QString value = qEnvironmentVariable(variable).trimmed();
+        if (!value.isEmpty())
+            return value;
+    }
+    return {};
+}
+
+bool carriesPassword(const QString& alias)
+{
+    const QUrl url(alias);
+    const QString scheme = url.scheme().toLower();
+    return (scheme == u"postgresql" || scheme == u"postgres") && !url.password().isEmpty();
+}
+
+// A value without the quotes around it; a value that opens a quote must
+// close it.
+QString unquoted(const QString& text, const QString& clause)
+{
+    const QString value = text.trimmed();
+    if (value.isEmpty())
+        return value;
+    const QChar first = value.front();
+    if (first != u'\'' && first != u'"')
+        return value;
+    if (value.size() < 2 || value.back() != first)
+        throw rtl::Exception(u"--where \"%1\": falta la comilla de cierre"_s.arg(clause));
+    return value.mid(1, value.size() - 2);
+}
+
+// Where " and " separates the two values of a between, outside quotes.
+qsizetype betweenSeparator(const QString& text)
+{
+    QChar quote;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == u'\'' || c == u'"') {
+            quote = c;
+            continue;
+        }
+        if (c.isSpace() && text.mid(i + 1, 4).compare(u"and "_s, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+struct OperatorWord {
+    const char16_t* text;
+    vcl::QbeOperator op;
+};
+
+// Longest first, so that "<=" is not read as "<".
+constexpr OperatorWord kSymbols[] = {
+    {u"<>", vcl::QbeOperator::NotEqual},
+    {u"<=", vcl::QbeOperator::LessOrEqual},
+    {u">=", vcl::QbeOperator::GreaterOrEqual},
+    {u"=", vcl::QbeOperator::Equal},
+    {u"<", vcl::QbeOperator::Less},
+    {u">", vcl::QbeOperator::Greater},
+};
+constexpr OperatorWord kWords[] = {
+    {u"between", vcl::QbeOperator::Between},        {u"entre", vcl::QbeOperator::Between},
+    {u"begins with", vcl::QbeOperator::BeginsWith}, {u"comienza con", vcl::QbeOperator::BeginsWith},
+    {u"contains", vcl::QbeOperator::Contains},      {u"contiene", vcl::QbeOperator::Contains},
+};
+
+rtl::DateTime parseIsoDateTime(const QString& text)
+{
+    static const QRegularExpression form(
+        u"^(\\d{4})-(\\d{2})-(\\d{2})(?: (\\d{2}):(\\d{2}):(\\d{2}))?$"_s);
+    const QRegularExpressionMatch match = form.match(text.trimmed());
+    if (!match.hasMatch())
+        throw rtl::EConvertError(u"'%1' no es una fecha AAAA-MM-DD válida"_s.arg(text));
+    try {
+        rtl::DateTime day = rtl::EncodeDate(match.captured(1).toInt(), match.captured(2).toInt(),
+                                            match.captured(3).toInt());
+        if (match.hasCaptured(4)) {
+            day = rtl::ComposeDateTime(
+                day, rtl::EncodeTime(match.captured(4).toInt(), match.captured(5).toInt(),
+                                     match.captured(6).toInt(), 0));
+        }
+        return day;
+    } catch (const rtl::Exception&) {
+        throw rtl::EConvertError(u"'%1' no es una fecha AAAA-MM-DD válida"_s.arg(text));
+    }
+}
+
+// A value of a number or date field as C notation reads it.
+rtl::Variant typedValue(const vcl::QbeField& field, const QString& text)
+{
+    const QString value = text.trimmed();
+    const QByteArray bytes = value.toLatin1();
+    const char* begin = bytes.constData();
+    const char* end = begin + bytes.size();
+    if (db::IsIntegerType(field.type)) {
+        long long number = 0;
+        const auto [rest, failure] = std::from_chars(begin, end, number);
+        if (failure != std::errc() || rest != end || value.isEmpty())
+            throw rtl::EConvertError(
+                u"'%1' no es un número entero válido para %2"_s.arg(text, field.name));
+        return rtl::Variant(number);
+    }
+    if (db::IsFloatType(field.type)) {
+        double number = 0;
+        const auto [rest, failure] = std::from_chars(begin, end, number);
+        if (failure != std::errc() || rest != end || value.isEmpty() || !std::isfinite(number))
+            throw rtl::EConvertError(
+                u"'%1' no es un número válido para %2"_s.arg(text, field.name));
+        return rtl::Variant(number);
+    }
+    if (db::IsDateType(field.type))
+        return rtl::Variant::FromDate(parseIsoDateTime(value));
+    return rtl::Variant(text);
+}
+
+}  // namespace
+
+QString HelpText()
+{
+    return uR"(Uso: morvat-pvaca --db ALIAS [--server HOST] [--user USER] --company N
+                    [--where "CAMPO OP VALOR"]... [--list ARCHIVO.csv]
+                    [--process all|none|ARCHIVO.csv]
+                    [--start AAAA-MM-DD] [--pay AAAA-MM-DD]
+                    [--report ARCHIVO.pdf|ARCHIVO.txt] [--progress]
+
+Programación de Vacaciones Aplazadas/Causadas sin pantalla: carga el módulo
+como el programa anfitrión y recorre los pasos del formulario.
+
+  --db ALIAS        Base de datos: archivo SQLite, URI postgresql:// (sin
+                    contraseña) o nombre de base PostgreSQL.
+  --server HOST     Servidor PostgreSQL (equipo[:puerto]).
+  --user USER       Usuario de la sesión (por omisión MORVAT_USER o el del
+                    sistema).
+  --company N       Código de la empresa.
+  --where "CAMPO OP VALOR"
+                    Condición de la consulta por ejemplo sobre los campos de
+                    QryNmPvaca (cod_empl, nro_cont, fec_ingr, ...). OP es
+                    =, <>, <, <=, >, >=, between A and B, begins with o
+                    contains. Números con ".", fechas AAAA-MM-DD; un valor
+                    entre comillas se toma sin ellas. Se repite; las
+                    condiciones se unen con AND. Sin una condición sobre
+                    cod_empr se añade cod_empr = N: se cargan los contratos
+                    activos de la empresa.
+  --list ARCHIVO.csv
+                    Escribe la tabla de trabajo cargada (UTF-8, encabezado
+                    con los 15 campos, en el orden de la tabla; fechas
+                    AAAA-MM-DD, números con ".", nulo vacío).
+  --process all|none|ARCHIVO.csv
+                    Ejecuta el proceso marcando "S" todas las filas, ninguna
+                    o las de ARCHIVO.csv (por COD_EMPL, NRO_CONT, SEC_EMPL y
+                    SEC_APLA; las demás columnas se ignoran).
+  --start AAAA-MM-DD  FEC_INDI de las filas marcadas.
+  --pay AAAA-MM-DD    FEC_PAGO de las filas marcadas.
+  --report ARCHIVO.pdf|ARCHIVO.txt
+                    Exporta el reporte de errores tras el último paso.
+  --progress        Barra de avance en la salida de errores (cantidad,
+                    ritmo y tiempo restante).
+  -h, --help        Muestra esta ayuda.
+
+Los mensajes finales de la carga y del proceso se escriben en la salida
+estándar (título y texto). La contraseña se toma de MORVAT_PASSWORD o se
+pregunta; nunca de la línea de órdenes.
+
+Estado de salida: 0 el registro de errores quedó vacío, 1 tiene entradas,
+2 un paso falló o una opción no es válida (el motivo en la salida de
+errores).
+)"_s;
+}
+
+WhereClause ParseWhere(const QString& text)
+{
+    static const QRegularExpression name(u"^\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*"_s);
+    const QRegularExpressionMatch match = name.match(text);
+    if (!match.hasMatch())
+        throw rtl::Exception(u"--where \"%1\": falta el nombre del campo"_s.arg(text));
+    WhereClause clause;
+    clause.field = match.captured(1);
+    QString rest = text.mid(match.capturedEnd());
+
+    bool found = false;
+    for (const OperatorWord& symbol : kSymbols) {
+        const QString token = QString::fromUtf16(symbol.text);
+        if (rest.startsWith(token)) {
+            clause.op = symbol.op;
+            rest = rest.mid(token.size());
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        for (const OperatorWord& word : kWords) {
+            const QString token = QString::fromUtf16(word.text);
+            if (rest.startsWith(token, Qt::CaseInsensitive) &&
+                (rest.size() == token.size() || rest[token.size()].isSpace())) {
+                clause.op = word.op;
+                rest = rest.mid(token.size());
+                found = true;
+                break;
+            }
+        }
+    }
+    if (!found) {
+        const QString word = rest.trimmed().section(u' ', 0, 0);
+        throw rtl::Exception(
+            u"--where \"%1\": operador desconocido '%2' (use =, <>, <, <=, >, >=, between, "
+            u"begins with o contains)"_s.arg(text, word));
+    }
+    if (clause.op == vcl::QbeOperator::Between) {
+        const qsizetype separator = betweenSeparator(rest);
+        if (separator < 0)
+            throw rtl::Exception(u"--where \"%1\": between necesita \"A and B\""_s.arg(text));
+        clause.value = unquoted(rest.left(separator), text);
+        clause.value2 = unquoted(rest.mid(separator + 5), text);
+        if (clause.value2.isEmpty())
+            throw rtl::Exception(u"--where \"%1\": falta el segundo valor"_s.arg(text));
+    } else {
+        clause.value = unquoted(rest, text);
+    }
+    if (clause.value.isEmpty())
+        throw rtl::Exception(u"--where \"%1\": falta el valor"_s.arg(text));
+    return clause;
+}
+
+rtl::DateTime ParseIsoDate(const QString& text)
+{
+    static const QRegularExpression form(u"^\\d{4}-\\d{2}-\\d{2}$"_s);
+    if (!form.match(text).hasMatch())
+        throw rtl::EConvertError(u"'%1' no es una fecha AAAA-MM-DD válida"_s.arg(text));
+    return parseIsoDateTime(text);
+}
+
+QList<vcl::QbeCondition> MakeConditions(const QList<vcl::QbeField>& fields,
+                                        const QList<WhereClause>& clauses)
+{
+    QList<vcl::QbeCondition> conditions;
+    for (const WhereClause& clause : clauses) {
+        const vcl::QbeField* field = nullptr;
+        for (const vcl::QbeField& candidate : fields) {
+            if (candidate.name.compare(clause.field, Qt::CaseInsensitive) == 0)
+                field = &candidate;
+        }
+        if (!field) {
+            QStringList names;
+            for (const vcl::QbeField& candidate : fields)
+                names << candidate.name;
+            throw rtl::Exception(u"--where: campo desconocido '%1' (campos: %2)"_s.arg(
+                clause.field, names.join(u", "_s)));
+        }
+        if (!vcl::QbeOperatorsFor(field->type).contains(clause.op)) {
+            throw rtl::Exception(u"--where: el operador '%1' no se aplica al campo %2"_s.arg(
+                vcl::QbeOperatorText(clause.op), field->name));
+        }
+        vcl::QbeCondition condition;
+        condition.field = field->name;
+        condition.op = clause.op;
+        const bool pattern =
+            clause.op == vcl::QbeOperator::BeginsWith || clause.op == vcl::QbeOperator::Contains;
+        condition.value = pattern ? rtl::Variant(clause.value) : typedValue(*field, clause.value);
+        if (clause.op == vcl::QbeOperator::Between)
+            condition.value2 = typedValue(*field, clause.value2);
+        conditions << condition;
+    }
+    return conditions;
+}
+
+std::optional<BatchOptions> ParseBatchOptions(const QStringList& arguments, QString& error)
+{
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help(QStringList{u"h"_s, u"help"_s});
+    const QCommandLineOption progress(u"progress"_s);
+    parser.addOption(help);
+    parser.addOption(progress);
+    const QStringList valued{u"db"_s,   u"server"_s,  u"user"_s,  u"company"_s, u"where"_s,
+                             u"list"_s, u"process"_s, u"start"_s, u"pay"_s,     u"report"_s};
+    for (const QString& name : valued)
+        parser.addOption(QCommandLineOption(name, QString(), u"VALUE"_s));
+    if (!parser.parse(arguments)) {
+        error = parser.errorText();
+        return std::nullopt;
+    }
+    BatchOptions options;
+    if (parser.isSet(help)) {
+        options.help = true;
+        return options;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        error = u"Argumento no reconocido: %1"_s.arg(parser.positionalArguments().first());
+        return std::nullopt;
+    }
+    for (const QString& name : valued) {
+        if (name != u"where" && parser.values(name).size() > 1) {
+            error = u"--%1 se dio más de una vez"_s.arg(name);
+            return std::nullopt;
+        }
+    }
+    try {
+        options.alias = parser.value(u"db"_s).trimmed();
+        if (options.alias.isEmpty())
+            throw rtl::Exception(u"Falta --db: la base de datos de la sesión."_s);
+        if (carriesPassword(options.alias)) {
+            throw rtl::Exception(
+                u"La contraseña no se acepta en la línea de órdenes; quítela de --db y use "
+                u"MORVAT_PASSWORD."_s);
+        }
+        options.server = parser.value(u"server"_s);
+        options.user = parser.isSet(u"user"_s) ? parser.value(u"user"_s) : loginName();
+        const QString company = parser.value(u"company"_s).trimmed();
+        if (company.isEmpty())
+            throw rtl::Exception(u"Falta --company: el código de la empresa."_s);
+        bool numeric = false;
+        options.company = company.toInt(&numeric);
+        if (!numeric || options.company < std::numeric_limits<std::int16_t>::min() ||
+            options.company > std::numeric_limits<std::int16_t>::max())
+            throw rtl::Exception(
+                u"--company '%1' no es un código de empresa válido"_s.arg(company));
+        for (const QString& where : parser.values(u"where"_s))
+            options.where << ParseWhere(where);
+
+        options.listFile = parser.value(u"list"_s);
+        if (parser.isSet(u"list"_s) && options.listFile.trimmed().isEmpty())
+            throw rtl::Exception(u"--list necesita un archivo"_s);
+        if (parser.isSet(u"process"_s)) {
+            const QString process = parser.value(u"process"_s);
+            if (process == u"all") {
+                options.process = ProcessMode::All;
+            } else if (process == u"none") {
+                options.process = ProcessMode::None;
+            } else if (process.trimmed().isEmpty()) {
+                throw rtl::Exception(u"--process necesita all, none o un archivo .csv"_s);
+            } else {
+                options.process = ProcessMode::File;
+                options.processFile = process;
+            }
+        }
+        if (parser.isSet(u"start"_s))
+            options.start = ParseIsoDate(parser.value(u"start"_s));
+        if (parser.isSet(u"pay"_s))
+            options.pay = ParseIsoDate(parser.value(u"pay"_s));
+        if ((options.start || options.pay) && options.process == ProcessMode::NoRun)
+            throw rtl::Exception(u"--start y --pay se aplican a las filas de --process"_s);
+        options.reportFile = parser.value(u"report"_s);
+        if (parser.isSet(u"report"_s) &&
+            !options.reportFile.endsWith(u".pdf"_s, Qt::CaseInsensitive) &&
+            !options.reportFile.endsWith(u".txt"_s, Qt::CaseInsensitive)) {
+            throw rtl::Exception(u"--report '%1': el archivo debe terminar en .pdf o .txt"_s.arg(
+                options.reportFile));
+        }
+        options.progress = parser.isSet(progress);
+    } catch (const rtl::Exception& failure) {
+        error = failure.message();
+        return std::nullopt;
+    }
+    return options;
+}
+
+}  // namespace batch

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+#include "rtl/DateTime.h"
+#include "vcl/Qbe.h"
+
+namespace batch {
+
+// One --where as typed: "FIELD OP VALUE", "FIELD between A AND B". Read
+// apart from the dataset, so that a typo is refused before anything opens.
+struct WhereClause {
+    QString field;
+    vcl::QbeOperator op = vcl::QbeOperator::Equal;
+    QString value;
+    QString value2;  // Between only
+};
+
+// Which work-table rows the run marks "S".
+enum class ProcessMode { NoRun, None, All, File };
+
+// What morvat-pvaca was asked to do (see HelpText()).
+struct BatchOptions {
+    QString alias;
+    QString server;
+    QString user;  // default: MORVAT_USER, else the login name
+    int company = 0;
+    QList<WhereClause> where;
+    QString listFile;
+    ProcessMode process = ProcessMode::NoRun;
+    QString processFile;
+    std::optional<rtl::DateTime> start;
+    std::optional<rtl::DateTime> pay;
+    QString reportFile;
+    bool progress = false;
+    bool help = false;
+};
+
+// The usage text that --help prints.
+QString HelpText();
+
+// Reads the options (`arguments` includes the program name). Answers them, or
+// nothing after writing the reason, in one line, to `error`. Checks the
+// form of every value (dates, company code, operators, file suffixes) but no
+// file and no database.
+std::optional<BatchOptions> ParseBatchOptions(const QStringList& arguments, QString& error);
+
+// "FIELD OP VALUE". The operators: = <> < <= > >= (with or without blanks
+// around them), "between A and B", "begins with", "contains" (words in any
+// letter case; the Spanish "entre", "comienza con" and "contiene" too). A
+// value in single or double quotes is taken without them, so it may carry
+// blanks at its ends or the word "and". Raises rtl::Exception naming what
+// does not read.
+WhereClause ParseWhere(const QString& text);
+
+// A date "YYYY-MM-DD", checked as a day of the calendar. Raises
+// rtl::EConvertError naming the text.
+rtl::DateTime ParseIsoDate(const QString& text);
+
+// The clauses as conditions over `fields` (the query's queryable fields),
+// values read by the field's type: texts as given, integers and floats in
+// C notation ("." decimals), dates as YYYY-MM-DD with an optional
+// " HH:MM:SS". Field names match without regard to case. Raises
+// rtl::Exception naming an unknown field, an operator the field does not
+// offer, or a value that does not read.
+QList<vcl::QbeCondition> MakeConditions(const QList<vcl::QbeField>& fields,
+                                        const QList<WhereClause>& clauses);
+
+}  // namespace batch

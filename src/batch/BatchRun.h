@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+#include "batch/BatchOptions.h"
+#include "vcl/Qbe.h"
+
+class QTextStream;
+class TFrmNmPvaca;
+
+namespace batch {
+
+class PrintingDialogs;
+class ProgressBar;
+
+// Exit statuses of morvat-pvaca.
+enum ExitStatus : int {
+    kLogEmpty = 0,    // every step ran and the error log has no entry
+    kLogEntries = 1,  // every step ran and the error log has entries
+    kFailed = 2,      // bad input, or a step failed (its message on stderr)
+};
+
+// One row of a --process file: the work table's key.
+struct RowKey {
+    double codEmpl = 0;
+    QString nroCont;
+    double secEmpl = 0;
+    double secApla = 0;
+
+    friend bool operator==(const RowKey&, const RowKey&) = default;
+};
+size_t qHash(const RowKey& key, size_t seed = 0);
+
+// The keys of a --process file (columns COD_EMPL, NRO_CONT, SEC_EMPL and
+// SEC_APLA in any order; others ignored). Raises rtl::Exception naming the
+// file and what is wrong with it.
+QList<RowKey> ReadRowKeys(const QString& path);
+
+// The headless job: loads the module in process as the host does (the
+// session values, the in-process application server) and drives the
+// vacation form through its own handlers, with a dialog service that
+// prints: the query-by-example button with the conditions, the grid's
+// model for marks and dates, the accept button, the errors button.
+// Needs a QApplication on the calling thread.
+class BatchRun {
+public:
+    // Streams not owned: `out` for the end messages, `err` for failures and
+    // the progress bar.
+    BatchRun(BatchOptions options, QTextStream& out, QTextStream& err);
+    ~BatchRun();
+    BatchRun(const BatchRun&) = delete;
+    BatchRun& operator=(const BatchRun&) = delete;
+
+    // Every step in turn; answers the exit status. Nothing is written
+    // (files, session, rows) when the input is refused.
+    int run();
+
+private:
+    // The conditions of the query by example: the --where clauses read over
+    // QryNmPvaca's fields, with cod_empr = company first unless a clause
+    // names cod_empr.
+    QList<vcl::QbeCondition> conditions() const;
+    void checkOutputs() const;
+    void checkDatabase() const;
+    int steps();
+    // Each answers false when the step failed (shown on stderr).
+    bool load(TFrmNmPvaca& form);
+    bool mark(TFrmNmPvaca& form, const QList<RowKey>& keys);
+    bool process(TFrmNmPvaca& form);
+    bool report(TFrmNmPvaca& form);
+    void fail(const QString& message);
+
+    BatchOptions m_options;
+    QTextStream& m_out;
+    QTextStream& m_err;
+    std::unique_ptr<PrintingDialogs> m_dialogs;
+    std::unique_ptr<ProgressBar> m_progress;
+};
+
+}  // namespace batch

@@ -1,0 +1,46 @@
+// morvat-pvaca: the vacation scheduling job without a screen (see
+// BatchOptions.h and --help).
+#include <QApplication>
+#include <QTextStream>
+
+#include "batch/BatchOptions.h"
+#include "batch/BatchRun.h"
+#include "rtl/Exception.h"
+
+int main(int argc, char** argv)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    out.setEncoding(QStringConverter::Utf8);
+    err.setEncoding(QStringConverter::Utf8);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QString error;
+    const std::optional<batch::BatchOptions> options = batch::ParseBatchOptions(arguments, error);
+    if (!options) {
+        err << "morvat-pvaca: " << error << '\n';
+        return batch::kFailed;
+    }
+    if (options->help) {
+        out << batch::HelpText();
+        return 0;
+    }
+
+    // Nobody looks at the form: it is drawn offscreen, whatever display there is.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("morvat-pvaca"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Morvat"));
+    QApplication::setApplicationVersion(QStringLiteral(MORVAT_VERSION));
+    try {
+        batch::BatchRun run(*options, out, err);
+        return run.run();
+    } catch (const std::exception& failure) {
+        const auto* own = dynamic_cast<const rtl::Exception*>(&failure);
+        out.flush();
+        err << "morvat-pvaca: " << (own ? own->message() : QString::fromUtf8(failure.what()))
+            << '\n';
+        return batch::kFailed;
+    }
+}
