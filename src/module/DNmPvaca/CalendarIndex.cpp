@@ -58,24 +58,27 @@ CalendarIndex::Walk CalendarIndex::walk(double code, rtl::DateTime from, double 
     if (found == m_calendars.end())
         return walk;
     const std::vector<Day>& days = found->second.days;
-    const auto onOrAfter = [from](const Day& day) { return day.date >= from; };
-    auto next = days.begin();
+    const auto step = [&walk](const Day& day) {
+        ++walk.visited;
+        walk.lastDay = day.date;
+        if (day.working)
+            ++walk.counted;
+    };
     if (found->second.ascending) {
-        next =
+        auto next =
             std::lower_bound(days.begin(), days.end(), from,
                              [](const Day& day, rtl::DateTime value) { return day.date < value; });
         walk.restricted = static_cast<std::size_t>(days.end() - next);
+        for (; walk.counted < count && next != days.end(); ++next)
+            step(*next);
     } else {
+        const auto onOrAfter = [from](const Day& day) { return day.date >= from; };
         walk.restricted =
             static_cast<std::size_t>(std::count_if(days.begin(), days.end(), onOrAfter));
-    }
-    for (; walk.counted < count && walk.visited < walk.restricted; ++next) {
-        if (!onOrAfter(*next))
-            continue;
-        ++walk.visited;
-        walk.lastDay = next->date;
-        if (next->working)
-            ++walk.counted;
+        for (auto next = days.begin(); walk.counted < count && next != days.end(); ++next) {
+            if (onOrAfter(*next))
+                step(*next);
+        }
     }
     return walk;
 }

@@ -265,6 +265,21 @@ QString calendarFilter(std::int64_t calendar, rtl::DateTime from)
     return u"COD_TIPC = "_s + code + u" AND FEC_CALE >= '"_s + day + u"'"_s;
 }
 
+// The field `name` of `dataSet`, remembered in `cache` while it exists,
+// belongs to the dataset and keeps its name. Raises the field-not-found
+// error.
+db::Field* cachedField(QPointer<db::Field>& cache, db::DataSet& dataSet, const QString& name)
+{
+    db::Field* field = cache.data();
+    if (!field || field->dataSet() != &dataSet ||
+        (field->fieldName() != name &&
+         field->fieldName().compare(name, Qt::CaseInsensitive) != 0)) {
+        field = dataSet.fieldByName(name);
+        cache = field;
+    }
+    return field;
+}
+
 // Whether `value` is a day the platform can write as a date (years 1 to 9999).
 bool writableDay(rtl::DateTime value)
 {
@@ -442,14 +457,14 @@ void TDtmNmPvaca::TblVacaEmplAfterPost(db::DataSet& dataSet)
 void TDtmNmPvaca::CalDiasHab(db::DataSet& QryEmpleado, rtl::DateTime gFecInic, double gDiaVaca,
                              rtl::DateTime& lFechAu1)
 {
-    const rtl::Variant group = QryEmpleado.fieldByName(u"COD_GPRO"_s)->value();
+    const rtl::Variant group = cachedField(m_employeeGroup, QryEmpleado, u"COD_GPRO"_s)->value();
     if (group.isEmptyOrNull())
         throw rtl::Exception(
             u"No Existe Código de Grupo de Prototipos Asignado a este Empleado!!!"_s);
     if (!locateGroup(group))
         throw rtl::Exception(
             u"No Existe Calendario de Vacaciones Asignado A Grupo de Prototipos!!!"_s);
-    const rtl::Variant calendar = QryNmGprot->fieldByName(u"CAL_VACA"_s)->value();
+    const rtl::Variant calendar = cachedField(m_groupCalendar, *QryNmGprot, u"CAL_VACA"_s)->value();
     if (calendar.isEmptyOrNull())
         throw rtl::Exception(
             u"No Existe Calendario de Vacaciones Asignado A Grupo de Prototipos!!!"_s);
@@ -500,7 +515,7 @@ bool TDtmNmPvaca::locateGroup(const rtl::Variant& group)
         const auto found = m_groupPositions.find(group.toDouble());
         if (found != m_groupPositions.end() && found->second < QryNmGprot->recordCount()) {
             QryNmGprot->moveTo(found->second);
-            if (QryNmGprot->fieldByName(u"COD_GPRO"_s)->value() == group)
+            if (cachedField(m_groupCode, *QryNmGprot, u"COD_GPRO"_s)->value() == group)
                 return true;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 
 #include "db/ClientDataSet.h"
 #include "db/DataSource.h"
+#include "db/Field.h"
 #include "module/DNmPvaca/CalendarIndex.h"
 #include "module/DNmPvaca/ExportFilters.h"
 #include "packages/OMorvatOPR/LvClientDataSet.h"
@@ -112,6 +114,10 @@ private:
     void applyCalendarRestriction();
 
     std::map<double, int> m_groupPositions;  // COD_GPRO of QryNmGprot -> first position
+    // The fields CalDiasHab reads, found by name once (see cachedField).
+    QPointer<db::Field> m_employeeGroup;
+    QPointer<db::Field> m_groupCode;
+    QPointer<db::Field> m_groupCalendar;
     CalendarIndex m_calendarIndex;
     bool m_calendarIndexed = false;
     std::optional<CalendarRestriction> m_pendingRestriction;
