@@ -251,6 +251,27 @@ TEST_F(DBGridTest, CurrentCellAndCursorFollowEachOther)
     EXPECT_EQ(m_grid.currentIndex().row(), m_table.currentPosition());
 }
 
+TEST_F(DBGridTest, ARetargetedSourceIsFollowedAndTheOldDataSetNoLonger)
+{
+    db::ClientDataSet other;
+    other.setFieldDefs(m_table.fieldDefs());
+    other.createDataSet();
+    for (int employee : {9, 8}) {
+        other.insert();
+        other.fieldByName(u"COD_EMPL"_s)->setAsInteger(employee);
+        other.post();
+    }
+    m_source.setDataSet(&other);
+    EXPECT_EQ(m_grid.model()->rowCount(), 2);
+    EXPECT_EQ(m_grid.columnWidth(0), 70);
+    other.moveTo(1);
+    EXPECT_EQ(m_grid.currentIndex().row(), 1);
+    m_table.moveTo(0);
+    EXPECT_EQ(m_grid.currentIndex().row(), 1);
+    m_grid.setCurrentIndex(m_grid.model()->index(0, 0));
+    EXPECT_EQ(other.currentPosition(), 0);
+}
+
 TEST_F(DBGridTest, ARowTheDataSetCannotPostKeepsTheCurrentCell)
 {
     m_table.fieldByName(u"NOM_EMPL"_s)->setRequired(true);
