@@ -272,6 +272,12 @@ TEST_P(CalDiasHabTest, ReopeningTheCalendarReadsItsDaysAgain)
     m.CalDiasHab(*m.QryEmpleado, jan(26), 6, last);
     EXPECT_EQ(last, jan(31));
 
+    // The groups, read again, may name another calendar.
+    exec(u"UPDATE NM_GPROT SET CAL_VACA = 5 WHERE COD_EMPR = ? AND COD_GPRO = 1"_s, {kCompany});
+    open(*m.QryNmGprot, {{u"PCODEMPR"_s, kCompany}});
+    m.CalDiasHab(*m.QryEmpleado, jan(3), 2, last);
+    EXPECT_EQ(last, jan(4));
+
     m.QryGnCalen->close();
     EXPECT_EQ(callCalDiasHab(m, jan(26), 0).failure, kNoCalendar);
 }
