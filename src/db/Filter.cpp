@@ -311,8 +311,10 @@ private:
             return node;
         }
         if (!isComparison(m_token.kind)) {
+            // Already a condition, a parenthesised boolean field included.
             if (left->kind == Kind::Or || left->kind == Kind::And || left->kind == Kind::Not ||
-                left->kind == Kind::Compare || left->kind == Kind::IsNull)
+                left->kind == Kind::Compare || left->kind == Kind::IsNull ||
+                left->kind == Kind::Truth)
                 return left;
             auto node = std::make_unique<Node>(Node{Kind::Truth});
             node->at = left->at;
