@@ -459,5 +459,5 @@ void TFrmNmPvaca::IniciarEstadisticas(std::int32_t pInCantRegis)
 {
     InicEstadisticas(*GgePorProc, pInCantRegis, *LblNomEmpl, *LblEllapsed, *LblItemActual,
                      LblDesProc, true);
-    gEstTimer->FDtHorInic = libreria().now();
+    gEstTimer->FDtHorInic = rtl::Now();
 }
