@@ -75,6 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const QString input = fuzz::utf8(data, size);
     QStringList lines = input.split(u'\n');
+    if (lines.size() > 1 && lines.back().isEmpty())
+        lines.removeLast();  // the line feed that ends the last element
     const QStringList head = lines.takeFirst().split(u' ');
     const int low = head.size() > 1 ? std::clamp(head[1].toInt(), -1000, 1000) : 0;
     if (lines.size() > 64)
