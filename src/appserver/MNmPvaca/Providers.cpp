@@ -123,6 +123,8 @@ Providers::Providers(QSqlDatabase db) : m_db(std::move(db)), m_dialect(dialectOf
 
 Providers::~Providers()
 {
+    // Its query runs on the read-only connection, which goes next.
+    m_lastClient.reset();
     if (!m_readOnlyName.isEmpty()) {
         QSqlDatabase::database(m_readOnlyName, false).close();
         QSqlDatabase::removeDatabase(m_readOnlyName);
@@ -153,7 +155,8 @@ db::DataPacket Providers::runOwnStatement(const ProviderDef& provider, const db:
     if (!commandText.trimmed().isEmpty() && !sameStatement(commandText, statement.text)) {
         if (provider.qbeColumns.empty()) {
             throw rtl::EDatabaseError(
-                QStringLiteral("El proveedor %1 no admite sentencias del cliente.").arg(provider.name));
+                QStringLiteral("El proveedor %1 no admite sentencias del cliente.")
+                    .arg(provider.name));
         }
         return runWithConditions(provider, statement.text, params, commandText);
     }
@@ -195,8 +198,12 @@ db::DataPacket Providers::runClientStatement(const db::Params& params, const QSt
             QStringLiteral("El proveedor %1 necesita la sentencia del cliente.")
                 .arg(kClientStatementProvider));
     }
-    checkReadOnlySelect(commandText, kClientStatementProvider);
-    for (const QString& name : db::StatementParamNames(commandText)) {
+    const bool repeated = m_lastClient && m_lastClient->text == commandText;
+    if (!repeated)
+        checkReadOnlySelect(commandText, kClientStatementProvider);
+    const QStringList names =
+        repeated ? m_lastClient->params : db::StatementParamNames(commandText);
+    for (const QString& name : names) {
         if (!params.findParam(name)) {
             throw rtl::EDatabaseError(QStringLiteral("Falta el parámetro %1 del proveedor %2.")
                                           .arg(name, kClientStatementProvider));
@@ -206,16 +213,29 @@ db::DataPacket Providers::runClientStatement(const db::Params& params, const QSt
         const db::Param& param = *params.findParam(name);
         return boundValue(param, param.dataType(), kClientStatementProvider);
     };
-    if (m_dialect == Dialect::PostgreSql) {
-        // Declared first so it is freed after the rollback: PostgreSQL frees
-        // no statement inside a transaction a failed statement has aborted.
-        QSqlQuery query;
-        const ReadOnlyTransaction readOnly(m_db);
-        query = prepareBound(m_db, commandText, valueOf);
-        execute(query);
-        return packetOf(query);
+    if (m_dialect == Dialect::Sqlite) {
+        if (!repeated) {
+            m_lastClient.reset();
+            m_lastClient = ClientStatement{commandText, names,
+                                           prepareStatement(readOnlyConnection(), commandText)};
+        }
+        PreparedStatement& statement = m_lastClient->prepared;
+        try {
+            runPrepared(statement, valueOf);
+            db::DataPacket packet = packetOf(statement.query);
+            statement.query.finish();
+            return packet;
+        } catch (...) {
+            m_lastClient.reset();
+            throw;
+        }
     }
-    QSqlQuery query = runBound(readOnlyConnection(), commandText, valueOf);
+    // Declared first so it is freed after the rollback: PostgreSQL frees no
+    // statement inside a transaction a failed statement has aborted.
+    QSqlQuery query;
+    const ReadOnlyTransaction readOnly(m_db);
+    query = prepareBound(m_db, commandText, valueOf);
+    execute(query);
     return packetOf(query);
 }
 

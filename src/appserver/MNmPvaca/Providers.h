@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <optional>
 #include <unordered_map>
 
 #include "appserver/MNmPvaca/BoundStatement.h"
@@ -67,10 +68,22 @@ private:
         PreparedStatement prepared;
     };
 
+    // The last client statement run on SQLite, prepared on the read-only
+    // connection: a client sends the same text many times in a row (one
+    // per accrued period of an employee), and preparing it is most of what
+    // such a call costs. Its text passed the read-only check; `params` are
+    // the parameter names the text uses.
+    struct ClientStatement {
+        QString text;
+        QStringList params;
+        PreparedStatement prepared;
+    };
+
     QSqlDatabase m_db;
     Dialect m_dialect;
     QString m_readOnlyName;
     std::unordered_map<const ProviderDef*, OwnStatement> m_ownStatements;
+    std::optional<ClientStatement> m_lastClient;
 };
 
 }  // namespace appserver
