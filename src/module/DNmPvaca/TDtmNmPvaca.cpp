@@ -402,9 +402,17 @@ TDtmNmPvaca::TDtmNmPvaca(QObject* owner)
         // Without the calendar's fields CalDiasHab reports the missing one.
         if (CalendarIndex::canRead(dataSet))
             indexCalendar();
+        // A restriction still to hand over applies to the new rows, from
+        // their first; the walk's position was one in the old ones.
+        if (m_pendingRestriction) {
+            m_pendingRestriction->walk = {};
+            applyCalendarRestriction();
+        }
     };
+    // The filter is not touched here: a dataset that loads new data while
+    // open closes in the middle of it, with the filter for the new rows
+    // already made from the text it had.
     QryGnCalen->afterClose = [this](db::DataSet&) {
-        applyCalendarRestriction();
         m_calendarIndex.clear();
         m_calendarIndexed = false;
     };

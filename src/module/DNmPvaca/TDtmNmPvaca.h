@@ -70,8 +70,9 @@ public:
     // until it opens again, since nothing edits the calendar here. Setting
     // the filter makes the dataset test every row, so the filter, filtering
     // and the cursor position the walk ends on are handed to QryGnCalen once
-    // control returns to the event loop, or when it closes; until then the
-    // dataset shows what it showed before the call. Only the last call's
+    // control returns to the event loop, or when it opens again (then on its
+    // first row); until then the dataset shows what it showed before the
+    // call. Only the last call's
     // restriction is applied. A first day that is no date (outside years 1
     // to 9999) raises the platform's conversion error.
     void CalDiasHab(db::DataSet& QryEmpleado, rtl::DateTime gFecInic, double gDiaVaca,

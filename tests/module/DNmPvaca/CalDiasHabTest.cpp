@@ -263,7 +263,7 @@ TEST_P(CalDiasHabTest, ReopeningTheCalendarReadsItsDaysAgain)
     double last = kUntouched;
     EXPECT_THROW(m.CalDiasHab(*m.QryEmpleado, jan(26), 6, last), rtl::Exception);
 
-    // Closing hands the pending restriction over: it holds after reopening.
+    // Opening again hands the pending restriction over.
     day(kCompany, 10, jan(31), u"H"_s, u"S"_s);
     open(*m.QryGnCalen, {{u"PCODEMPR"_s, kCompany}});
     EXPECT_TRUE(m.QryGnCalen->filtered());
@@ -315,7 +315,16 @@ TEST_P(CalDiasHabTest, NullKindsNeverCountAndRowsAreWalkedInTheOrderHeld)
     stray[date] = rtl::Variant::Null();
     packet.rows.push_back(stray);
 
+    // Loaded while a restriction is still to be handed over: it applies to
+    // the new rows.
+    double last = kUntouched;
+    m.CalDiasHab(*m.QryEmpleado, jan(26), 1, last);
     m.QryGnCalen->loadFromPacket(packet);
+    EXPECT_TRUE(m.QryGnCalen->filtered());
+    EXPECT_EQ(m.QryGnCalen->filter(), u"COD_TIPC = 10 AND FEC_CALE >= '26/01/2026'"_s);
+    EXPECT_EQ(m.QryGnCalen->recordCount(), 5);
+    EXPECT_EQ(m.QryGnCalen->currentPosition(), 0);
+
     EXPECT_EQ(callCalDiasHab(m, jan(1), 2).lastDay, jan(6));
 
     std::reverse(packet.rows.begin(), packet.rows.end());
