@@ -173,12 +173,24 @@ private:
     void readNumber(qsizetype start)
     {
         const QChar decimal = rtl::CurrentFormatSettings().decimalSeparator;
+        // A number ends where its digits do, so a keyword may follow it without
+        // a blank ("COD_TIPC = 10AND ..."); only an exponent continues it.
+        auto digitAt = [this](qsizetype i) { return i < m_text.size() && m_text[i].isDigit(); };
         qsizetype end = start;
-        while (end < m_text.size() &&
-               (m_text[end].isLetterOrNumber() || m_text[end] == u'.' || m_text[end] == decimal ||
-                ((m_text[end] == u'+' || m_text[end] == u'-') && end > start &&
-                 (m_text[end - 1] == u'e' || m_text[end - 1] == u'E'))))
-            ++end;
+        while (end < m_text.size()) {
+            const QChar c = m_text[end];
+            if (c.isDigit() || c == u'.' || c == decimal) {
+                ++end;
+            } else if ((c == u'e' || c == u'E') &&
+                       (digitAt(end + 1) ||
+                        ((end + 1 < m_text.size() &&
+                          (m_text[end + 1] == u'+' || m_text[end + 1] == u'-')) &&
+                         digitAt(end + 2)))) {
+                end += digitAt(end + 1) ? 1 : 2;
+            } else {
+                break;
+            }
+        }
         m_token.kind = TokenKind::Number;
         m_token.text = m_text.mid(start, end - start);
         m_next = end;

@@ -246,10 +246,10 @@ LvClientDataSet* makeQryMaxSec(QObject* owner)
                   kEmployeeParams);
 }
 
-// The filter that keeps the days of `calendar` from `from` on. Numbers in a
-// filter end at a blank and carry no sign, so the code is followed by one
-// and a negative code is written as a text, which the filter reads back as
-// a number for a number field. The day is written in the user's short date
+// The filter that keeps the days of `calendar` from `from` on, the code
+// followed by AND without a blank as the suite has always written it.
+// Numbers in a filter carry no sign, so a negative code is written as a
+// text, which the filter reads back as a number for a number field. The day is written in the user's short date
 // format (and time), unless that text reads back as another moment (it
 // carries no milliseconds) or not at all: then as its day count, which the
 // filter compares with a date exactly.
@@ -260,9 +260,9 @@ QString calendarFilter(std::int64_t calendar, rtl::DateTime from)
     QString day = rtl::DateTimeToStr(from);
     rtl::DateTime readBack = 0;
     if (from >= 0 && !(rtl::TryStrToDateTime(day, readBack) && readBack == from))
-        return u"COD_TIPC = "_s + code + u" AND FEC_CALE >= "_s + QString::number(from, 'g', 17);
+        return u"COD_TIPC = "_s + code + u"AND FEC_CALE >= "_s + QString::number(from, 'g', 17);
     day.replace(u"'"_s, u"''"_s);
-    return u"COD_TIPC = "_s + code + u" AND FEC_CALE >= '"_s + day + u"'"_s;
+    return u"COD_TIPC = "_s + code + u"AND FEC_CALE >= '"_s + day + u"'"_s;
 }
 
 // The field `name` of `dataSet`, remembered in `cache` while it exists,

@@ -155,7 +155,7 @@ TEST_P(CalDiasHabTest, CountsTheWorkingDaysOfTheGroupsCalendar)
     // A moment the short date and time cannot write is given as a day count.
     const double kMs = 1 / rtl::kMsPerDay;
     const QString afterMidnight =
-        u"COD_TIPC = 10 AND FEC_CALE >= "_s + QString::number(jan(12) + kMs, 'g', 17);
+        u"COD_TIPC = 10AND FEC_CALE >= "_s + QString::number(jan(12) + kMs, 'g', 17);
     const char16_t* kAfterMidnight = reinterpret_cast<const char16_t*>(afterMidnight.utf16());
     // A first day that is no date fails as writing it does.
     const double kPastTheLastDate = rtl::EncodeDate(9999, 12, 31) + 1;
@@ -169,38 +169,38 @@ TEST_P(CalDiasHabTest, CountsTheWorkingDaysOfTheGroupsCalendar)
 
     const CalendarCase cases[] = {
         {"ThursdayAndFiveDaysEndOnWednesday", kCompany, 101, jan(1), 5, jan(7), nullptr,
-         u"COD_TIPC = 10 AND FEC_CALE >= '01/01/2026'"},
+         u"COD_TIPC = 10AND FEC_CALE >= '01/01/2026'"},
         {"OneDayFromAWorkingDayIsThatDay", kCompany, 101, jan(2), 1, jan(2), nullptr,
-         u"COD_TIPC = 10 AND FEC_CALE >= '02/01/2026'"},
+         u"COD_TIPC = 10AND FEC_CALE >= '02/01/2026'"},
         {"SaturdayStartCountsFromMonday", kCompany, 101, jan(3), 1, jan(5), nullptr,
-         u"COD_TIPC = 10 AND FEC_CALE >= '03/01/2026'"},
+         u"COD_TIPC = 10AND FEC_CALE >= '03/01/2026'"},
         {"FractionIsDropped", kCompany, 101, jan(1), 15.75, jan(23), nullptr,
-         u"COD_TIPC = 10 AND FEC_CALE >= '01/01/2026'"},
+         u"COD_TIPC = 10AND FEC_CALE >= '01/01/2026'"},
         {"SixteenDaysReachTheNextWeek", kCompany, 101, jan(1), 16, jan(26), nullptr,
-         u"COD_TIPC = 10 AND FEC_CALE >= '01/01/2026'"},
+         u"COD_TIPC = 10AND FEC_CALE >= '01/01/2026'"},
         {"HolidayMarkedWorkedAndWorkingDayOffDoNotCount", kCompany, 101, jan(8), 1, jan(12),
-         nullptr, u"COD_TIPC = 10 AND FEC_CALE >= '08/01/2026'"},
+         nullptr, u"COD_TIPC = 10AND FEC_CALE >= '08/01/2026'"},
         {"TimeOfDayLeavesOutTheFirstDay", kCompany, 101, jan(1) + 8.0 / 24, 1, jan(2), nullptr,
-         u"COD_TIPC = 10 AND FEC_CALE >= '01/01/2026 08:00:00'"},
+         u"COD_TIPC = 10AND FEC_CALE >= '01/01/2026 08:00:00'"},
         {"MillisecondsAfterMidnightLeaveOutTheDay", kCompany, 101, jan(12) + kMs, 1, jan(13),
          nullptr, kAfterMidnight},
         {"NoSuchDate", kCompany, 101, kPastTheLastDate, 1, kUntouched, &kNoSuchDate},
         {"ExactlyTheDaysTheCalendarHolds", kCompany, 101, jan(26), 5, jan(30), nullptr,
-         u"COD_TIPC = 10 AND FEC_CALE >= '26/01/2026'"},
+         u"COD_TIPC = 10AND FEC_CALE >= '26/01/2026'"},
         {"OneDayMoreThanTheCalendarHolds", kCompany, 101, jan(26), 6, jan(30), &kCalendarTooShort,
-         u"COD_TIPC = 10 AND FEC_CALE >= '26/01/2026'"},
+         u"COD_TIPC = 10AND FEC_CALE >= '26/01/2026'"},
         {"ZeroDaysCountNothing", kCompany, 101, jan(5), 0, kUntouched, nullptr,
-         u"COD_TIPC = 10 AND FEC_CALE >= '05/01/2026'"},
+         u"COD_TIPC = 10AND FEC_CALE >= '05/01/2026'"},
         {"HalfADayCountsNothing", kCompany, 101, jan(5), 0.5, kUntouched, nullptr,
-         u"COD_TIPC = 10 AND FEC_CALE >= '05/01/2026'"},
+         u"COD_TIPC = 10AND FEC_CALE >= '05/01/2026'"},
         {"NegativeDaysCountNothing", kCompany, 101, jan(5), -3.5, kUntouched, nullptr,
-         u"COD_TIPC = 10 AND FEC_CALE >= '05/01/2026'"},
+         u"COD_TIPC = 10AND FEC_CALE >= '05/01/2026'"},
         {"NoDayOnOrAfterTheFirstDay", kCompany, 101, jan(31), 1, kUntouched, &kNoCalendar,
-         u"COD_TIPC = 10 AND FEC_CALE >= '31/01/2026'"},
+         u"COD_TIPC = 10AND FEC_CALE >= '31/01/2026'"},
         {"NoDayOnOrAfterEvenForZeroDays", kCompany, 101, jan(31), 0, kUntouched, &kNoCalendar,
-         u"COD_TIPC = 10 AND FEC_CALE >= '31/01/2026'"},
+         u"COD_TIPC = 10AND FEC_CALE >= '31/01/2026'"},
         {"CalendarWithoutDays", kCompany, 104, jan(1), 1, kUntouched, &kNoCalendar,
-         u"COD_TIPC = 30 AND FEC_CALE >= '01/01/2026'"},
+         u"COD_TIPC = 30AND FEC_CALE >= '01/01/2026'"},
         {"EmployeeWithoutGroupEvenForZeroDays", kCompany, 102, jan(1), 0, kUntouched, &kNoGroup},
         {"GroupWithoutVacationCalendar", kCompany, 103, jan(1), 1, kUntouched,
          &kNoVacationCalendar},
@@ -250,7 +250,7 @@ TEST_P(CalDiasHabTest, OnlyTheLastRestrictionOfARunReachesTheDataset)
 
     QCoreApplication::processEvents();
     EXPECT_TRUE(m.QryGnCalen->filtered());
-    EXPECT_EQ(m.QryGnCalen->filter(), u"COD_TIPC = 10 AND FEC_CALE >= '20/01/2026'"_s);
+    EXPECT_EQ(m.QryGnCalen->filter(), u"COD_TIPC = 10AND FEC_CALE >= '20/01/2026'"_s);
     EXPECT_EQ(m.QryGnCalen->recordCount(), 11);
     // Walked 20, 21, 22: the cursor is on the 23rd.
     EXPECT_EQ(m.QryGnCalen->fieldByName(u"FEC_CALE"_s)->asDateTime(), jan(23));
@@ -321,7 +321,7 @@ TEST_P(CalDiasHabTest, NullKindsNeverCountAndRowsAreWalkedInTheOrderHeld)
     m.CalDiasHab(*m.QryEmpleado, jan(26), 1, last);
     m.QryGnCalen->loadFromPacket(packet);
     EXPECT_TRUE(m.QryGnCalen->filtered());
-    EXPECT_EQ(m.QryGnCalen->filter(), u"COD_TIPC = 10 AND FEC_CALE >= '26/01/2026'"_s);
+    EXPECT_EQ(m.QryGnCalen->filter(), u"COD_TIPC = 10AND FEC_CALE >= '26/01/2026'"_s);
     EXPECT_EQ(m.QryGnCalen->recordCount(), 5);
     EXPECT_EQ(m.QryGnCalen->currentPosition(), 0);
 
