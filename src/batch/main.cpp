@@ -7,8 +7,23 @@
 #include "batch/BatchRun.h"
 #include "rtl/Exception.h"
 
+namespace {
+
+// The command speaks through its own streams: Qt's notes and warnings (a
+// missing runtime folder, fonts of the offscreen platform) would break the
+// one-line messages that scripts read. Only Qt's critical and fatal
+// messages get through.
+void quietQt(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        QTextStream(stderr) << "morvat-pvaca: " << message << '\n';
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    qInstallMessageHandler(quietQt);
     QTextStream out(stdout);
     QTextStream err(stderr);
     out.setEncoding(QStringConverter::Utf8);

@@ -1,0 +1,306 @@
+// morvat-pvaca run as a process on the scenario company, on each engine: the
+// listed work table, what the server stored, the end messages, the exit
+// statuses, the error report and the refusals of bad input.
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "direct/ConnectionSpec.h"
+#include "module/UNmPvaca/Scenario.h"
+#include "packages/OMvGnProceOP/SeededDatabase.h"
+#include "support/PgEnvironment.h"
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using morvat::testing::Engine;
+using morvat::testing::SeededDatabase;
+
+struct Result {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+QString iso(const QDate& day)
+{
+    return day.toString(u"yyyy-MM-dd"_s);
+}
+
+// The scenario's work table as loaded today, in table order (the reverse of
+// the making order). Projected rows run yearly after each employee's latest
+// period up to the current year; start and payment dates are today.
+QStringList expectedList()
+{
+    const QDate today = QDate::currentDate();
+    const QString t = iso(today);
+    const int year = today.year();
+    const QString ana = uR"(,101,"ANA MARÍA DE LOS ÁNGELES ",PEREIRA,C-101,)"_s;
+    QStringList made;
+    auto row = [&](const QString& sec, const QString& est, const QDate& from, const QDate& to,
+                   const QString& employee, const QString& rest, const QString& apla,
+                   const QString& tipDias) {
+        made << sec + u',' + est + u",N,"_s + iso(from) + u',' + iso(to) + employee + rest + u',' +
+                    t + u',' + apla + u',' + t + u',' + tipDias;
+    };
+    auto yearly = [&](const QDate& last, const QString& sec, const QString& employee,
+                      const QString& perDisf) {
+        for (QDate end = last; end.year() < year;) {
+            const QDate from = end.addDays(1);
+            const QDate to = from.addYears(1).addDays(-1);
+            row(sec, u"C"_s, from, to, employee, perDisf + u",15"_s, u"0"_s, QString());
+            end = to;
+        }
+    };
+    row(u"2"_s, u"I"_s, {2016, 1, 1}, {2016, 12, 31}, ana, u"2,5"_s, u"2"_s, u"H"_s);
+    row(u"2"_s, u"C"_s, {2016, 1, 1}, {2016, 12, 31}, ana, u"2,0.5999999999999996"_s, u"0"_s,
+        u"N"_s);
+    row(u"3"_s, u"C"_s, {2017, 1, 1}, {2017, 12, 31}, ana, u"3,1.5"_s, u"0"_s, u"N"_s);
+    yearly({2017, 12, 31}, u"4"_s, ana, u"4"_s);
+    for (const QString& contract : {u"C-102A"_s, u"C-102B"_s}) {
+        const QString bruno = u",102,BRUNO,CASAS,"_s + contract + u',';
+        row(u"4"_s, u"C"_s, {2018, 1, 1}, {2018, 12, 31}, bruno, u"2,5"_s, u"0"_s, u"N"_s);
+        yearly({2018, 12, 31}, u"5"_s, bruno, u"3"_s);
+    }
+    const QString nobody = u",103,,,C-103,"_s;
+    row(u"1"_s, u"C"_s, {2018, 3, 1}, {2019, 2, 28}, nobody, u"1,15"_s, u"0"_s, u"N"_s);
+    yearly({2019, 2, 28}, u"2"_s, nobody, u"2"_s);
+
+    QStringList lines{
+        u"SEC_EMPL,EST_VACA,PRO_CESA,FEC_DESD,FEC_HAST,COD_EMPL,NOM_EMPL,APE_EMPL,NRO_CONT,"
+        u"PER_DISF,DIA_PEND,FEC_INDI,SEC_APLA,FEC_PAGO,TIP_DIAS"_s};
+    for (auto it = made.crbegin(); it != made.crend(); ++it)
+        lines << *it;
+    return lines;
+}
+
+const QString kProcessFile =
+    u"COD_EMPL,NRO_CONT,SEC_EMPL,SEC_APLA,NOTE\n"
+    u"101,C-101,2,2,\"the I deferral, 5 days\"\n"
+    u"102,C-102A,4,0,\n"
+    u"999,C-999,1,0,no such row\n"_s;
+
+class BatchTest : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Engine::PostgreSql)
+            MORVAT_REQUIRE_POSTGRESQL();
+        m_database = std::make_unique<SeededDatabase>(GetParam(), SeededDatabase::Contents::Empty);
+        ASSERT_TRUE(m_database->valid());
+        ASSERT_TRUE(m_dir.isValid());
+        m_sql = direct::ConnectionSpec::parse(m_database->alias(), {}, m_database->user(),
+                                              m_database->password())
+                    .open(u"batch-test"_s);
+        morvat::testing::WriteScenario(m_sql);
+    }
+
+    void TearDown() override
+    {
+        const QString name = m_sql.connectionName();
+        m_sql = QSqlDatabase();
+        if (!name.isEmpty())
+            QSqlDatabase::removeDatabase(name);
+    }
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    void write(const QString& name, const QString& text) const
+    {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    }
+
+    QString read(const QString& name) const
+    {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    // The command on the test's database for company 7, with `arguments` after.
+    Result run(const QStringList& arguments, const QString& alias = {}) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"MORVAT_PASSWORD"_s, m_database->password());
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(m_dir.path());
+        const QString user = m_database->user().isEmpty() ? u"clerk"_s : m_database->user();
+        process.start(QStringLiteral(MORVAT_PVACA),
+                      QStringList{u"--db"_s, alias.isEmpty() ? m_database->alias() : alias,
+                                  u"--user"_s, user, u"--company"_s, u"7"_s} +
+                          arguments);
+        Result result;
+        if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+            return result;
+        result.status = process.exitCode();
+        result.out = QString::fromUtf8(process.readAllStandardOutput());
+        result.err = QString::fromUtf8(process.readAllStandardError());
+        return result;
+    }
+
+    // NM_PROVA as "NRO_CONT SEC_EMPL/SEC_APLA EST_VACA FEC_INDI..FEC_FIDI DIA_DISF".
+    QStringList stored() const
+    {
+        QSqlQuery query(m_sql);
+        EXPECT_TRUE(
+            query.exec(u"SELECT NRO_CONT, SEC_EMPL, SEC_APLA, EST_VACA, FEC_INDI, FEC_FIDI, "
+                       u"DIA_DISF FROM NM_PROVA ORDER BY COD_EMPL, SEC_EMPL, SEC_APLA"_s));
+        QStringList rows;
+        while (query.next()) {
+            const QDate epoch(1899, 12, 30);
+            rows << u"%1 %2/%3 %4 %5..%6 %7"_s.arg(query.value(0).toString().trimmed())
+                        .arg(query.value(1).toInt())
+                        .arg(query.value(2).toInt())
+                        .arg(query.value(3).toString())
+                        .arg(iso(epoch.addDays(static_cast<qint64>(query.value(4).toDouble()))))
+                        .arg(iso(epoch.addDays(static_cast<qint64>(query.value(5).toDouble()))))
+                        .arg(query.value(6).toDouble());
+        }
+        return rows;
+    }
+
+    std::unique_ptr<SeededDatabase> m_database;
+    QTemporaryDir m_dir;
+    QSqlDatabase m_sql;
+};
+
+TEST_P(BatchTest, ListsTheLoadedWorkTableAndTellsTheLogHasEntries)
+{
+    const Result result = run({u"--list"_s, u"list.csv"_s, u"--progress"_s});
+
+    EXPECT_EQ(result.status, 1) << result.err.toStdString();
+    EXPECT_EQ(read(u"list.csv"_s).split(u'\n', Qt::SkipEmptyParts).join(u'\n').toStdString(),
+              expectedList().join(u'\n').toStdString());
+    EXPECT_EQ(result.out, u"Morvat\nProceso de Cargue Terminado con Errores\n\n"_s);
+    // The bar followed the six contracts to the end.
+    EXPECT_TRUE(result.err.contains(u"6/6"_s)) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(u"Cargando contratos..."_s)) << result.err.toStdString();
+    EXPECT_TRUE(stored().isEmpty());
+}
+
+TEST_P(BatchTest, ProcessesTheRowsOfAFileFromTheStartDayAndNothingTwice)
+{
+    write(u"rows.csv"_s, kProcessFile);
+    const QStringList arguments{u"--where"_s,  u"cod_empl <> 104"_s, u"--process"_s,
+                                u"rows.csv"_s, u"--start"_s,         u"2019-03-15"_s,
+                                u"--report"_s, u"errores.txt"_s};
+
+    const Result first = run(arguments);
+
+    EXPECT_EQ(first.status, 0) << first.err.toStdString();
+    EXPECT_EQ(stored(), (QStringList{
+                            u"C-101 2/2 I 2019-03-15..2019-03-21 5"_s,
+                            u"C-102A 4/0 C 2019-03-15..2019-03-21 5"_s,
+                        }));
+    const QStringList out = first.out.split(u'\n');
+    ASSERT_GE(out.size(), 9) << first.out.toStdString();
+    EXPECT_EQ(out[1], u"Proceso de Cargue Terminado Exitosamente"_s);
+    EXPECT_EQ(out[3], u"Programación de Vacaciones Aplazadas/Causadas"_s);
+    EXPECT_TRUE(out[4].startsWith(u"Tiempo Total de Liquidación: "_s)) << out[4].toStdString();
+    const int rows = static_cast<int>(expectedList().size()) - 1;
+    EXPECT_EQ(out[5], u"Registros procesados: %1 de %1"_s.arg(rows));
+    EXPECT_EQ(out[6], u"Proceso Terminado Exitosamente."_s);
+    EXPECT_TRUE(read(u"errores.txt"_s).contains(u"Reporte de Errores de MNmPvaca"_s));
+
+    const Result second = run(arguments);
+
+    // The server took the days: the deferral and employee 102's period (for
+    // both of its contracts) load no more, and nothing is sent twice.
+    EXPECT_EQ(second.status, 0) << second.err.toStdString();
+    EXPECT_TRUE(second.out.contains(u"Registros procesados: %1 de %1"_s.arg(rows - 3)))
+        << second.out.toStdString();
+    EXPECT_EQ(stored().size(), 2);
+}
+
+TEST_P(BatchTest, ARunThatStopsAtARowEndsWithStatusTwoAndItsMessage)
+{
+    // C-103's group has no vacation calendar.
+    const Result result = run({u"--process"_s, u"all"_s, u"--start"_s, u"2019-03-15"_s, u"--pay"_s,
+                               u"2019-03-29"_s, u"--report"_s, u"errores.pdf"_s});
+
+    EXPECT_EQ(result.status, 2);
+    EXPECT_TRUE(result.err.contains(
+        u"No Existe Calendario de Vacaciones Asignado A Grupo de Prototipos!!!"_s))
+        << result.err.toStdString();
+    EXPECT_FALSE(QFile::exists(path(u"errores.pdf"_s)));
+    // C-103's rows, made last, come first in the table: nothing was sent.
+    EXPECT_TRUE(stored().isEmpty());
+}
+
+TEST_P(BatchTest, RefusesBadInputWithOneLineAndWritesNothing)
+{
+    write(u"bad.csv"_s, u"COD_EMPL,NRO_CONT,SEC_EMPL\n101,C-101,2\n"_s);
+    write(u"quote.csv"_s, u"COD_EMPL,NRO_CONT,SEC_EMPL,SEC_APLA\n101,\"C-101,2,2\n"_s);
+    struct Case {
+        QStringList arguments;
+        QString alias;
+        QString named;  // what the message must name
+    };
+    const QList<Case> cases{
+        {{u"--where"_s, u"cod_emplx = 101"_s}, {}, u"cod_emplx"_s},
+        {{u"--where"_s, u"cod_empl ~ 101"_s}, {}, u"~"_s},
+        {{u"--where"_s, u"nro_cont > abc"_s, u"--where"_s, u"cod_empl contains 1"_s},
+         {},
+         u"cod_empl"_s},
+        {{u"--where"_s, u"fec_ingr = 2019-02-30"_s}, {}, u"2019-02-30"_s},
+        {{u"--process"_s, u"all"_s, u"--start"_s, u"15/03/2019"_s}, {}, u"15/03/2019"_s},
+        {{u"--process"_s, u"missing.csv"_s}, {}, u"missing.csv"_s},
+        {{u"--process"_s, u"bad.csv"_s}, {}, u"SEC_APLA"_s},
+        {{u"--process"_s, u"quote.csv"_s}, {}, u"quote.csv"_s},
+        {{u"--report"_s, u"errores.doc"_s}, {}, u"errores.doc"_s},
+        {{}, path(u"nowhere.sqlite"_s), u"nowhere.sqlite"_s},
+    };
+    for (const Case& c : cases) {
+        const Result result = run(QStringList{u"--list"_s, u"list.csv"_s} + c.arguments, c.alias);
+        const std::string name = c.arguments.join(u' ').toStdString();
+        EXPECT_EQ(result.status, 2) << name;
+        EXPECT_TRUE(result.out.isEmpty()) << name << ": " << result.out.toStdString();
+        const QStringList lines = result.err.split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 1) << name << ": " << result.err.toStdString();
+        EXPECT_TRUE(lines[0].contains(c.named)) << name << ": " << lines[0].toStdString();
+        EXPECT_FALSE(QFile::exists(path(u"list.csv"_s))) << name;
+    }
+    EXPECT_FALSE(QFile::exists(path(u"nowhere.sqlite"_s)));
+    EXPECT_TRUE(stored().isEmpty());
+}
+
+TEST_P(BatchTest, ADatabaseThatCannotBeOpenedIsRefused)
+{
+    const QString alias = GetParam() == Engine::Sqlite
+                              ? path(u"not-a-database.sqlite"_s)
+                              : m_database->alias().section(u'/', 0, -2) + u"/morvat_no_such_db"_s;
+    if (GetParam() == Engine::Sqlite)
+        write(u"not-a-database.sqlite"_s, u"this is no database"_s);
+
+    const Result result = run({u"--list"_s, u"list.csv"_s}, alias);
+
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err.split(u'\n', Qt::SkipEmptyParts).size(), 1) << result.err.toStdString();
+    EXPECT_FALSE(QFile::exists(path(u"list.csv"_s)));
+}
+
+TEST(BatchHelp, DescribesEveryOption)
+{
+    QProcess process;
+    process.start(QStringLiteral(MORVAT_PVACA), {u"--help"_s});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 0);
+    const QString text = QString::fromUtf8(process.readAllStandardOutput());
+    for (const char* option : {"--db", "--server", "--user", "--company", "--where", "--list",
+                               "--process", "--start", "--pay", "--report", "--progress"})
+        EXPECT_TRUE(text.contains(QLatin1String(option))) << option;
+}
+
+INSTANTIATE_TEST_SUITE_P(SQLite, BatchTest, ::testing::Values(Engine::Sqlite));
+INSTANTIATE_TEST_SUITE_P(PostgreSQL, BatchTest, ::testing::Values(Engine::PostgreSql));
+
+}  // namespace
