@@ -96,6 +96,11 @@ bool TEstTimer::panelVivo() const
     return FBarra && FLblInfo && FLblTiempo && FLblItemActual;
 }
 
+remote::Connection* TEstTimer::connection() const
+{
+    return FDComCnction.data();
+}
+
 void TEstTimer::ActEstado()
 {
     refrescar(Pintado::ProcesarEventos);

@@ -106,6 +106,8 @@ public:
 
     // State, for the panel's users and tests.
     bool local() const { return FBoLocal; }
+    remote::Connection* connection() const;
+    std::int32_t sessionId() const { return FInSessionID; }
     std::int32_t cantRegis() const { return FCantRegis; }
     double codEmpl() const { return FCodEmpl; }
     double colorRojo() const { return FColorRojo; }

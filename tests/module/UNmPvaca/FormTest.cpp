@@ -572,6 +572,8 @@ TEST_P(FormTest, RefreshRetargetsTheMonitorByWhereTheRowsCameFrom)
     form().btnActualizar->click();
     EXPECT_EQ(serverLog().entries, QStringList{u"BuscarFechaServidor"_s});
     EXPECT_TRUE(gEstTimer->local());
+    EXPECT_EQ(gEstTimer->connection(), form().DCOMCnction);
+    EXPECT_EQ(gEstTimer->sessionId(), Ugnproce::gInSessionID);
     EXPECT_EQ(form().LblItemActual->caption(), items);
 
     // After a loading: no connection (session 666) and this computer's clock.
@@ -582,6 +584,8 @@ TEST_P(FormTest, RefreshRetargetsTheMonitorByWhereTheRowsCameFrom)
     form().btnActualizar->click();
     EXPECT_TRUE(serverLog().entries.isEmpty()) << serverLog().entries.join(u", "_s).toStdString();
     EXPECT_TRUE(gEstTimer->local());
+    EXPECT_EQ(gEstTimer->connection(), nullptr);
+    EXPECT_EQ(gEstTimer->sessionId(), 666);
     EXPECT_EQ(form().LblItemActual->caption(), loaded);
 }
 
