@@ -2,12 +2,12 @@
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
-#include <QUrl>
 
 #include <charconv>
 #include <cmath>
 #include <limits>
 
+#include "host/Password.h"
 #include "rtl/Exception.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -15,23 +15,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace batch {
 
 namespace {
-
-QString loginName()
-{
-    for (const char* variable : {"MORVAT_USER", "USER", "LOGNAME"}) {
-        const QString value = qEnvironmentVariable(variable).trimmed();
-        if (!value.isEmpty())
-            return value;
-    }
-    return {};
-}
-
-bool carriesPassword(const QString& alias)
-{
-    const QUrl url(alias);
-    const QString scheme = url.scheme().toLower();
-    return (scheme == u"postgresql" || scheme == u"postgres") && !url.password().isEmpty();
-}
 
 // A value without the quotes around it; a value that opens a quote must
 // close it.
@@ -323,13 +306,13 @@ std::optional<BatchOptions> ParseBatchOptions(const QStringList& arguments, QStr
         options.alias = parser.value(u"db"_s).trimmed();
         if (options.alias.isEmpty())
             throw rtl::Exception(u"Falta --db: la base de datos de la sesión."_s);
-        if (carriesPassword(options.alias)) {
+        if (host::AliasCarriesPassword(options.alias)) {
             throw rtl::Exception(
                 u"La contraseña no se acepta en la línea de órdenes; quítela de --db y use "
                 u"MORVAT_PASSWORD."_s);
         }
         options.server = parser.value(u"server"_s);
-        options.user = parser.isSet(u"user"_s) ? parser.value(u"user"_s) : loginName();
+        options.user = parser.isSet(u"user"_s) ? parser.value(u"user"_s) : host::LoginName();
         const QString company = parser.value(u"company"_s).trimmed();
         if (company.isEmpty())
             throw rtl::Exception(u"Falta --company: el código de la empresa."_s);

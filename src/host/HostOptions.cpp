@@ -2,28 +2,12 @@
 
 #include <QCommandLineParser>
 #include <QDir>
-#include <QUrl>
+
+#include "host/Password.h"
 
 namespace host {
 
 namespace {
-
-QString loginName()
-{
-    for (const char* variable : {"MORVAT_USER", "USER", "LOGNAME"}) {
-        const QString value = qEnvironmentVariable(variable).trimmed();
-        if (!value.isEmpty())
-            return value;
-    }
-    return {};
-}
-
-bool carriesPassword(const QString& alias)
-{
-    const QUrl url(alias);
-    const QString scheme = url.scheme().toLower();
-    return (scheme == u"postgresql" || scheme == u"postgres") && !url.password().isEmpty();
-}
 
 struct ValueOption {
     const char16_t* name;
@@ -87,14 +71,14 @@ std::optional<HostOptions> ParseHostOptions(const QStringList& arguments, QStrin
         error = QStringLiteral("Falta --db: la base de datos de la sesión.");
         return std::nullopt;
     }
-    if (carriesPassword(options.alias)) {
+    if (AliasCarriesPassword(options.alias)) {
         error = QStringLiteral(
             "La contraseña no se acepta en la línea de órdenes; quítela de --db y use "
             "MORVAT_PASSWORD.");
         return std::nullopt;
     }
     if (!parser.isSet(QStringLiteral("user")))
-        options.user = loginName();
+        options.user = LoginName();
     return options;
 }
 

@@ -3,6 +3,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QTextStream>
+#include <QUrl>
 
 #include <cstdio>
 
@@ -56,6 +57,23 @@ QString SessionPassword(bool needsLogin, bool interactive, const QString& user)
                                      QLineEdit::Password);
     }
     return {};
+}
+
+QString LoginName()
+{
+    for (const char* variable : {"MORVAT_USER", "USER", "LOGNAME"}) {
+        const QString value = qEnvironmentVariable(variable).trimmed();
+        if (!value.isEmpty())
+            return value;
+    }
+    return {};
+}
+
+bool AliasCarriesPassword(const QString& alias)
+{
+    const QUrl url(alias);
+    const QString scheme = url.scheme().toLower();
+    return (scheme == u"postgresql" || scheme == u"postgres") && !url.password().isEmpty();
 }
 
 }  // namespace host

@@ -13,4 +13,12 @@ namespace host {
 // The text is returned and shown nowhere.
 QString SessionPassword(bool needsLogin, bool interactive, const QString& user);
 
+// The login name of whoever runs the program: MORVAT_USER, USER or LOGNAME,
+// the first that is set; empty when none is.
+QString LoginName();
+
+// Whether a connection alias carries a password (a postgresql:// URI with
+// one), which a command line must refuse: it would show in process lists.
+bool AliasCarriesPassword(const QString& alias);
+
 }  // namespace host
