@@ -13,8 +13,10 @@ Cell* RowStore::allocate()
         m_free.pop_back();
         return row;
     }
-    if (m_slabs.empty() || m_usedInLastSlab == kRowsPerSlab) {
-        m_slabs.push_back(std::make_unique<Cell[]>(kRowsPerSlab * slotSize()));
+    if (m_usedInLastSlab == m_lastSlabRows) {
+        m_lastSlabRows =
+            m_slabs.empty() ? kFirstSlabRows : std::min(m_lastSlabRows * 2, kMaxSlabRows);
+        m_slabs.push_back(std::make_unique<Cell[]>(m_lastSlabRows * slotSize()));
         m_usedInLastSlab = 0;
     }
     return m_slabs.back().get() + slotSize() * m_usedInLastSlab++;
@@ -30,7 +32,8 @@ void RowStore::clear()
 {
     m_slabs.clear();
     m_free.clear();
-    m_usedInLastSlab = kRowsPerSlab;
+    m_lastSlabRows = 0;
+    m_usedInLastSlab = 0;
 }
 
 }  // namespace db

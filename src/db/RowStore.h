@@ -9,11 +9,11 @@
 namespace db {
 
 // The memory of a dataset's rows: every row is a slot of columnCount() cells
-// in large slabs, so that a load makes no allocation per row and the rows
-// lie together in memory whatever order they are listed in. Slots of
-// released rows are reused. Rows are identified by the address of their
-// first cell, which stays valid until the row is released or the store is
-// reset.
+// in slabs, so that a load makes no allocation per row and the rows lie
+// together in memory whatever order they are listed in. Slabs start small
+// and double up to a limit, so that the many datasets that hold a row or two
+// do not pay for a large one. Slots of released rows are reused. Rows are identified by the address
+// of their first cell, which stays valid until the row is released or the store is reset.
 class RowStore {
 public:
     RowStore() = default;
@@ -34,13 +34,15 @@ public:
     void clear();
 
 private:
-    static constexpr std::size_t kRowsPerSlab = 512;
+    static constexpr std::size_t kFirstSlabRows = 4;
+    static constexpr std::size_t kMaxSlabRows = 512;
 
     std::size_t slotSize() const { return m_columns > 0 ? static_cast<std::size_t>(m_columns) : 1; }
 
     int m_columns = 0;
     std::vector<std::unique_ptr<Cell[]>> m_slabs;
-    std::size_t m_usedInLastSlab = kRowsPerSlab;
+    std::size_t m_lastSlabRows = 0;
+    std::size_t m_usedInLastSlab = 0;
     std::vector<Cell*> m_free;
 };
 
