@@ -26,6 +26,11 @@ public:
     // (Empty for a method without one). A call with the wrong number of
     // arguments raises rtl::EDatabaseError naming the method.
     virtual rtl::Variant call(const QString& method, std::span<rtl::Variant> args) = 0;
+
+    // Whether the server has lost its database for good (a server that no
+    // longer answers): the client's connection then lets it go, so its next
+    // use starts a server that connects anew.
+    virtual bool lost() const { return false; }
 };
 
 }  // namespace remote

@@ -76,12 +76,34 @@ AppServer& Connection::appServer()
 db::DataPacket Connection::getRecords(const QString& providerName, const db::Params& params,
                                       const QString& commandText)
 {
-    return appServer().getRecords(providerName, params, commandText);
+    AppServer& server = appServer();
+    try {
+        db::DataPacket packet = server.getRecords(providerName, params, commandText);
+        releaseIfLost();
+        return packet;
+    } catch (...) {
+        releaseIfLost();
+        throw;
+    }
 }
 
 rtl::Variant Connection::call(const QString& method, std::span<rtl::Variant> args)
 {
-    return appServer().call(method, args);
+    AppServer& server = appServer();
+    try {
+        rtl::Variant answer = server.call(method, args);
+        releaseIfLost();
+        return answer;
+    } catch (...) {
+        releaseIfLost();
+        throw;
+    }
+}
+
+void Connection::releaseIfLost()
+{
+    if (m_server && m_server->lost())
+        close();
 }
 
 }  // namespace remote

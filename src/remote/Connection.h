@@ -59,13 +59,16 @@ public:
     AppServer& appServer();
 
     // Connects when needed and asks the server (raises as open() and as the
-    // server's getRecords).
+    // server's getRecords). A server that reports itself lost afterwards is
+    // let go (see AppServer::lost), here and in call().
     db::DataPacket getRecords(const QString& providerName, const db::Params& params,
                               const QString& commandText) override;
     // Connects when needed and calls the server's method by name.
     rtl::Variant call(const QString& method, std::span<rtl::Variant> args);
 
 private:
+    void releaseIfLost();
+
     ServerRegistry* m_registry;
     QString m_serverGuid;
     QString m_serverName;

@@ -78,6 +78,47 @@ TEST_F(ConnectionTest, ChangingIdentityOrSessionDisconnects)
     EXPECT_EQ(m_created, 3) << "each reconnection starts a new server";
 }
 
+// A server whose database goes away: "Perder" fails and leaves it lost,
+// "Cansar" answers and leaves it lost all the same.
+class LosingServer : public remote::AppServer {
+public:
+    db::DataPacket getRecords(const QString&, const db::Params&, const QString&) override
+    {
+        m_lost = true;
+        throw rtl::EDatabaseError(QStringLiteral("sin servidor"));
+    }
+    rtl::Variant call(const QString& method, std::span<rtl::Variant>) override
+    {
+        m_lost = true;
+        if (method == u"Perder")
+            throw rtl::EDatabaseError(QStringLiteral("sin servidor"));
+        return rtl::Variant(1);
+    }
+    bool lost() const override { return m_lost; }
+
+private:
+    bool m_lost = false;
+};
+
+TEST_F(ConnectionTest, ALostServerIsLetGoAndTheNextUseStartsANewOne)
+{
+    m_registry.add(kName, {}, [this](const SessionValues&) {
+        ++m_created;
+        return std::make_unique<LosingServer>();
+    });
+    std::array<rtl::Variant, 1> args{};
+    EXPECT_EQ(failureOf([&] { m_connection.call(QStringLiteral("Perder"), args); }),
+              QStringLiteral("sin servidor"));
+    EXPECT_FALSE(m_connection.connected());
+    EXPECT_EQ(m_connection.call(QStringLiteral("Cansar"), args), rtl::Variant(1))
+        << "the answer of a server lost while answering still comes back";
+    EXPECT_FALSE(m_connection.connected());
+    EXPECT_EQ(failureOf([&] { m_connection.getRecords(QStringLiteral("P"), {}, {}); }),
+              QStringLiteral("sin servidor"));
+    EXPECT_FALSE(m_connection.connected());
+    EXPECT_EQ(m_created, 3);
+}
+
 TEST_F(ConnectionTest, RefusesWhatCannotBeReached)
 {
     struct Case {

@@ -1,10 +1,13 @@
 #include "appserver/MNmPvaca/MNmPvacaServer.h"
 
+#include <QSqlQuery>
+
 #include "appserver/MNmPvaca/DiviPol.h"
 #include "appserver/MNmPvaca/EjecutarSql.h"
 #include "appserver/MNmPvaca/RemoteAnswer.h"
 #include "appserver/MNmPvaca/Schema.h"
 #include "appserver/MNmPvaca/SessionNumbers.h"
+#include "appserver/MNmPvaca/Sql.h"
 #include "appserver/MNmPvaca/VacationPayload.h"
 #include "appserver/MNmPvaca/VacationScheduler.h"
 #include "direct/ConnectionSpec.h"
@@ -51,6 +54,10 @@ constexpr Method kMethods[] = {
     {u"InsertarNmAplva", 3, scheduleVacation<readDeferralPayload>},
 };
 
+constexpr QStringView kConexionPerdida =
+    u"Se perdió la conexión con el servidor de base de datos. Lo guardado hasta ese momento se "
+    u"conserva; vuelva a procesar cuando el servidor esté disponible.";
+
 }  // namespace
 
 MNmPvacaServer::MNmPvacaServer(QSqlDatabase db) : m_db(std::move(db))
@@ -96,7 +103,12 @@ void MNmPvacaServer::registerIn(remote::ServerRegistry& registry)
 db::DataPacket MNmPvacaServer::getRecords(const QString& providerName, const db::Params& params,
                                           const QString& commandText)
 {
-    return m_providers->getRecords(providerName, params, commandText);
+    try {
+        return m_providers->getRecords(providerName, params, commandText);
+    } catch (const rtl::Exception&) {
+        checkConnection();
+        throw;
+    }
 }
 
 rtl::Variant MNmPvacaServer::call(const QString& method, std::span<rtl::Variant> args)
@@ -112,10 +124,31 @@ rtl::Variant MNmPvacaServer::call(const QString& method, std::span<rtl::Variant>
                     .arg(known.argumentCount)
                     .arg(args.size()));
         }
-        return known.handler(*this, args);
+        rtl::Variant answer;
+        try {
+            answer = known.handler(*this, args);
+        } catch (const rtl::Exception&) {
+            checkConnection();
+            throw;
+        }
+        // A refusal answered as 1: the row is not refused when the database
+        // is gone, the run cannot go on.
+        if (answer.isOrdinal() && answer.toInteger() != 0)
+            checkConnection();
+        return answer;
     }
     throw rtl::EDatabaseError(
         QStringLiteral("Método desconocido del servidor de aplicaciones: %1").arg(method));
+}
+
+void MNmPvacaServer::checkConnection()
+{
+    // SQLite has no server to lose; its failures are the file's own.
+    if (m_lost || dialectOf(m_db) != Dialect::PostgreSql ||
+        QSqlQuery(m_db).exec(QStringLiteral("SELECT 1")))
+        return;
+    m_lost = true;
+    throw rtl::EDatabaseError(kConexionPerdida.toString());
 }
 
 }  // namespace appserver

@@ -33,6 +33,10 @@ namespace appserver {
 //    (VacationScheduler.h). They answer the Integer 0 with an empty message
 //    when it was stored, otherwise 1 with the Spanish reason in the message
 //    and nothing stored; `result` receives the same number.
+// A failure or refusal behind which the PostgreSQL server no longer answers
+// raises rtl::EDatabaseError "Se perdió la conexión con el servidor de base
+// de datos. ..." instead, and the server is lost() from then on: what was
+// stored before stays stored, and the client's next use connects anew.
 // An unknown method raises rtl::EDatabaseError "Método desconocido del
 // servidor de aplicaciones: NAME"; a call with another number of arguments
 // raises rtl::EDatabaseError naming the method and the count it takes.
@@ -63,6 +67,7 @@ public:
     db::DataPacket getRecords(const QString& providerName, const db::Params& params,
                               const QString& commandText) override;
     rtl::Variant call(const QString& method, std::span<rtl::Variant> args) override;
+    bool lost() const override { return m_lost; }
 
     const QSqlDatabase& database() const { return m_db; }
     // The scheduling behind the two remote functions, kept with the
@@ -70,9 +75,14 @@ public:
     VacationScheduler& scheduler() { return *m_scheduler; }
 
 private:
+    // After a failure: whether the database server still answers, and if it
+    // does not, the server is lost and the failure is raised as such.
+    void checkConnection();
+
     QSqlDatabase m_db;
     std::unique_ptr<Providers> m_providers;
     std::unique_ptr<VacationScheduler> m_scheduler;
+    bool m_lost = false;
 };
 
 }  // namespace appserver

@@ -1,0 +1,197 @@
+// The PostgreSQL server stopped in the middle of a run of 20 marked rows:
+// the run ends with a clear message, the form is the clerk's again, nothing
+// is half stored; once the server is back the same rows, run again in the
+// same session, store exactly the missing ones.
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <memory>
+
+#include "PgSession.h"
+#include "TwentyRows.h"
+#include "appserver/MNmPvaca/MNmPvacaServer.h"
+#include "db/ClientDataSet.h"
+#include "db/Field.h"
+#include "module/UGnLibre/TDtmGnLibre.h"
+#include "module/UNmPvaca/FormHarness.h"
+#include "module/UNmPvaca/TFrmNmPvaca.h"
+#include "packages/OMorvatOPR/TMvDBQbe.h"
+#include "packages/OMorvatOPR/TMvNavegador.h"
+#include "remote/ServerRegistry.h"
+#include "rtl/FormatSettings.h"
+#include "support/PgEnvironment.h"
+#include "vcl/BitButton.h"
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using morvat::testing::FormHarness;
+using morvat::testing::FreshConnection;
+using morvat::testing::SeededDatabase;
+using morvat::testing::StoredVacations;
+
+// The vacation server, passing every request on to the real one, with the
+// database server stopped just before the k-th vacation reaches it.
+class StoppingServer : public remote::AppServer {
+public:
+    // `vacations` counts over every server of the test, so the cluster is
+    // stopped once whichever server the connection has started by then.
+    StoppingServer(std::unique_ptr<remote::AppServer> real, morvat::testing::OwnCluster& cluster,
+                   int stopBefore, std::shared_ptr<int> vacations)
+        : m_real(std::move(real)),
+          m_cluster(cluster),
+          m_stopBefore(stopBefore),
+          m_vacations(std::move(vacations))
+    {
+    }
+
+    db::DataPacket getRecords(const QString& providerName, const db::Params& params,
+                              const QString& commandText) override
+    {
+        return m_real->getRecords(providerName, params, commandText);
+    }
+
+    rtl::Variant call(const QString& method, std::span<rtl::Variant> args) override
+    {
+        if (method.startsWith(u"InsertarNm"_s) && ++*m_vacations == m_stopBefore) {
+            EXPECT_TRUE(m_cluster.stop());
+        }
+        return m_real->call(method, args);
+    }
+    bool lost() const override { return m_real->lost(); }
+
+private:
+    std::unique_ptr<remote::AppServer> m_real;
+    morvat::testing::OwnCluster& m_cluster;
+    int m_stopBefore;
+    std::shared_ptr<int> m_vacations;
+};
+
+class LostServerPostgreSQLTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MORVAT_REQUIRE_POSTGRESQL();
+        if (!morvat::testing::PostgreSqlInstalled())
+            GTEST_SKIP() << "the PostgreSQL server programs are not installed";
+        m_cluster = morvat::testing::SharedCluster();
+        ASSERT_NE(m_cluster, nullptr);
+    }
+
+    void TearDown() override
+    {
+        // The next test finds the server as it expects it.
+        appserver::MNmPvacaServer::registerIn(remote::ServerRegistry::global());
+    }
+
+    // The server stops before the `stopBefore`-th vacation of the run.
+    void serveStopping(int stopBefore)
+    {
+        morvat::testing::OwnCluster& cluster = *m_cluster;
+        auto vacations = std::make_shared<int>(0);
+        remote::ServerRegistry::global().add(
+            appserver::MNmPvacaServer::kServerName.toString(),
+            appserver::MNmPvacaServer::kServerGuid.toString(),
+            [&cluster, stopBefore, vacations](const remote::SessionValues& session) {
+                return std::make_unique<StoppingServer>(appserver::MNmPvacaServer::open(session),
+                                                        cluster, stopBefore, vacations);
+            });
+    }
+
+    rtl::ScopedFormatSettings m_settings{rtl::FormatSettings::spanishColombia()};
+    morvat::testing::OwnCluster* m_cluster = nullptr;
+};
+
+QSet<int> loggedEmployees(FormHarness& harness)
+{
+    QSet<int> employees;
+    db::ClientDataSet& list = harness.library().CdsRptErrores();
+    static const QRegularExpression code(u"^<b>(\\d+)</b>"_s);
+    for (int i = 0; list.active() && i < list.recordCount(); ++i) {
+        const QRegularExpressionMatch match =
+            code.match(list.fieldByName(u"TXT_ERRO"_s)->asStringAt(i));
+        if (match.hasMatch())
+            employees.insert(match.captured(1).toInt());
+    }
+    return employees;
+}
+
+void expectUsable(FormHarness& harness)
+{
+    EXPECT_TRUE(harness.form().MvDBQbe1->isEnabled());
+    EXPECT_TRUE(harness.form().BitBtnAcepta->isEnabled());
+    EXPECT_TRUE(harness.form().MvNTblVacaEmpl->isEnabled());
+    EXPECT_FALSE(harness.form().progresoVisible());
+}
+
+StoredVacations completeRun()
+{
+    SeededDatabase database(morvat::testing::Engine::PostgreSql, SeededDatabase::Contents::Empty);
+    FormHarness harness(database, QString::number(morvat::testing::kTwentyRowsCompany));
+    morvat::testing::WriteTwentyRows(harness.sql());
+    harness.pinClock(morvat::testing::TwentyRowsToday());
+    harness.open();
+    morvat::testing::LoadAndMarkTwentyRows(harness);
+    harness.accept();
+    return morvat::testing::ReadStoredVacations(harness.sql());
+}
+
+TEST_F(LostServerPostgreSQLTest, RunEndsWithAClearMessageAndTheRestIsStoredAfterARestart)
+{
+    const StoredVacations complete = completeRun();
+    ASSERT_EQ(complete.scheduled.size(), morvat::testing::kEmployees);
+
+    constexpr int kStopBefore = 8;
+    serveStopping(kStopBefore);
+    SeededDatabase database(morvat::testing::Engine::PostgreSql, SeededDatabase::Contents::Empty);
+    ASSERT_TRUE(database.valid());
+    StoredVacations before;
+    {
+        FreshConnection writer(database);
+        morvat::testing::WriteTwentyRows(writer.db());
+        before = morvat::testing::ReadStoredVacations(writer.db());
+    }
+    FormHarness harness(database, QString::number(morvat::testing::kTwentyRowsCompany));
+    harness.pinClock(morvat::testing::TwentyRowsToday());
+    harness.open();
+    morvat::testing::LoadAndMarkTwentyRows(harness);
+    harness.dialogs().clearCalls();
+
+    harness.accept();
+
+    ASSERT_FALSE(harness.dialogs().calls().isEmpty());
+    const vcl::DialogCall end = harness.dialogs().calls().back();
+    std::printf("[ lost     ] %s: %s\n", vcl::DialogKindName(end.kind).toUtf8().constData(),
+                end.text.toUtf8().constData());
+    EXPECT_NE(end.kind, vcl::DialogKind::Information);
+    EXPECT_EQ(end.kind, vcl::DialogKind::Exception);
+    EXPECT_TRUE(end.text.startsWith(u"Se perdió la conexión con el servidor de base de datos."_s))
+        << end.text.toStdString();
+    expectUsable(harness);
+
+    ASSERT_TRUE(m_cluster->start());
+    {
+        FreshConnection reader(database);
+        const StoredVacations stored = morvat::testing::ReadStoredVacations(reader.db());
+        morvat::testing::ExpectConsistent(stored, before, complete, "after the stop");
+        EXPECT_EQ(stored.scheduled.size(), kStopBefore - 1);
+    }
+
+    // The same rows in the same session: the stored ones are refused, the
+    // missing ones stored.
+    harness.dialogs().clearCalls();
+    harness.accept();
+    ASSERT_FALSE(harness.dialogs().calls().isEmpty());
+    const vcl::DialogCall again = harness.dialogs().calls().back();
+    EXPECT_EQ(again.kind, vcl::DialogKind::Error) << again.text.toStdString();
+    FreshConnection reader(database);
+    const StoredVacations stored = morvat::testing::ReadStoredVacations(reader.db());
+    morvat::testing::ExpectConsistent(stored, before, complete, "after the second run");
+    EXPECT_EQ(stored.scheduled.values(), complete.scheduled.values());
+    EXPECT_EQ(loggedEmployees(harness).size(), kStopBefore - 1);
+    expectUsable(harness);
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+#include "PgSession.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "direct/ConnectionSpec.h"
+#include "packages/OMvGnProceOP/SeededDatabase.h"
+
+namespace morvat::testing {
+
+namespace {
+
+class ClusterEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { cluster.reset(); }
+    std::unique_ptr<OwnCluster> cluster;
+    bool tried = false;
+};
+
+ClusterEnvironment& environment()
+{
+    static ClusterEnvironment* made = [] {
+        auto* env = new ClusterEnvironment;
+        ::testing::AddGlobalTestEnvironment(env);
+        return env;
+    }();
+    return *made;
+}
+
+// Registered before the tests run, so the cluster is stopped inside them.
+[[maybe_unused]] const bool kRegistered = (environment(), true);
+
+}  // namespace
+
+OwnCluster* SharedCluster()
+{
+    ClusterEnvironment& env = environment();
+    if (!env.tried) {
+        env.tried = true;
+        auto cluster = std::make_unique<OwnCluster>(QString::fromLatin1(kMarkerRole),
+                                                    QString::fromLatin1(kMarkerPassword));
+        if (cluster->valid()) {
+            qputenv("MORVAT_PG_URI", cluster->uri().toUtf8());
+            env.cluster = std::move(cluster);
+        }
+    }
+    if (!env.cluster)
+        ADD_FAILURE() << "the test's own PostgreSQL cluster did not start";
+    return env.cluster.get();
+}
+
+FreshConnection::FreshConnection(const SeededDatabase& database)
+{
+    try {
+        m_name = direct::ConnectionSpec::parse(database.alias(), {}, database.user(),
+                                               database.password())
+                     .open(QStringLiteral("fresh"))
+                     .connectionName();
+    } catch (const std::exception&) {
+        ADD_FAILURE() << "cannot open " << database.alias().toStdString();
+    }
+}
+
+FreshConnection::~FreshConnection()
+{
+    {
+        QSqlDatabase connection = QSqlDatabase::database(m_name, false);
+        connection.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+}  // namespace morvat::testing

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include "OwnCluster.h"
+
+namespace morvat::testing {
+
+class SeededDatabase;
+
+// The cluster of this test program, started on first use with a login whose
+// password is kMarkerPassword, and pointed at by MORVAT_PG_URI from then on;
+// stopped when the program's tests end. Null, with a gtest failure, when it
+// cannot start.
+OwnCluster* SharedCluster();
+
+// A password no program output may ever contain.
+inline constexpr char kMarkerPassword[] = "Marca-Secreta-7Qx4Zk";
+inline constexpr char kMarkerRole[] = "vigia";
+
+// A connection of the test's own to `database`, opened anew (the server may
+// have restarted since the last one); closed and removed by the destructor.
+class FreshConnection {
+public:
+    explicit FreshConnection(const SeededDatabase& database);
+    ~FreshConnection();
+    FreshConnection(const FreshConnection&) = delete;
+    FreshConnection& operator=(const FreshConnection&) = delete;
+    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
+
+private:
+    QString m_name;
+};
+
+}  // namespace morvat::testing
