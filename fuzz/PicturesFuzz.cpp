@@ -1,7 +1,8 @@
 // Date and number pictures: the first line is the value (a number in C
 // notation, a day count for dates), the second the picture, and any further
 // lines replace, in order, the short date, long date, short time and long
-// time formats and the AM and PM markers the date picture may expand.
+// time formats, the AM and PM markers the date picture may expand, and the
+// short month names (separated by ",", as many as the line holds).
 
 #include "FuzzSupport.h"
 #include "rtl/DateFormat.h"
@@ -22,6 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                  &settings.timeAmString,    &settings.timePmString};
     for (qsizetype i = 2; i < parts.size() && i - 2 < qsizetype(std::size(replaced)); ++i)
         *replaced[i - 2] = parts[i];
+    if (parts.size() > 8)
+        settings.shortMonthNames = parts[8].split(u',');
 
     try {
         rtl::FormatDateTime(picture, value, settings);

@@ -1,5 +1,8 @@
 // Dates, times and numbers typed by a user, read with one of a few regional
-// settings (the first byte chooses them).
+// settings (the first byte chooses them). When the first byte has the bit 4,
+// the text's first line replaces the short date format, and the first
+// character of that line that is no letter the date separator: the
+// regional settings come from a settings file a user can edit.
 
 #include <cmath>
 
@@ -32,8 +35,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size == 0)
         return 0;
-    const rtl::FormatSettings settings = fuzz::settingsFor(data[0]);
-    const QString text = fuzz::utf8(data + 1, size - 1);
+    rtl::FormatSettings settings = fuzz::settingsFor(data[0]);
+    QString text = fuzz::utf8(data + 1, size - 1);
+    if (data[0] & 4) {
+        const qsizetype end = text.indexOf(u'\n');
+        settings.shortDateFormat = text.left(end);
+        for (const QChar c : std::as_const(settings.shortDateFormat)) {
+            if (!c.isLetter()) {
+                settings.dateSeparator = c;
+                break;
+            }
+        }
+        text = end < 0 ? QString() : text.mid(end + 1);
+    }
 
     agree<rtl::DateTime>(
         text, [&] { return rtl::StrToDate(text, settings); },
@@ -49,12 +63,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         text, [&] { return rtl::StrToInt64(text); },
         [&](std::int64_t& v) { return rtl::TryStrToInt64(text, v); }, "StrToInt64");
 
-    // A date that reads is a real day: it decodes and writes back.
+    // A date that reads is a real day; with a four-digit year in one of the
+    // usual formats, the text it writes reads back to it.
     rtl::DateTime date = 0;
     if (rtl::TryStrToDate(text, date, settings)) {
         fuzz::check(std::isfinite(date) && date == std::trunc(date), "StrToDate gave a time", text);
-        const rtl::DateTime again = rtl::StrToDate(rtl::DateToStr(date, settings), settings);
-        fuzz::check(settings.shortDateFormat.count(u'y', Qt::CaseInsensitive) < 4 || again == date,
+        rtl::DateTime again = 0;
+        const bool usual = !(data[0] & 4) && settings.shortDateFormat.contains(u"yyyy");
+        fuzz::check(!usual || (rtl::TryStrToDate(rtl::DateToStr(date, settings), again, settings) &&
+                               again == date),
                     "a date does not read back from its own text", text);
     }
     rtl::DateTime dateTime = 0;
