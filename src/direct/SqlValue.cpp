@@ -276,6 +276,26 @@ rtl::Variant fromSqlValue(const QVariant& value, db::FieldType type)
     }
 }
 
+namespace {
+
+// A lone surrogate has no UTF-8 form: SQLite would store bytes that read
+// back as other characters (swallowing the one after it), the PostgreSQL
+// driver a question mark. Both engines get the replacement character.
+QString wellFormed(QString text)
+{
+    if (text.isValidUtf16())
+        return text;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (text.at(i).isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
+}  // namespace
+
 QVariant toSqlValue(const rtl::Variant& value, db::FieldType type, DateStorage dates)
 {
     if (value.isArray())
@@ -285,7 +305,7 @@ QVariant toSqlValue(const rtl::Variant& value, db::FieldType type, DateStorage d
     if (value.isEmptyOrNull())
         return QVariant(metaTypeFor(type, dates));
     if (db::IsTextType(type))
-        return value.toString();
+        return wellFormed(value.toString());
     if (db::IsIntegerType(type)) {
         const qlonglong whole = value.asType(integerKind(type)).toInt64();
         if (metaTypeFor(type, dates).id() == QMetaType::Int)
@@ -306,7 +326,7 @@ QVariant toSqlValue(const rtl::Variant& value, db::FieldType type, DateStorage d
         case FieldType::Blob:
             return value.toByteArray();
         default:
-            return value.toString();
+            return wellFormed(value.toString());
     }
 }
 

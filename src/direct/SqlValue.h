@@ -44,7 +44,8 @@ rtl::Variant fromSqlValue(const QVariant& value);
 // floats, currency, booleans, texts and blobs their Qt counterparts; a date
 // the day count or a QDateTime by `dates`. The value is first converted to
 // `type` with the Variant's rules (so "12" binds as 12 for an Integer) and
-// raises their conversion errors. An array raises rtl::EDatabaseError.
+// raises their conversion errors. An array raises rtl::EDatabaseError. A
+// lone surrogate in a text binds as U+FFFD.
 QVariant toSqlValue(const rtl::Variant& value, db::FieldType type, DateStorage dates);
 
 }  // namespace direct

@@ -1,0 +1,426 @@
+// Hostile texts through every entry a user or host reaches: the free
+// parameter text of the load, query-by-example values and fields, dates
+// typed in the grid, messages of the server-mode log and the settings file.
+// Each gives a clear message or is kept as plain data; no statement changes
+// (the tables keep their rows and a whole run still stores exactly the 20
+// vacations). On PostgreSQL the login's password is a marker that nothing
+// the tests produce may contain: messages, logs, the error report's PDF,
+// the server's log and the program's stderr.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+
+#include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "PgSession.h"
+#include "TwentyRows.h"
+#include "appserver/MNmPvaca/MNmPvacaServer.h"
+#include "db/ClientDataSet.h"
+#include "db/Field.h"
+#include "db/TableModel.h"
+#include "direct/Database.h"
+#include "module/DIzArudo/Module.h"
+#include "module/DNmPvaca/TDtmNmPvaca.h"
+#include "module/UGnLibre/TDtmGnLibre.h"
+#include "module/UNmPvaca/FormHarness.h"
+#include "module/UNmPvaca/TFrmNmPvaca.h"
+#include "packages/OMorvatOPR/LvDatabase.h"
+#include "packages/OMorvatOPR/TMvDBQbe.h"
+#include "packages/OMvGnProceOP/HostGlobals.h"
+#include "remote/ServerRegistry.h"
+#include "report/PdfExport.h"
+#include "rtl/Exception.h"
+#include "rtl/FormatSettings.h"
+#include "support/PgEnvironment.h"
+#include "vcl/Application.h"
+#include "vcl/DBGrid.h"
+#include "vcl/ScriptedDialogs.h"
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using morvat::testing::Engine;
+using morvat::testing::FormHarness;
+using morvat::testing::SeededDatabase;
+using morvat::testing::StoredVacations;
+
+struct Hostile {
+    const char* name;
+    QString text;
+};
+
+QString loneSurrogates()
+{
+    QString text = u"a"_s;
+    text += QChar(0xD800);
+    text += u"b"_s;
+    text += QChar(0xDC00);
+    return text;
+}
+
+QList<Hostile> hostileTexts()
+{
+    return {
+        {"drop", u"1; DROP TABLE NM_PROVA; --"_s},
+        {"or", u"' OR '1'='1"_s},
+        {"delete", u"\"; DELETE FROM NM_VACAC WHERE ''=''; --"_s},
+        {"placeholders", u":EMPR ? $1 %1 %s"_s},
+        {"long", QString(100000, u'x') + u"' OR 1=1 --"_s},
+        {"controls", u"A\u0001\u0002\r\n\t\u001b[31m\u007fZ"_s},
+        {"nul", u"antes"_s + QChar(0) + u"después"_s},
+        {"surrogates", loneSurrogates()},
+    };
+}
+
+// What the program wrote to its stderr while the object lived.
+class CapturedStderr {
+public:
+    CapturedStderr()
+    {
+        m_file.open();
+        std::fflush(stderr);
+        m_saved = ::dup(2);
+        ::dup2(m_file.handle(), 2);
+    }
+    ~CapturedStderr() { restore(); }
+    QByteArray text()
+    {
+        restore();
+        QFile read(m_file.fileName());
+        read.open(QIODevice::ReadOnly);
+        return read.readAll();
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, 2);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+// Everything a run let the clerk or a file see, for the marker search.
+struct Seen {
+    QStringList texts;
+    void add(const QString& text) { texts << text; }
+    void addDialogs(const vcl::ScriptedDialogs& dialogs)
+    {
+        for (const vcl::DialogCall& call : dialogs.calls())
+            texts << call.caption << call.text;
+    }
+    void addLog(TDtmGnLibre& library)
+    {
+        db::ClientDataSet& list = library.CdsRptErrores();
+        for (int i = 0; list.active() && i < list.recordCount(); ++i)
+            texts << list.fieldByName(u"TXT_ERRO"_s)->asStringAt(i);
+    }
+};
+
+class HostileInputTest : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Engine::PostgreSql) {
+            MORVAT_REQUIRE_POSTGRESQL();
+            if (!morvat::testing::PostgreSqlInstalled())
+                GTEST_SKIP() << "the PostgreSQL server programs are not installed";
+            m_cluster = morvat::testing::SharedCluster();
+            ASSERT_NE(m_cluster, nullptr);
+        }
+        if (!remote::ServerRegistry::global().contains(
+                appserver::MNmPvacaServer::kServerName.toString()))
+            appserver::MNmPvacaServer::registerIn(remote::ServerRegistry::global());
+        m_database = std::make_unique<SeededDatabase>(GetParam(), SeededDatabase::Contents::Empty);
+        ASSERT_TRUE(m_database->valid());
+        {
+            morvat::testing::FreshConnection writer(*m_database);
+            morvat::testing::WriteTwentyRows(writer.db());
+            m_before = morvat::testing::ReadStoredVacations(writer.db());
+        }
+        qputenv("MORVAT_TEXTOS_INI", m_dir.filePath(u"Textos.ini"_s).toUtf8());
+    }
+
+    void TearDown() override { qunsetenv("MORVAT_TEXTOS_INI"); }
+
+    StoredVacations now()
+    {
+        morvat::testing::FreshConnection reader(*m_database);
+        return morvat::testing::ReadStoredVacations(reader.db());
+    }
+
+    // Fails unless the company still holds what it was written with.
+    void expectIntact(const std::string& context)
+    {
+        const StoredVacations stored = now();
+        EXPECT_EQ(stored.counts, m_before.counts) << context;
+        EXPECT_TRUE(stored.scheduled.isEmpty()) << context;
+        EXPECT_EQ(stored.taken, m_before.taken) << context;
+    }
+
+    // The marker never shows, in anything the test saw.
+    void expectNoPassword(const Seen& seen, const QByteArray& stderrText)
+    {
+        if (GetParam() != Engine::PostgreSql)
+            return;
+        const QString marker = QString::fromLatin1(morvat::testing::kMarkerPassword);
+        for (const QString& text : seen.texts)
+            EXPECT_FALSE(text.contains(marker)) << text.left(300).toStdString();
+        EXPECT_FALSE(stderrText.contains(morvat::testing::kMarkerPassword))
+            << stderrText.left(2000).toStdString();
+        QFile log(m_cluster->serverLog());
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(log.readAll().contains(morvat::testing::kMarkerPassword));
+    }
+
+    rtl::ScopedFormatSettings m_settings{rtl::FormatSettings::spanishColombia()};
+    morvat::testing::OwnCluster* m_cluster = nullptr;
+    QTemporaryDir m_dir;
+    std::unique_ptr<SeededDatabase> m_database;
+    StoredVacations m_before;
+};
+
+// The host hands the text as the load's free parameters: it is split as
+// plain words and the form works as ever.
+TEST_P(HostileInputTest, FreeParameterTextIsPlainData)
+{
+    CapturedStderr captured;
+    Seen seen;
+    // The first load is of a harmless text, the measure of the others.
+    int firstLoad = -1;
+    for (const Hostile& hostile : QList<Hostile>{{"plain", u"P2"_s}} + hostileTexts()) {
+        SCOPED_TRACE(hostile.name);
+        vcl::ScriptedDialogs dialogs;
+        vcl::ScopedDialogs scoped(dialogs);
+        vcl::Application application;
+        remote::SessionValues session;
+        session.protocol = u"local"_s;
+        session.alias = m_database->alias();
+        session.user = m_database->user().isEmpty() ? u"clerk"_s : m_database->user();
+        session.password = m_database->password();
+        session.company = QString::number(morvat::testing::kTwentyRowsCompany);
+        session.parameters = u"P1 "_s + hostile.text + u" \"AND "_s + hostile.text + u'"';
+        session.clientVersion = u"4.1.7;15/03/2019"_s;
+        try {
+            DIzArudo::Load(session);
+        } catch (const rtl::Exception& error) {
+            seen.add(error.message());
+            ADD_FAILURE() << error.message().left(300).toStdString();
+            continue;
+        }
+        EXPECT_EQ(Ugnproce::gSlParams.value(0), u"P1"_s);
+        TFrmNmPvaca* form = DIzArudo::VacationForm();
+        ASSERT_NE(form, nullptr);
+        dialogs.queueConditions({FormHarness::equals(u"cod_empr"_s, session.company)});
+        form->MvDBQbe1->click();
+        const int loaded = DIzArudo::VacationDataModule()->TblVacaEmpl->recordCount();
+        EXPECT_GT(loaded, 0);
+        if (firstLoad < 0)
+            firstLoad = loaded;
+        EXPECT_EQ(loaded, firstLoad) << "every load finds the same rows";
+        seen.addDialogs(dialogs);
+        seen.addLog(*DIzArudo::LibraryDataModule());
+        DIzArudo::Unload();
+    }
+    expectIntact("after the loads");
+    expectNoPassword(seen, captured.text());
+}
+
+// Query-by-example values and fields, dates typed in the grid, then a whole
+// run: the values are compared as data, the dates refused with a message,
+// and the run stores exactly what it would have stored.
+TEST_P(HostileInputTest, QueryValuesAndTypedDatesChangeNoStatement)
+{
+    CapturedStderr captured;
+    Seen seen;
+    FormHarness harness(*m_database, QString::number(morvat::testing::kTwentyRowsCompany));
+    harness.pinClock(morvat::testing::TwentyRowsToday());
+    harness.open();
+    const QString company = QString::number(morvat::testing::kTwentyRowsCompany);
+    for (const Hostile& hostile : hostileTexts()) {
+        SCOPED_TRACE(hostile.name);
+        const QList<QList<vcl::QbeCondition>> queries{
+            {FormHarness::equals(u"cod_empr"_s, hostile.text)},
+            {FormHarness::equals(u"cod_empr"_s, company),
+             FormHarness::equals(u"nro_cont"_s, hostile.text)},
+            {FormHarness::equals(u"cod_empr"_s, company),
+             FormHarness::equals(hostile.text, u"1"_s)},
+        };
+        for (const QList<vcl::QbeCondition>& query : queries) {
+            harness.dialogs().clearCalls();
+            harness.queryByExample(query);
+            seen.addDialogs(harness.dialogs());
+            const QList<QStringList> rows = harness.rows({u"COD_EMPL"_s});
+            // A refusal says why; a query that ran matched nothing.
+            if (!rows.isEmpty()) {
+                ADD_FAILURE() << "a hostile condition matched " << rows.size() << " rows";
+            } else if (!harness.dialogs().calls().isEmpty()) {
+                EXPECT_FALSE(harness.dialogs().calls().back().text.trimmed().isEmpty());
+            }
+        }
+        expectIntact(hostile.name);
+    }
+
+    morvat::testing::LoadAndMarkTwentyRows(harness);
+    db::TableModel& model = harness.form().DBGTblVacaEmpl->tableModel();
+    int column = -1;
+    for (int i = 0; i < model.columnCount(); ++i) {
+        if (model.fieldAt(i) && model.fieldAt(i)->fieldName() == u"FEC_INDI")
+            column = i;
+    }
+    ASSERT_GE(column, 0);
+    const QList<QStringList> marked = harness.rows({u"FEC_INDI"_s, u"PRO_CESA"_s});
+    for (const Hostile& hostile : hostileTexts()) {
+        SCOPED_TRACE(hostile.name);
+        harness.dialogs().clearCalls();
+        EXPECT_FALSE(model.setData(model.index(0, column), hostile.text));
+        seen.addDialogs(harness.dialogs());
+        ASSERT_FALSE(harness.dialogs().calls().isEmpty()) << "a refused date says why";
+        EXPECT_FALSE(harness.dialogs().calls().back().text.trimmed().isEmpty());
+    }
+    EXPECT_EQ(harness.rows({u"FEC_INDI"_s, u"PRO_CESA"_s}), marked);
+
+    harness.dialogs().clearCalls();
+    harness.accept();
+    seen.addDialogs(harness.dialogs());
+    seen.addLog(harness.library());
+    const StoredVacations stored = now();
+    EXPECT_EQ(stored.counts, m_before.counts);
+    EXPECT_EQ(stored.scheduled.size(), morvat::testing::kEmployees);
+    morvat::testing::ExpectConsistent(stored, m_before, stored, "after the run");
+
+    // The error report of a run with refusals: its PDF text too.
+    harness.dialogs().clearCalls();
+    harness.accept();
+    seen.addLog(harness.library());
+    if (!QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty()) {
+        const QString pdf = m_dir.filePath(u"errores.pdf"_s);
+        harness.form().BitBtnErrores->click();
+        report::exportToPdf(harness.library().PaginasRptErrores(), pdf);
+        QProcess text;
+        text.start(u"pdftotext"_s, {pdf, u"-"_s});
+        ASSERT_TRUE(text.waitForFinished(30000));
+        const QString shown = QString::fromUtf8(text.readAllStandardOutput());
+        EXPECT_TRUE(shown.contains(u"ya tiene vacaciones programadas"_s)) << shown.toStdString();
+        seen.add(shown);
+    }
+    expectNoPassword(seen, captured.text());
+}
+
+// Messages of the server-mode log are stored as written (cleaned, and cut
+// to 1024 on the insert), or refused with the log's own message.
+TEST_P(HostileInputTest, LogMessagesAreStoredAsPlainData)
+{
+    CapturedStderr captured;
+    Seen seen;
+    OMorvatOPR::LvDatabase connection;
+    if (GetParam() == Engine::Sqlite) {
+        connection.setParam(direct::kDriverIdParam, u"SQLITE"_s);
+        connection.setParam(direct::kDatabaseParam, m_database->alias());
+    } else {
+        const QUrl uri(m_database->alias());
+        connection.setParam(direct::kDriverIdParam, u"PG"_s);
+        connection.setParam(direct::kServerParam, u"%1:%2"_s.arg(uri.host()).arg(uri.port(5432)));
+        connection.setParam(direct::kDatabaseParam, uri.path().mid(1));
+        connection.setParam(direct::kUserNameParam, m_database->user());
+        connection.setParam(direct::kPasswordParam, m_database->password());
+    }
+    TDtmGnLibre library(nullptr);
+    int thread = 0;
+    for (const Hostile& hostile : hostileTexts()) {
+        SCOPED_TRACE(hostile.name);
+        ++thread;
+        library.InicLog(u"MNmPvaca"_s, 9, 77, connection, u"ana"_s, 0, QString(), thread);
+        QString refusal;
+        try {
+            library.GrabarLogQ2(hostile.text);
+        } catch (const rtl::Exception& error) {
+            refusal = error.message();
+            seen.add(refusal);
+        }
+        morvat::testing::FreshConnection reader(*m_database);
+        QSqlQuery query(reader.db());
+        ASSERT_TRUE(query.exec(u"SELECT TXT_ERRO FROM GN_DLOGE WHERE RMT_THRD = %1"_s.arg(thread)));
+        QStringList texts;
+        while (query.next())
+            texts << query.value(0).toString();
+        if (!refusal.isEmpty()) {
+            EXPECT_TRUE(refusal.startsWith(u"Error GrabarLog: "_s)) << refusal.toStdString();
+            EXPECT_TRUE(texts.isEmpty());
+            continue;
+        }
+        // A lone surrogate has no form in the database: it is stored as the
+        // replacement character, the rest as written.
+        QString expected = hostile.text;
+        if (hostile.text == loneSurrogates())
+            expected = u"a\uFFFDb\uFFFD"_s;
+        EXPECT_EQ(texts, QStringList{expected});
+    }
+    expectIntact("after the log");
+    expectNoPassword(seen, captured.text());
+}
+
+// The settings file holds the text as the date picture of the server and
+// as the SQL Server version, after a line that is no UTF-8: a date text or
+// a clear message, and the default version.
+TEST_P(HostileInputTest, SettingsFileValuesAreReadAsText)
+{
+    TDtmGnLibre library(nullptr);
+    for (const Hostile& hostile : hostileTexts()) {
+        SCOPED_TRACE(hostile.name);
+        QFile ini(qEnvironmentVariable("MORVAT_TEXTOS_INI"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write("[FormatoFechaServidor]\nFormato=" + hostile.text.toUtf8() +
+                  "\n[MSSQL]\nVERSION=" + hostile.text.toUtf8() + "\n\xff\xfe[Roto\n");
+        ini.close();
+        try {
+            const QString date = library.FechaServidor(rtl::EncodeDate(2019, 3, 15));
+            EXPECT_FALSE(date.isNull());
+        } catch (const rtl::Exception& error) {
+            EXPECT_FALSE(error.message().trimmed().isEmpty());
+        }
+        EXPECT_EQ(library.VersionMSSQL(), 65) << "no number: the default version";
+    }
+    expectIntact("after the settings");
+}
+
+// A login the server refuses: the message names the database and user, and
+// the password given shows nowhere.
+TEST_P(HostileInputTest, ARefusedLoginNeverShowsThePassword)
+{
+    if (GetParam() != Engine::PostgreSql)
+        GTEST_SKIP() << "SQLite has no login";
+    CapturedStderr captured;
+    Seen seen;
+    FormHarness harness(*m_database, QString::number(morvat::testing::kTwentyRowsCompany));
+    Ugnproce::gStParPas = QString::fromLatin1(morvat::testing::kMarkerPassword) + u"-mala"_s;
+    QString refusal;
+    try {
+        harness.open();
+    } catch (const rtl::Exception& error) {
+        refusal = error.message();
+    }
+    EXPECT_TRUE(refusal.contains(QString::fromLatin1(morvat::testing::kMarkerRole)))
+        << refusal.toStdString();
+    seen.add(refusal);
+    seen.addDialogs(harness.dialogs());
+    expectNoPassword(seen, captured.text());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sqlite, HostileInputTest, ::testing::Values(Engine::Sqlite));
+INSTANTIATE_TEST_SUITE_P(PostgreSQL, HostileInputTest, ::testing::Values(Engine::PostgreSql));
+
+}  // namespace
