@@ -38,6 +38,11 @@ rtl::DateTime TwentyRowsToday()
 
 void WriteTwentyRows(const QSqlDatabase& db)
 {
+    WriteCompany(db, kEmployees, kFirstDeferral);
+}
+
+void WriteCompany(const QSqlDatabase& db, int employees, int firstDeferral)
+{
     appserver::Schema().ensure(db);
     QSqlDatabase writer = db;
     writer.transaction();
@@ -69,7 +74,7 @@ void WriteTwentyRows(const QSqlDatabase& db)
                  kAudit,
              {company, d, working ? u"H"_s : u"D"_s, working ? u"S"_s : u"N"_s});
     }
-    for (int employee = kFirstEmployee; employee < kFirstEmployee + kEmployees; ++employee) {
+    for (int employee = kFirstEmployee; employee < kFirstEmployee + employees; ++employee) {
         Exec(db,
              u"INSERT INTO BI_EMPLE (COD_EMPR, COD_EMPL, NOM_EMPL, APE_EMPL, ACT_USUA, ACT_HORA, "
              u"ACT_ESTA) VALUES (?, ?, ?, 'CONFIABLE'"_s +
@@ -90,7 +95,7 @@ void WriteTwentyRows(const QSqlDatabase& db)
              u"?, 1, 1, ?, ?, 15, 10, 0"_s +
                  kAudit,
              {company, employee, contractOf(employee), day(2018, 1, 1), day(2018, 12, 31)});
-        if (employee >= kFirstDeferral) {
+        if (employee >= firstDeferral) {
             Exec(db,
                  u"INSERT INTO NM_APLVA (COD_EMPR, COD_EMPL, NRO_CONT, SEC_EMPL, SEC_APLA, "
                  u"DIA_APLA, DIA_TOMA, TIP_INTE, TIP_DIAS, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES "

@@ -20,6 +20,9 @@ class FormHarness;
 // days, 4 days deferred, none taken), which is what is scheduled for them;
 // the others schedule their period's 5 pending days.
 void WriteTwentyRows(const QSqlDatabase& db);
+// The same company with `employees` employees from 201, those from
+// `firstDeferral` on with their deferral.
+void WriteCompany(const QSqlDatabase& db, int employees, int firstDeferral);
 
 inline constexpr int kTwentyRowsCompany = 9;
 inline constexpr int kFirstEmployee = 201;
