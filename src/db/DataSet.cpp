@@ -227,7 +227,9 @@ DataSet::Binding DataSet::bind(DataPacket& packet)
                 raise(messages::invalidFieldValue(dataFields[c]->fieldName(), error.message()));
             }
         }
-        source.clear();
+        // The packet outlives the opening (afterOpen runs before openWith
+        // returns), so each row's memory goes back as soon as it is stored.
+        std::vector<rtl::Variant>().swap(source);
     }
 
     if (m_filtered && m_filter) {

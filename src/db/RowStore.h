@@ -12,8 +12,9 @@ namespace db {
 // in slabs, so that a load makes no allocation per row and the rows lie
 // together in memory whatever order they are listed in. Slabs start small
 // and double up to a limit, so that the many datasets that hold a row or two
-// do not pay for a large one. Slots of released rows are reused. Rows are identified by the address
-// of their first cell, which stays valid until the row is released or the store is reset.
+// do not pay for a large one. Slots of released rows are reused. Rows are
+// identified by the address of their first cell, which stays valid until the
+// row is released or the store is reset.
 class RowStore {
 public:
     RowStore() = default;
