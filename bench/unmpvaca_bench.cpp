@@ -5,9 +5,12 @@
 //    contracts, whose opening loads the work table) of 10,000 and 100,000
 //    contracts on SQLite, against running the same queries per contract
 //    with prepared QSqlQuery statements and keeping the rows in a
-//    std::vector (floor<=3; linear<=12 from 10,000 to 100,000). The
-//    "peak_MB" counter is the process's peak resident memory so far: run
-//    one size alone (--benchmark_filter) to read that size's peak;
+//    std::vector (floor<=3; linear<=12 from 10,000 to 100,000). Memory
+//    counters: peak_MB, the process's peak resident memory so far (run one
+//    size alone with --benchmark_filter to read that size's peak); heap_MB,
+//    the heap in use after the load; open_rss_MB and open_heap_MB, resident
+//    memory and heap in use when the contracts have arrived, before the
+//    load starts;
 //  - the processing run (the accept button) of 10,000 marked rows on SQLite
 //    and, when MORVAT_PG_URI names a server, on PostgreSQL, against
 //    computing the same last days over the same calendars and inserting the
@@ -20,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -30,6 +34,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -86,6 +91,24 @@ double peakMegabytes()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// Resident memory now.
+double residentMegabytes()
+{
+    QFile statm(u"/proc/self/statm"_s);
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> pages = statm.readAll().split(' ');
+    return pages.size() > 1 ? pages[1].toDouble() * 4096 / (1024.0 * 1024.0) : 0;
+}
+
+// Heap memory in use now (what the loaded datasets hold, without the
+// allocator's free blocks).
+double heapMegabytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
 QSqlQuery prepared(const QSqlDatabase& db, const QString& statement)
@@ -235,6 +258,7 @@ public:
 
     const Demo& demo() const { return m_demo; }
     db::ClientDataSet& table() const { return *m_vacation->TblVacaEmpl; }
+    TDtmNmPvaca& vacation() const { return *m_vacation; }
 
     // The query by example on the company's contracts, which loads them.
     void load()
@@ -299,14 +323,29 @@ void BM_CargueRegistros(benchmark::State& state)
 {
     const int contracts = static_cast<int>(state.range(0));
     VacationForm& vacation = form(demo(Engine::Sqlite, contracts));
+    // The memory when the contracts have arrived, before the load starts.
+    double heapAtOpen = 0;
+    double residentAtOpen = 0;
+    db::ClientDataSet& contratos = *vacation.vacation().QryNmPvaca;
+    const auto afterOpen = contratos.afterOpen;
+    contratos.afterOpen = [&](db::DataSet& dataSet) {
+        heapAtOpen = heapMegabytes();
+        residentAtOpen = residentMegabytes();
+        afterOpen(dataSet);
+    };
     for (auto _ : state)
         vacation.load();
+    contratos.afterOpen = afterOpen;
+    state.counters["open_heap_MB"] = heapAtOpen;
+    state.counters["open_rss_MB"] = residentAtOpen;
+
     g_loadedRows[contracts] = vacation.table().recordCount();
     state.counters["rows"] = vacation.table().recordCount();
     state.counters["per_contract"] = benchmark::Counter(
         static_cast<double>(contracts),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["peak_MB"] = peakMegabytes();
+    state.counters["heap_MB"] = heapMegabytes();
     state.SetLabel("floor<=3 linear<=12");
 }
 BENCHMARK(BM_CargueRegistros)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
