@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
@@ -223,8 +224,12 @@ TEST_F(ErrorReportTest, TextExportKeepsRowsAndColumnsWithoutEmptyLines)
         EXPECT_TRUE(lines.last().contains(u"Morvat: MNmPvaca"_s));
         EXPECT_TRUE(lines.last().contains(u"Usuario: ADMIN"_s));
     }
-    EXPECT_TRUE(pages[0].contains(u"\n80001  Local número 1\n"_s)) << pages[0].toStdString();
-    EXPECT_TRUE(text.contains(u"\n80002  Servidor número 2\n"_s));
+    // The two blanks after the code lie in columns that other lines of the
+    // page may or may not use (that depends on the font's widths), so the
+    // narrowing of blank columns may leave one of them or both.
+    EXPECT_TRUE(pages[0].contains(QRegularExpression(u"\n80001 {1,2}Local número 1\n"_s)))
+        << pages[0].toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(u"\n80002 {1,2}Servidor número 2\n"_s)));
 
     const QString path = m_dir.filePath(u"errores.txt"_s);
     exportToText(m_document, path);
