@@ -397,6 +397,110 @@ TEST_P(HostileInputTest, SettingsFileValuesAreReadAsText)
     expectIntact("after the settings");
 }
 
+// The batch command's row file and its conditions: hostile cells match no
+// row (the one sound row of the file is stored), a file that is no UTF-8
+// is refused naming it, hostile condition values match nothing.
+TEST_P(HostileInputTest, BatchFilesAndConditionsChangeNoStatement)
+{
+    struct Outcome {
+        int status = -1;
+        QByteArray out;
+        QByteArray err;
+    };
+    const auto run = [this](const QStringList& arguments) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"MORVAT_PASSWORD"_s, m_database->password());
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(m_dir.path());
+        const QString user = m_database->user().isEmpty() ? u"clerk"_s : m_database->user();
+        process.start(QStringLiteral(MORVAT_PVACA),
+                      QStringList{u"--db"_s, m_database->alias(), u"--user"_s, user, u"--company"_s,
+                                  QString::number(morvat::testing::kTwentyRowsCompany),
+                                  u"--start"_s, u"2019-03-15"_s} +
+                          arguments);
+        Outcome outcome;
+        if (!process.waitForFinished(120000)) {
+            process.kill();
+            process.waitForFinished(5000);
+            ADD_FAILURE() << "morvat-pvaca did not finish";
+            return outcome;
+        }
+        outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        outcome.out = process.readAllStandardOutput();
+        outcome.err = process.readAllStandardError();
+        return outcome;
+    };
+    const auto quoted = [](const QString& cell) {
+        return u'"' + QString(cell).replace(u"\""_s, u"\"\""_s) + u'"';
+    };
+    Seen seen;
+    QByteArray outputs;
+
+    const auto writeFile = [this](const QString& name, const QByteArray& bytes) {
+        QFile file(m_dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    // Hostile contract numbers beside one sound row: compared as data.
+    QString texts = u"COD_EMPL,NRO_CONT,SEC_EMPL,SEC_APLA\n201,C-201,1,0\n"_s;
+    for (const Hostile& hostile : hostileTexts()) {
+        if (hostile.text != loneSurrogates())  // no UTF-8 form; the file below
+            texts += u"202,"_s + quoted(hostile.text) + u",1,0\n"_s;
+    }
+    writeFile(u"texts.csv"_s, texts.toUtf8());
+    const Outcome cells = run({u"--process"_s, u"texts.csv"_s});
+    outputs += cells.out + cells.err;
+    EXPECT_TRUE(cells.status == 0 || cells.status == 1) << cells.err.toStdString();
+    const StoredVacations afterCells = now();
+    EXPECT_EQ(afterCells.counts, m_before.counts);
+    EXPECT_EQ(afterCells.scheduled.keys(), QList<int>{201}) << cells.err.toStdString();
+
+    // Hostile numbers: the file is refused with the row and the value.
+    for (const Hostile& hostile : hostileTexts()) {
+        if (hostile.text == loneSurrogates())
+            continue;
+        SCOPED_TRACE(hostile.name);
+        writeFile(u"numbers.csv"_s,
+                  (u"COD_EMPL,NRO_CONT,SEC_EMPL,SEC_APLA\n"_s + quoted(hostile.text) +
+                   u",C-203,1,0\n203,C-203,"_s + quoted(hostile.text) + u",0\n"_s)
+                      .toUtf8());
+        const Outcome numbers = run({u"--process"_s, u"numbers.csv"_s});
+        outputs += numbers.out + numbers.err;
+        EXPECT_EQ(numbers.status, 2);
+        EXPECT_TRUE(numbers.err.contains("numbers.csv")) << numbers.err.left(300).toStdString();
+        EXPECT_EQ(now().scheduled.keys(), afterCells.scheduled.keys());
+    }
+
+    QFile broken(m_dir.filePath(u"broken.csv"_s));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("COD_EMPL,NRO_CONT,SEC_EMPL,SEC_APLA\n205,C-\xed\xa0\x80,1,0\n206,C-206,1,0\n");
+    broken.close();
+    const Outcome notUtf8 = run({u"--process"_s, u"broken.csv"_s});
+    outputs += notUtf8.out + notUtf8.err;
+    EXPECT_EQ(notUtf8.status, 2);
+    EXPECT_TRUE(notUtf8.err.contains("broken.csv")) << notUtf8.err.toStdString();
+    EXPECT_EQ(now().scheduled.keys(), afterCells.scheduled.keys());
+
+    for (const Hostile& hostile : hostileTexts()) {
+        // A command line carries neither a NUL nor a lone surrogate.
+        if (hostile.text.contains(QChar(0)) || hostile.text == loneSurrogates())
+            continue;
+        SCOPED_TRACE(hostile.name);
+        const Outcome where =
+            run({u"--where"_s, u"nro_cont = "_s + quoted(hostile.text), u"--process"_s, u"all"_s});
+        outputs += where.out + where.err;
+        EXPECT_TRUE(where.status == 0 || where.status == 2) << where.err.toStdString();
+        if (where.status == 2) {
+            EXPECT_FALSE(where.err.trimmed().isEmpty());
+        }
+        EXPECT_EQ(now().scheduled.keys(), afterCells.scheduled.keys());
+    }
+    EXPECT_EQ(now().counts, m_before.counts);
+    expectNoPassword(seen, outputs);
+}
+
 // A login the server refuses: the message names the database and user, and
 // the password given shows nowhere.
 TEST_P(HostileInputTest, ARefusedLoginNeverShowsThePassword)
