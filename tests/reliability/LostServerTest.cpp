@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <memory>
 
@@ -191,6 +193,69 @@ TEST_F(LostServerPostgreSQLTest, RunEndsWithAClearMessageAndTheRestIsStoredAfter
     morvat::testing::ExpectConsistent(stored, before, complete, "after the second run");
     EXPECT_EQ(stored.scheduled.values(), complete.scheduled.values());
     EXPECT_EQ(loggedEmployees(harness).size(), kStopBefore - 1);
+    expectUsable(harness);
+}
+
+}  // namespace
+
+namespace {
+
+// The connection dies inside the 8th schedule's transaction, after its
+// NM_PROVA row was inserted and before the period's days were taken: the
+// database keeps nothing of that schedule, the run says the connection was
+// lost, and the next run of the same session connects anew.
+TEST_F(LostServerPostgreSQLTest, AConnectionKilledInsideAScheduleLeavesNothingOfIt)
+{
+    const StoredVacations complete = completeRun();
+    ASSERT_EQ(complete.scheduled.size(), morvat::testing::kEmployees);
+    SeededDatabase database(morvat::testing::Engine::PostgreSql, SeededDatabase::Contents::Empty);
+    ASSERT_TRUE(database.valid());
+    StoredVacations before;
+    {
+        FreshConnection writer(database);
+        morvat::testing::WriteTwentyRows(writer.db());
+        before = morvat::testing::ReadStoredVacations(writer.db());
+        // A sequence counts past rollbacks, so only the 8th insert ever dies.
+        for (const QString& statement : {
+                 u"CREATE SEQUENCE CORTE_PROVA"_s,
+                 u"CREATE FUNCTION CORTAR_PROVA() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                 u"IF nextval('CORTE_PROVA') = 8 THEN PERFORM "
+                 u"pg_terminate_backend(pg_backend_pid()); END IF; RETURN NEW; END $$"_s,
+                 u"CREATE TRIGGER CORTAR_PROVA AFTER INSERT ON NM_PROVA FOR EACH ROW EXECUTE "
+                 u"FUNCTION CORTAR_PROVA()"_s,
+             }) {
+            QSqlQuery query(writer.db());
+            ASSERT_TRUE(query.exec(statement)) << query.lastError().text().toStdString();
+        }
+    }
+    FormHarness harness(database, QString::number(morvat::testing::kTwentyRowsCompany));
+    harness.pinClock(morvat::testing::TwentyRowsToday());
+    harness.open();
+    morvat::testing::LoadAndMarkTwentyRows(harness);
+    harness.dialogs().clearCalls();
+
+    harness.accept();
+
+    ASSERT_FALSE(harness.dialogs().calls().isEmpty());
+    const vcl::DialogCall end = harness.dialogs().calls().back();
+    EXPECT_EQ(end.kind, vcl::DialogKind::Exception);
+    EXPECT_TRUE(end.text.startsWith(u"Se perdió la conexión con el servidor de base de datos."_s))
+        << end.text.toStdString();
+    expectUsable(harness);
+    {
+        FreshConnection reader(database);
+        const StoredVacations stored = morvat::testing::ReadStoredVacations(reader.db());
+        morvat::testing::ExpectConsistent(stored, before, complete, "after the kill");
+        EXPECT_EQ(stored.scheduled.size(), 7);
+    }
+
+    harness.dialogs().clearCalls();
+    harness.accept();
+    FreshConnection reader(database);
+    const StoredVacations stored = morvat::testing::ReadStoredVacations(reader.db());
+    morvat::testing::ExpectConsistent(stored, before, complete, "after the second run");
+    EXPECT_EQ(stored.scheduled.values(), complete.scheduled.values());
+    EXPECT_EQ(loggedEmployees(harness).size(), 7);
     expectUsable(harness);
 }
 
