@@ -1,0 +1,394 @@
+// The batch command killed (SIGKILL) at a random moment of a run over 500
+// marked rows, 20 times on each engine: afterwards the database is whole
+// (integrity_check on SQLite), every scheduled vacation is one the
+// uninterrupted run stores, column for column, its days are taken exactly
+// once from its period or deferral, and running the same rows again stores
+// exactly the missing ones. The kill moments come from a fixed seed: most
+// fall after a random number of stored rows, the others at a random time
+// before the first row, while the work table loads.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+#include <QUuid>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <random>
+
+#include "TwentyRows.h"
+#include "direct/ConnectionSpec.h"
+#include "packages/OMvGnProceOP/SeededDatabase.h"
+#include "support/PgEnvironment.h"
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using morvat::testing::Engine;
+using morvat::testing::kFirstEmployee;
+using morvat::testing::SeededDatabase;
+
+constexpr int kRows = 500;
+// The last 100 employees schedule a deferral, the others their period.
+constexpr int kFirstDeferral = kFirstEmployee + 400;
+constexpr int kIterations = 20;
+constexpr int kRunTimeoutMs = 60000;
+constexpr std::uint32_t kSeed = 20190315;
+// Period 1 of every employee has 10 of its 15 days taken; deferrals none.
+constexpr double kPeriodTaken = 10;
+
+// Runs one statement on the server's own database.
+bool onServer(const QString& statement)
+{
+    const QUrl url(morvat::testing::postgreSqlUri());
+    const QString name = u"crash-admin-"_s + QUuid::createUuid().toString(QUuid::Id128);
+    bool done = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, name);
+        db.setHostName(url.host());
+        db.setPort(url.port(5432));
+        db.setUserName(url.userName());
+        db.setPassword(url.password());
+        db.setDatabaseName(url.path().mid(1));
+        QSqlQuery query(db);
+        done = db.open() && query.exec(statement);
+        if (!done)
+            ADD_FAILURE()
+                << statement.toStdString() << ": "
+                << (db.isOpen() ? query.lastError() : db.lastError()).text().toStdString();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return done;
+}
+
+// A connection of the test's own, closed and removed with it. Opening raises
+// rtl::EDatabaseError when it fails.
+class Connection {
+public:
+    Connection(const QString& alias, const SeededDatabase& seed)
+        : m_name(direct::ConnectionSpec::parse(alias, {}, seed.user(), seed.password())
+                     .open(u"crash-test"_s)
+                     .connectionName())
+    {
+    }
+    ~Connection() { QSqlDatabase::removeDatabase(m_name); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
+
+    int scalar(const QString& statement) const
+    {
+        QSqlQuery query(db());
+        if (!query.exec(statement) || !query.next()) {
+            ADD_FAILURE() << statement.toStdString() << ": "
+                          << query.lastError().text().toStdString();
+            return -1;
+        }
+        return query.value(0).toInt();
+    }
+
+private:
+    QString m_name;
+};
+
+// The scheduled vacations: every NM_PROVA column but the run's time, by employee.
+QMap<int, QString> scheduled(const Connection& c)
+{
+    QMap<int, QString> rows;
+    QSqlQuery query(c.db());
+    EXPECT_TRUE(query.exec(u"SELECT * FROM NM_PROVA ORDER BY COD_EMPL, SEC_EMPL, SEC_APLA"_s));
+    while (query.next()) {
+        const QSqlRecord row = query.record();
+        QStringList columns;
+        for (int i = 0; i < row.count(); ++i) {
+            if (row.fieldName(i).compare(u"ACT_HORA"_s, Qt::CaseInsensitive) == 0)
+                continue;
+            columns << row.fieldName(i).toUpper() + u'=' +
+                           (row.isNull(i) ? u"NULL"_s : row.value(i).toString().trimmed());
+        }
+        const int employee = query.value(u"COD_EMPL"_s).toInt();
+        if (rows.contains(employee))
+            ADD_FAILURE() << "employee " << employee << " has two scheduled vacations";
+        rows.insert(employee, columns.join(u' '));
+    }
+    return rows;
+}
+
+// Fails unless the database is whole, each scheduled vacation is the one
+// the uninterrupted run stores for its employee, and the taken days of each
+// period and deferral grew by exactly the days scheduled from it.
+void expectConsistent(const Connection& c, const QMap<int, QString>& complete,
+                      const std::string& context)
+{
+    if (c.db().driverName() == u"QSQLITE") {
+        EXPECT_EQ(morvat::testing::IntegrityCheck(c.db()).toStdString(), "ok") << context;
+    }
+    const QMap<int, QString> now = scheduled(c);
+    for (auto it = now.begin(); it != now.end(); ++it) {
+        EXPECT_EQ(it.value().toStdString(), complete.value(it.key()).toStdString())
+            << context << ": employee " << it.key();
+    }
+    QMap<int, double> days;
+    QSqlQuery query(c.db());
+    EXPECT_TRUE(query.exec(u"SELECT COD_EMPL, SEC_APLA, DIA_DISF FROM NM_PROVA"_s));
+    while (query.next()) {
+        const int employee = query.value(0).toInt();
+        EXPECT_EQ(query.value(1).toInt(), employee >= kFirstDeferral ? 1 : 0)
+            << context << ": employee " << employee;
+        days.insert(employee, query.value(2).toDouble());
+    }
+    int periods = 0;
+    EXPECT_TRUE(query.exec(u"SELECT COD_EMPL, DIA_TOMT FROM NM_VACAC"_s));
+    while (query.next()) {
+        const int employee = query.value(0).toInt();
+        const double added = employee >= kFirstDeferral ? 0 : days.value(employee, 0);
+        EXPECT_NEAR(query.value(1).toDouble(), kPeriodTaken + added, 1e-9)
+            << context << ": period of employee " << employee;
+        ++periods;
+    }
+    int deferrals = 0;
+    EXPECT_TRUE(query.exec(u"SELECT COD_EMPL, DIA_TOMA FROM NM_APLVA"_s));
+    while (query.next()) {
+        const int employee = query.value(0).toInt();
+        EXPECT_NEAR(query.value(1).toDouble(), days.value(employee, 0), 1e-9)
+            << context << ": deferral of employee " << employee;
+        ++deferrals;
+    }
+    EXPECT_EQ(periods, kRows) << context;
+    EXPECT_EQ(deferrals, kFirstEmployee + kRows - kFirstDeferral) << context;
+}
+
+// One iteration's database: a copy of the seeded scenario, a file copy on
+// SQLite or a database made from it as a template on PostgreSQL (dropped
+// again by the destructor).
+class Copy {
+public:
+    Copy(Engine engine, const SeededDatabase& seed, const QTemporaryDir& dir, int iteration)
+    {
+        if (engine == Engine::Sqlite) {
+            const QString file = dir.filePath(u"run-%1.sqlite"_s.arg(iteration));
+            if (QFile::copy(seed.alias(), file))
+                m_alias = file;
+            return;
+        }
+        QUrl url(seed.alias());
+        const QString name = u"crash_"_s + QUuid::createUuid().toString(QUuid::Id128);
+        if (!onServer(u"CREATE DATABASE %1 TEMPLATE %2"_s.arg(name, url.path().mid(1))))
+            return;
+        m_database = name;
+        url.setPath(u'/' + name);
+        m_alias = url.toString();
+    }
+    ~Copy()
+    {
+        if (!m_database.isEmpty())
+            onServer(u"DROP DATABASE IF EXISTS %1 WITH (FORCE)"_s.arg(m_database));
+    }
+    Copy(const Copy&) = delete;
+    Copy& operator=(const Copy&) = delete;
+
+    const QString& alias() const { return m_alias; }
+
+private:
+    QString m_alias;
+    QString m_database;
+};
+
+// When to kill the run: once `rows` vacations are stored, or (rows 0)
+// `afterMs` after the start.
+struct KillPoint {
+    int rows = 0;
+    qint64 afterMs = 0;
+};
+
+struct Outcome {
+    bool killed = false;    // the test killed it
+    bool finished = false;  // it ended by itself, within the bound
+    int status = -1;
+    qint64 firstRowMs = -1;  // when the first vacation was seen stored
+    qint64 ms = 0;
+    QString err;
+};
+
+class CrashTest : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Engine::PostgreSql)
+            MORVAT_REQUIRE_POSTGRESQL();
+        ASSERT_TRUE(m_dir.isValid());
+        m_seed = std::make_unique<SeededDatabase>(GetParam(), SeededDatabase::Contents::Empty);
+        ASSERT_TRUE(m_seed->valid());
+        {
+            Connection writer(m_seed->alias(), *m_seed);
+            ASSERT_TRUE(writer.db().isOpen()) << writer.db().lastError().text().toStdString();
+            morvat::testing::WriteCompany(writer.db(), kRows, kFirstDeferral);
+        }
+        QFile rows(m_dir.filePath(u"rows.csv"_s));
+        ASSERT_TRUE(rows.open(QIODevice::WriteOnly));
+        rows.write("COD_EMPL,NRO_CONT,SEC_EMPL,SEC_APLA\n");
+        for (int e = kFirstEmployee; e < kFirstEmployee + kRows; ++e)
+            rows.write(u"%1,C-%1,1,%2\n"_s.arg(e).arg(e >= kFirstDeferral ? 1 : 0).toUtf8());
+    }
+
+    // The batch command over the marked rows of company 9 on `alias`,
+    // watched through `watch`; killed at `kill` when given, and in any case
+    // once it outlives the bound.
+    Outcome run(const QString& alias, const Connection& watch, std::optional<KillPoint> kill)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"MORVAT_PASSWORD"_s, m_seed->password());
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setWorkingDirectory(m_dir.path());
+        const QString user = m_seed->user().isEmpty() ? u"clerk"_s : m_seed->user();
+        QElapsedTimer clock;
+        clock.start();
+        child.start(QStringLiteral(MORVAT_PVACA),
+                    {u"--db"_s, alias, u"--user"_s, user, u"--company"_s,
+                     QString::number(morvat::testing::kTwentyRowsCompany), u"--process"_s,
+                     u"rows.csv"_s, u"--start"_s, u"2019-03-15"_s});
+        Outcome result;
+        if (!child.waitForStarted(10000)) {
+            ADD_FAILURE() << "morvat-pvaca did not start";
+            return result;
+        }
+        while (!child.waitForFinished(1) && child.state() != QProcess::NotRunning) {
+            const qint64 now = clock.elapsed();
+            if (now > kRunTimeoutMs) {
+                ADD_FAILURE() << "morvat-pvaca still running after " << kRunTimeoutMs << " ms";
+                break;
+            }
+            const bool watchRows = !kill || kill->rows > 0;
+            const int stored = watchRows ? watch.scalar(u"SELECT COUNT(*) FROM NM_PROVA"_s) : 0;
+            if (stored > 0 && result.firstRowMs < 0)
+                result.firstRowMs = now;
+            if (kill && (kill->rows > 0 ? stored >= kill->rows : now >= kill->afterMs)) {
+                result.killed = true;
+                break;
+            }
+        }
+        if (child.state() != QProcess::NotRunning) {
+            child.kill();  // SIGKILL
+            child.waitForFinished(10000);
+        } else {
+            result.killed = false;
+            result.finished = child.exitStatus() == QProcess::NormalExit;
+            result.status = child.exitCode();
+        }
+        result.ms = clock.elapsed();
+        result.err = QString::fromUtf8(child.readAllStandardError());
+        return result;
+    }
+
+    // On PostgreSQL the killed session's server process may still be
+    // finishing a commit the client sent; what it leaves is read after.
+    static void settle(const Connection& watch)
+    {
+        if (watch.db().driverName() != u"QPSQL")
+            return;
+        QElapsedTimer clock;
+        clock.start();
+        while (watch.scalar(u"SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
+                            u"current_database() AND pid <> pg_backend_pid()"_s) > 0) {
+            if (clock.elapsed() > 10000) {
+                ADD_FAILURE() << "the killed session is still on the server";
+                return;
+            }
+            QThread::msleep(5);
+        }
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<SeededDatabase> m_seed;
+};
+
+TEST_P(CrashTest, AKilledRunLeavesWholeVacationsAndTheNextStoresTheRest)
+{
+    QElapsedTimer total;
+    total.start();
+    // The uninterrupted run: what every vacation looks like stored, and
+    // when the rows start to be stored.
+    QMap<int, QString> complete;
+    qint64 firstRowMs = 0;
+    {
+        Copy copy(GetParam(), *m_seed, m_dir, 0);
+        ASSERT_FALSE(copy.alias().isEmpty());
+        Connection watch(copy.alias(), *m_seed);
+        const Outcome whole = run(copy.alias(), watch, std::nullopt);
+        ASSERT_TRUE(whole.finished) << whole.err.toStdString();
+        ASSERT_EQ(whole.status, 0) << whole.err.toStdString();
+        complete = scheduled(watch);
+        ASSERT_EQ(complete.size(), kRows);
+        expectConsistent(watch, complete, "uninterrupted run");
+        firstRowMs = std::max<qint64>(whole.firstRowMs, 1);
+        std::printf("[ crash    ] uninterrupted run: %lld ms, first row stored at %lld ms\n",
+                    static_cast<long long>(whole.ms), static_cast<long long>(whole.firstRowMs));
+    }
+
+    std::mt19937 random(kSeed);
+    // About one in five kills falls before the first row, while loading.
+    std::uniform_int_distribution<int> target(-kRows / 4, kRows - 1);
+    std::uniform_int_distribution<qint64> moment(0, firstRowMs);
+    int whileLoading = 0;
+    int whileStoring = 0;
+    int notKilled = 0;
+    for (int i = 1; i <= kIterations; ++i) {
+        const std::string context = "iteration " + std::to_string(i);
+        SCOPED_TRACE(context);
+        const int rows = std::max(target(random), 0);
+        const KillPoint kill{rows, rows > 0 ? 0 : moment(random)};
+
+        Copy copy(GetParam(), *m_seed, m_dir, i);
+        ASSERT_FALSE(copy.alias().isEmpty());
+        Connection watch(copy.alias(), *m_seed);
+        const Outcome killed = run(copy.alias(), watch, kill);
+        settle(watch);
+        const int before = watch.scalar(u"SELECT COUNT(*) FROM NM_PROVA"_s);
+        if (!killed.killed)
+            ++notKilled;
+        else if (before == 0)
+            ++whileLoading;
+        else
+            ++whileStoring;
+        if (kill.rows > 0 && killed.killed) {
+            EXPECT_GE(before, kill.rows);
+        }
+        expectConsistent(watch, complete, context + " after the kill");
+
+        const Outcome again = run(copy.alias(), watch, std::nullopt);
+        ASSERT_TRUE(again.finished) << again.err.toStdString();
+        EXPECT_EQ(again.status, 0) << again.err.toStdString();
+        const QMap<int, QString> after = scheduled(watch);
+        EXPECT_EQ(after.size(), kRows)
+            << "stored " << before << " before, the rerun stored " << after.size() - before
+            << " of the missing " << kRows - before;
+        EXPECT_EQ(after, complete);
+        expectConsistent(watch, complete, context + " after the rerun");
+        std::printf("[ crash    ] %2d: %s %lld ms in, %3d stored; rerun stored %3d in %lld ms\n", i,
+                    killed.killed ? "killed" : "ended ", static_cast<long long>(killed.ms), before,
+                    static_cast<int>(after.size()) - before, static_cast<long long>(again.ms));
+    }
+    std::printf(
+        "[ crash    ] %d iterations: %d killed while storing, %d while loading, %d ended "
+        "first; %lld ms in all\n",
+        kIterations, whileStoring, whileLoading, notKilled,
+        static_cast<long long>(total.elapsed()));
+    EXPECT_GE(whileStoring, kIterations / 2) << "most kills fall during the run";
+}
+
+INSTANTIATE_TEST_SUITE_P(SQLite, CrashTest, ::testing::Values(Engine::Sqlite));
+INSTANTIATE_TEST_SUITE_P(PostgreSQL, CrashTest, ::testing::Values(Engine::PostgreSql));
+
+}  // namespace
