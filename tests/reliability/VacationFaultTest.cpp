@@ -80,6 +80,29 @@ public:
 
     FormHarness& harness() { return *m_harness; }
 
+    // The clerk closes the module: the form, its data modules and the
+    // server's connections go, the last one folding the write-ahead log
+    // into the database.
+    void closeSession() { m_harness.reset(); }
+
+    // What the database holds once every connection of the session is
+    // closed, read on one of the test's.
+    StoredVacations storedAfterClose()
+    {
+        const QString name = u"after-close"_s;
+        StoredVacations stored;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+            db.setDatabaseName(m_database->alias());
+            EXPECT_TRUE(db.open());
+            EXPECT_EQ(morvat::testing::IntegrityCheck(db), u"ok"_s);
+            stored = morvat::testing::ReadStoredVacations(db);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return stored;
+    }
+
     // Employee codes of the run's logged errors ("<b>201</b>  ...").
     QSet<int> loggedEmployees() const
     {
@@ -249,6 +272,36 @@ TEST_P(VacationFaultTest, EveryFailedOperationLeavesTheRunReportedAndTheDataWhol
     }
     std::printf("[ faults   ] %s: %lld fault points tried in %lld ms\n", FaultVfs::name(kind),
                 static_cast<long long>(n - 1), static_cast<long long>(timer.elapsed()));
+}
+
+// The whole run stored, the clerk closes the module while the disk fails:
+// the write-ahead log may stay unfolded, but no stored vacation is lost.
+TEST_P(VacationFaultTest, ClosingTheSessionLosesNoStoredVacation)
+{
+    const FaultVfs::Kind kind = GetParam();
+    QElapsedTimer timer;
+    timer.start();
+    std::int64_t n = 1;
+    for (;; ++n) {
+        const std::string context =
+            std::string(FaultVfs::name(kind)) + " at close " + std::to_string(n);
+        Attempt attempt(*s_master);
+        attempt.harness().accept();
+        bool fired = false;
+        {
+            ArmedFault fault(*s_vfs, kind, n);
+            attempt.closeSession();
+            fired = s_vfs->fired();
+        }
+        const StoredVacations stored = attempt.storedAfterClose();
+        EXPECT_EQ(stored.scheduled, s_complete->scheduled) << context;
+        EXPECT_EQ(stored.taken, s_complete->taken) << context;
+        if (!fired || HasFailure())
+            break;
+    }
+    std::printf("[ faults   ] %s at close: %lld fault points tried in %lld ms\n",
+                FaultVfs::name(kind), static_cast<long long>(n - 1),
+                static_cast<long long>(timer.elapsed()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, VacationFaultTest,
