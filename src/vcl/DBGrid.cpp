@@ -1,5 +1,6 @@
 #include "vcl/DBGrid.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -285,12 +286,55 @@ void DBGrid::followCursor()
         return;
     const int column = std::max(currentIndex().column(), 0);
     m_following = true;
+    // Only painting and scrolling are left out: the view's other duties on
+    // a move (closing an open editor, opening one on arrival, telling
+    // assistive tools) take the ordinary way.
+    m_quietFollow = isVisible() && state() != EditingState &&
+                    !(editTriggers() & QAbstractItemView::CurrentChanged) &&
+                    !QAccessible::isActive() && !indexWidget(currentIndex());
     setCurrentIndex(m_model->index(row, column));
+    m_quietFollow = false;
     m_following = false;
+}
+
+// Once per event loop turn, however many rows the cursor went through.
+void DBGrid::showCurrent()
+{
+    if (m_showPending)
+        return;
+    m_showPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_showPending = false;
+            const QModelIndex current = currentIndex();
+            if (current.isValid() && hasAutoScroll()) {
+                // The scroll range has to take in the rows that came.
+                executeDelayedItemsLayout();
+                scrollTo(current);
+            }
+            viewport()->update();
+        },
+        Qt::QueuedConnection);
+}
+
+void DBGrid::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    if (m_quietFollow) {
+        showCurrent();
+        return;
+    }
+    QTableView::selectionChanged(selected, deselected);
 }
 
 void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
+    if (m_quietFollow) {
+        setAttribute(Qt::WA_InputMethodEnabled,
+                     current.isValid() && (current.flags() & Qt::ItemIsEditable));
+        showCurrent();
+        return;
+    }
     QTableView::currentChanged(current, previous);
     if (m_following || m_restructuring || !current.isValid())
         return;

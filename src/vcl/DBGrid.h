@@ -88,12 +88,15 @@ public:
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override;
 
 private:
     void applyColumns();
     void applyWidths();
     void watchModel();
     void followCursor();
+    void showCurrent();
     void moveCursorTo(int row);
     void reportRejectedEdit(const QString& message);
 
@@ -107,6 +110,12 @@ private:
     // the cursor is not moved then.
     bool m_following = false;
     bool m_restructuring = false;
+    // Set while the grid follows the cursor without repainting or scrolling
+    // (each needs the rows' positions, which the vertical header works out
+    // afresh, over every row, after each insert); showCurrent does both
+    // once when control is back in the event loop.
+    bool m_quietFollow = false;
+    bool m_showPending = false;
 };
 
 }  // namespace vcl

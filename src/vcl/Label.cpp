@@ -8,13 +8,14 @@ Label::Label(const QString& caption, QWidget* parent) : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    setCaption(caption);
+    setText(caption);
+    adjustBounds();
 }
 
 void Label::setCaption(const QString& caption)
 {
     setText(caption);
-    adjustBounds();
+    adjustBoundsLater();
 }
 
 void Label::setAutoSize(bool autoSize)
@@ -36,8 +37,31 @@ void Label::changeEvent(QEvent* event)
         adjustBounds();
 }
 
+bool Label::event(QEvent* event)
+{
+    // Before the label is seen with bounds of an older caption.
+    if (m_boundsPending && (event->type() == QEvent::Show || event->type() == QEvent::Paint))
+        adjustBounds();
+    return QLabel::event(event);
+}
+
+void Label::adjustBoundsLater()
+{
+    if (!m_autoSize || m_boundsPending)
+        return;
+    m_boundsPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_boundsPending)
+                adjustBounds();
+        },
+        Qt::QueuedConnection);
+}
+
 void Label::adjustBounds()
 {
+    m_boundsPending = false;
     if (!m_autoSize)
         return;
     const QRect old = geometry();

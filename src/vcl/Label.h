@@ -11,6 +11,12 @@ namespace vcl {
 // the right edge for right alignment, the centre for centred text, so a
 // right-aligned figure grows to the left. Without autoSize the bounds stay as
 // set and the caption is aligned within them. Captions are plain text.
+//
+// A caption change adjusts the bounds when control is back in the event
+// loop, or before the label is shown or painted if that comes first, so a
+// counter set on every row of a load lays its text out once per turn rather
+// than once per row; code that reads the bounds right after setCaption
+// processes the pending events first.
 class Label : public QLabel {
     Q_OBJECT
 
@@ -29,11 +35,14 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void adjustBounds();
+    void adjustBoundsLater();
 
     bool m_autoSize = true;
+    bool m_boundsPending = false;  // a caption changed since the bounds were adjusted
 };
 
 }  // namespace vcl

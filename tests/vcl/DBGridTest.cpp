@@ -251,6 +251,34 @@ TEST_F(DBGridTest, CurrentCellAndCursorFollowEachOther)
     EXPECT_EQ(m_grid.currentIndex().row(), m_table.currentPosition());
 }
 
+TEST_F(DBGridTest, TheCursorsRowIsScrolledIntoSightOnceControlReturns)
+{
+    const auto inSight = [this](int row) {
+        const QRect cell = m_grid.visualRect(m_grid.model()->index(row, 0));
+        return m_grid.viewport()->rect().contains(cell);
+    };
+    // A load: rows appended one by one, far past the grid's height.
+    for (int employee = 4; employee <= 300; ++employee) {
+        m_table.append();
+        m_table.fieldByName(u"COD_EMPL"_s)->setAsInteger(employee);
+        m_table.post();
+        ASSERT_EQ(m_grid.currentIndex().row(), m_table.currentPosition()) << employee;
+    }
+    QApplication::processEvents();
+    const int last = m_grid.model()->rowCount() - 1;
+    EXPECT_EQ(m_grid.currentIndex().row(), last);
+    EXPECT_EQ(m_grid.selectionModel()->selectedIndexes(),
+              QModelIndexList{m_grid.model()->index(last, 0)});
+    EXPECT_TRUE(inSight(last));
+    EXPECT_FALSE(inSight(0));
+
+    m_table.first();
+    QApplication::processEvents();
+    EXPECT_EQ(m_grid.currentIndex().row(), 0);
+    EXPECT_TRUE(inSight(0));
+    EXPECT_FALSE(inSight(last));
+}
+
 TEST_F(DBGridTest, ARetargetedSourceIsFollowedAndTheOldDataSetNoLonger)
 {
     db::ClientDataSet other;

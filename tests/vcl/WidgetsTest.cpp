@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QIcon>
 #include <QImage>
 #include <QKeySequence>
@@ -36,6 +37,8 @@ TEST(Label, AutoSizeKeepsTheEdgeItsAlignmentNames)
         label.setGeometry(before);
 
         label.setCaption(u"1500 de 2000 registros procesados"_s);
+        // Bounds follow the caption once control is back in the event loop.
+        QCoreApplication::processEvents();
 
         const QRect after = label.geometry();
         if (!c.autoSize) {
@@ -52,6 +55,25 @@ TEST(Label, AutoSizeKeepsTheEdgeItsAlignmentNames)
             EXPECT_LE(std::abs(after.center().x() - before.center().x()), 1);
         EXPECT_EQ(after.top(), before.top());
     }
+}
+
+TEST(Label, ACaptionChangedOnEveryRowFitsTheLastWhenShownOrPainted)
+{
+    QWidget form;
+    vcl::Label label(u"Número de registros : 0"_s, &form);
+    label.move(16, 5);
+    for (int rows = 1; rows <= 2000; ++rows)
+        label.setCaption(u"Número de registros : %1"_s.arg(rows));
+    form.show();
+    EXPECT_EQ(label.geometry(), QRect(QPoint(16, 5), label.sizeHint()));
+
+    label.setCaption(u"Número de registros : 2000 de 100000 contratos"_s);
+    label.grab();
+    EXPECT_EQ(label.geometry(), QRect(QPoint(16, 5), label.sizeHint()));
+
+    label.setCaption(u"0"_s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(label.geometry(), QRect(QPoint(16, 5), label.sizeHint()));
 }
 
 TEST(Label, AutoSizeFollowsTheFont)
