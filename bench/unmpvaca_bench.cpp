@@ -172,6 +172,10 @@ public:
 
     ~Demo()
     {
+        for (const auto& [name, connection] : m_connections) {
+            QSqlDatabase::database(connection, false).close();
+            QSqlDatabase::removeDatabase(connection);
+        }
         if (!m_database.isEmpty())
             onServer(u"DROP DATABASE IF EXISTS "_s + m_database + u" WITH (FORCE)"_s);
     }
@@ -184,12 +188,16 @@ public:
     const QString& user() const { return m_user; }
     const QString& password() const { return m_password; }
 
-    // A connection of the benchmark's own, named `name`.
-    QSqlDatabase open(const QString& name) const
+    // A connection of the benchmark's own to this database, one per `name`,
+    // opened on first use.
+    QSqlDatabase open(const QString& name)
     {
-        if (QSqlDatabase::contains(name))
-            return QSqlDatabase::database(name);
-        return direct::ConnectionSpec::parse(m_alias, {}, m_user, m_password).open(name);
+        QString& connection = m_connections[name];
+        if (connection.isEmpty())
+            connection = direct::ConnectionSpec::parse(m_alias, {}, m_user, m_password)
+                             .open(name)
+                             .connectionName();
+        return QSqlDatabase::database(connection);
     }
 
 private:
@@ -217,6 +225,7 @@ private:
     QString m_user;
     QString m_password;
     QString m_database;
+    std::map<QString, QString> m_connections;  // name -> connection name
 };
 
 // Everything the benchmarks keep between them, released by main() in this
@@ -236,7 +245,7 @@ Demo& demo(Engine engine, int contracts)
 // database, with scripted dialogs and the clock pinned to today().
 class VacationForm {
 public:
-    explicit VacationForm(const Demo& demo) : m_demo(demo)
+    explicit VacationForm(Demo& demo) : m_demo(demo)
     {
         if (!remote::ServerRegistry::global().contains(
                 appserver::MNmPvacaServer::kServerName.toString()))
@@ -256,7 +265,7 @@ public:
         m_form = Ugnproce::TFrmFormaProcesos::Create<TFrmNmPvaca>(m_application);
     }
 
-    const Demo& demo() const { return m_demo; }
+    Demo& demo() const { return m_demo; }
     db::ClientDataSet& table() const { return *m_vacation->TblVacaEmpl; }
     TDtmNmPvaca& vacation() const { return *m_vacation; }
 
@@ -290,7 +299,7 @@ private:
                  (calls.isEmpty() ? u"no dialog"_s : calls.back().text));
     }
 
-    const Demo& m_demo;
+    Demo& m_demo;
     vcl::ScriptedDialogs m_dialogs;
     vcl::ScopedDialogs m_scoped{m_dialogs};
     vcl::Application m_application;
@@ -303,7 +312,7 @@ private:
 // another database.
 std::unique_ptr<VacationForm> g_form;
 
-VacationForm& form(const Demo& demo)
+VacationForm& form(Demo& demo)
 {
     if (!g_form || &g_form->demo() != &demo) {
         g_form.reset();
@@ -541,7 +550,7 @@ private:
 void BM_CargueRegistros_Floor(benchmark::State& state)
 {
     const int contracts = static_cast<int>(state.range(0));
-    const Demo& database = demo(Engine::Sqlite, contracts);
+    Demo& database = demo(Engine::Sqlite, contracts);
     LoadFloor floor(database.open(u"load-floor-%1"_s.arg(contracts)));
     std::size_t rows = 0;
     for (auto _ : state) {
@@ -585,7 +594,7 @@ struct Marked {
 // apart. Also a copy of the seeded balances that every run starts from.
 class MarkedRun {
 public:
-    explicit MarkedRun(const Demo& database) : m_form(form(database))
+    explicit MarkedRun(Demo& database) : m_form(form(database))
     {
         m_form.load();
         db::ClientDataSet& table = m_form.table();
