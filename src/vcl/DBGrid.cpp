@@ -135,10 +135,41 @@ private:
     DBGrid& m_grid;
 };
 
+// The row titles, as the table view makes them, except that they leave
+// their highlight alone while the grid follows the cursor quietly: finding a
+// row's place takes the header over every row after each insert. The grid
+// repaints them with itself afterwards.
+class RowHeader : public QHeaderView {
+public:
+    RowHeader(const bool& quiet, QWidget* parent)
+        : QHeaderView(Qt::Vertical, parent), m_quiet(quiet)
+    {
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& old) override
+    {
+        if (!m_quiet)
+            QHeaderView::currentChanged(current, old);
+    }
+
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override
+    {
+        if (!m_quiet)
+            QHeaderView::selectionChanged(selected, deselected);
+    }
+
+private:
+    const bool& m_quiet;
+};
+
 }  // namespace
 
 DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new db::TableModel(this))
 {
+    setVerticalHeader(new RowHeader(m_quietFollow, this));
     setModel(m_model);
     setItemDelegate(new GridDelegate(*this));
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -289,7 +320,7 @@ void DBGrid::followCursor()
     // Only painting and scrolling are left out: the view's other duties on
     // a move (closing an open editor, opening one on arrival, telling
     // assistive tools) take the ordinary way.
-    m_quietFollow = isVisible() && state() != EditingState &&
+    m_quietFollow = state() != EditingState &&
                     !(editTriggers() & QAbstractItemView::CurrentChanged) &&
                     !QAccessible::isActive() && !indexWidget(currentIndex());
     setCurrentIndex(m_model->index(row, column));
@@ -314,13 +345,15 @@ void DBGrid::showCurrent()
                 scrollTo(current);
             }
             viewport()->update();
+            verticalHeader()->viewport()->update();
         },
         Qt::QueuedConnection);
 }
 
 void DBGrid::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
 {
-    if (m_quietFollow) {
+    // Hidden, the view neither paints nor scrolls; it scrolls when shown.
+    if (m_quietFollow && isVisible()) {
         showCurrent();
         return;
     }
@@ -329,7 +362,7 @@ void DBGrid::selectionChanged(const QItemSelection& selected, const QItemSelecti
 
 void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
-    if (m_quietFollow) {
+    if (m_quietFollow && isVisible()) {
         setAttribute(Qt::WA_InputMethodEnabled,
                      current.isValid() && (current.flags() & Qt::ItemIsEditable));
         showCurrent();

@@ -112,8 +112,9 @@ private:
     bool m_restructuring = false;
     // Set while the grid follows the cursor without repainting or scrolling
     // (each needs the rows' positions, which the vertical header works out
-    // afresh, over every row, after each insert); showCurrent does both
-    // once when control is back in the event loop.
+    // afresh, over every row, after each insert; the header's highlight
+    // needs them even while the grid is hidden); showCurrent does both once
+    // when control is back in the event loop.
     bool m_quietFollow = false;
     bool m_showPending = false;
 };

@@ -257,21 +257,30 @@ TEST_F(DBGridTest, TheCursorsRowIsScrolledIntoSightOnceControlReturns)
         const QRect cell = m_grid.visualRect(m_grid.model()->index(row, 0));
         return m_grid.viewport()->rect().contains(cell);
     };
-    // A load: rows appended one by one, far past the grid's height.
-    for (int employee = 4; employee <= 300; ++employee) {
-        m_table.append();
-        m_table.fieldByName(u"COD_EMPL"_s)->setAsInteger(employee);
-        m_table.post();
-        ASSERT_EQ(m_grid.currentIndex().row(), m_table.currentPosition()) << employee;
+    // A load: rows appended one by one, far past the grid's height, while
+    // the grid shows and while it is hidden.
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "hidden" : "shown");
+        m_table.first();
+        QApplication::processEvents();
+        m_grid.setHidden(hidden);
+        for (int employee = 4; employee <= 300; ++employee) {
+            m_table.append();
+            m_table.fieldByName(u"COD_EMPL"_s)->setAsInteger(employee);
+            m_table.post();
+            ASSERT_EQ(m_grid.currentIndex().row(), m_table.currentPosition()) << employee;
+        }
+        m_grid.show();
+        QApplication::processEvents();
+        const int last = m_grid.model()->rowCount() - 1;
+        EXPECT_EQ(m_grid.currentIndex().row(), last);
+        EXPECT_EQ(m_grid.selectionModel()->selectedIndexes(),
+                  QModelIndexList{m_grid.model()->index(last, 0)});
+        EXPECT_TRUE(inSight(last));
+        EXPECT_FALSE(inSight(0));
     }
-    QApplication::processEvents();
-    const int last = m_grid.model()->rowCount() - 1;
-    EXPECT_EQ(m_grid.currentIndex().row(), last);
-    EXPECT_EQ(m_grid.selectionModel()->selectedIndexes(),
-              QModelIndexList{m_grid.model()->index(last, 0)});
-    EXPECT_TRUE(inSight(last));
-    EXPECT_FALSE(inSight(0));
 
+    const int last = m_grid.model()->rowCount() - 1;
     m_table.first();
     QApplication::processEvents();
     EXPECT_EQ(m_grid.currentIndex().row(), 0);
