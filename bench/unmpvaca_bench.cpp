@@ -16,6 +16,8 @@
 //    computing the same last days over the same calendars and inserting the
 //    same NM_PROVA rows directly, one transaction per row (floor<=3). The
 //    floor's rows are checked to be the form's.
+// per_item is the time per contract (loading) or per marked row (run); the
+// CSV output needs every counter to be named by the first benchmark.
 // Each database is seeded once per process into a temporary directory (or a
 // PostgreSQL database of its own, dropped at the end); the processing runs
 // put back the seeded vacation balances before every run, outside the
@@ -350,7 +352,7 @@ void BM_CargueRegistros(benchmark::State& state)
 
     g_loadedRows[contracts] = vacation.table().recordCount();
     state.counters["rows"] = vacation.table().recordCount();
-    state.counters["per_contract"] = benchmark::Counter(
+    state.counters["per_item"] = benchmark::Counter(
         static_cast<double>(contracts),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["peak_MB"] = peakMegabytes();
@@ -562,7 +564,7 @@ void BM_CargueRegistros_Floor(benchmark::State& state)
     if (formRows != g_loadedRows.end() && formRows->second != static_cast<int>(rows))
         fail(u"the floor loaded %1 rows, the form %2"_s.arg(rows).arg(formRows->second));
     state.counters["rows"] = static_cast<double>(rows);
-    state.counters["per_contract"] = benchmark::Counter(
+    state.counters["per_item"] = benchmark::Counter(
         static_cast<double>(contracts),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
@@ -724,7 +726,7 @@ void BM_Procesar(benchmark::State& state, Engine engine)
     marked.formStored = marked.stored();
     if (marked.formStored.size() != kMarked)
         fail(u"the form stored %1 of %2 rows"_s.arg(marked.formStored.size()).arg(kMarked));
-    state.counters["per_row"] = benchmark::Counter(
+    state.counters["per_item"] = benchmark::Counter(
         kMarked, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetLabel("floor<=3");
 }
@@ -865,7 +867,7 @@ void BM_Procesar_Floor(benchmark::State& state, Engine engine)
         fail(u"the floor stored %1 rows, the form %2"_s.arg(stored.size())
                  .arg(marked.formStored.size()));
     }
-    state.counters["per_row"] = benchmark::Counter(
+    state.counters["per_item"] = benchmark::Counter(
         kMarked, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK_CAPTURE(BM_Procesar_Floor, sqlite, Engine::Sqlite)->Unit(benchmark::kMillisecond);
