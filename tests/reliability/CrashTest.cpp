@@ -301,7 +301,8 @@ protected:
         QElapsedTimer clock;
         clock.start();
         while (watch.scalar(u"SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
-                            u"current_database() AND pid <> pg_backend_pid()"_s) > 0) {
+                            u"current_database() AND pid <> pg_backend_pid() AND "
+                            u"backend_type = 'client backend'"_s) > 0) {
             if (clock.elapsed() > 10000) {
                 ADD_FAILURE() << "the killed session is still on the server";
                 return;
