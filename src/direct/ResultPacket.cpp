@@ -4,8 +4,10 @@
 #include <QSqlField>
 #include <QSqlRecord>
 
+#include <exception>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "direct/Messages.h"
 #include "direct/SqlValue.h"
@@ -15,7 +17,6 @@ namespace direct {
 namespace {
 
 using db::FieldType;
-using RawRow = std::vector<QVariant>;
 
 const db::FieldDef* findDeclared(const QList<db::FieldDef>& declared, const QString& name)
 {
@@ -41,19 +42,21 @@ QString uniqueName(const QString& name, const QList<db::FieldDef>& earlier)
     }
 }
 
-std::optional<QMetaType> firstValueType(const std::vector<RawRow>& rows, int column)
+// The values of one column whose type the driver leaves to its values.
+using RawColumn = std::vector<QVariant>;
+
+std::optional<QMetaType> firstValueType(const RawColumn& values)
 {
-    for (const RawRow& row : rows) {
-        if (!row[column].isNull())
-            return row[column].metaType();
+    for (const QVariant& value : values) {
+        if (!value.isNull())
+            return value.metaType();
     }
     return std::nullopt;
 }
 
-bool exceeds32Bits(const std::vector<RawRow>& rows, int column)
+bool exceeds32Bits(const RawColumn& values)
 {
-    for (const RawRow& row : rows) {
-        const QVariant& value = row[column];
+    for (const QVariant& value : values) {
         if (value.isNull())
             continue;
         bool ok = false;
@@ -65,25 +68,52 @@ bool exceeds32Bits(const std::vector<RawRow>& rows, int column)
     return false;
 }
 
-db::FieldDef inferredDef(const QSqlField& field, const std::vector<RawRow>& rows, int column,
-                         const QList<TypeMapRule>& rules)
+// The type an undeclared column has before its values are seen, or nothing
+// when the values decide it.
+std::optional<FieldType> driverType(const QSqlField& field)
+{
+    const FieldType type = fieldTypeOf(field.metaType());
+    if (type == FieldType::Unknown || type == FieldType::Integer)
+        return std::nullopt;
+    return type;
+}
+
+db::FieldDef inferredDef(const QSqlField& field, FieldType type, const QList<TypeMapRule>& rules)
 {
     db::FieldDef def;
     def.name = field.name();
-    FieldType type = fieldTypeOf(field.metaType());
-    if (type == FieldType::Unknown) {
-        const std::optional<QMetaType> valueType = firstValueType(rows, column);
-        type = valueType ? fieldTypeOf(*valueType) : FieldType::Variant;
-        if (type == FieldType::Unknown)
-            type = FieldType::Variant;
-    }
-    if (type == FieldType::Integer && exceeds32Bits(rows, column))
-        type = FieldType::LargeInt;
     def.type = applyTypeMap(type, rules);
     if (db::IsTextType(def.type) && field.length() > 0)
         def.size = field.length();
     return def;
 }
+
+FieldType typeFromValues(const QSqlField& field, const RawColumn& values)
+{
+    FieldType type = fieldTypeOf(field.metaType());
+    if (type == FieldType::Unknown) {
+        const std::optional<QMetaType> valueType = firstValueType(values);
+        type = valueType ? fieldTypeOf(*valueType) : FieldType::Variant;
+        if (type == FieldType::Unknown)
+            type = FieldType::Variant;
+    }
+    if (type == FieldType::Integer && exceeds32Bits(values))
+        type = FieldType::LargeInt;
+    return type;
+}
+
+// The first value that does not read as its column's type, in row order.
+struct ConversionFailure {
+    std::size_t row = 0;
+    int column = 0;
+    std::exception_ptr error;
+
+    void offer(std::size_t atRow, int atColumn)
+    {
+        if (!error || std::pair(atRow, atColumn) < std::pair(row, column))
+            *this = {atRow, atColumn, std::current_exception()};
+    }
+};
 
 }  // namespace
 
@@ -100,32 +130,72 @@ db::DataPacket readPacket(QSqlQuery& query, const ColumnTyping& typing)
 {
     const QSqlRecord record = query.record();
     const int columns = record.count();
-    std::vector<RawRow> raw;
+
+    // Each row goes straight into the packet; only the columns whose type
+    // their values decide wait, as driver values, until every row is read.
+    db::DataPacket packet;
+    std::vector<std::optional<int>> pendingIndex(columns);
+    std::vector<RawColumn> pending;
+    for (int i = 0; i < columns; ++i) {
+        const QSqlField field = record.field(i);
+        const db::FieldDef* declared = findDeclared(typing.declared, field.name());
+        const std::optional<FieldType> type = declared ? std::nullopt : driverType(field);
+        db::FieldDef def;
+        if (declared) {
+            def = *declared;
+        } else if (type) {
+            def = inferredDef(field, *type, typing.mapRules);
+        } else {
+            def.name = field.name();
+            pendingIndex[i] = static_cast<int>(pending.size());
+            pending.emplace_back();
+        }
+        def.name = uniqueName(def.name, packet.fields);
+        packet.fields.append(def);
+    }
+
+    ConversionFailure failure;
     while (query.next()) {
-        RawRow row(columns);
-        for (int i = 0; i < columns; ++i)
-            row[i] = query.isNull(i) ? QVariant() : query.value(i);
-        raw.push_back(std::move(row));
+        const std::size_t row = packet.rows.size();
+        std::vector<rtl::Variant> values(columns);
+        for (int i = 0; i < columns; ++i) {
+            QVariant value = query.isNull(i) ? QVariant() : query.value(i);
+            if (pendingIndex[i]) {
+                pending[*pendingIndex[i]].push_back(std::move(value));
+                continue;
+            }
+            try {
+                values[i] = fromSqlValue(value, packet.fields[i].type);
+            } catch (...) {
+                failure.offer(row, i);
+            }
+        }
+        packet.rows.push_back(std::move(values));
     }
     if (query.lastError().isValid())
         throw rtl::EDatabaseError(messages::fetchFailed(query.lastError().text()));
 
-    db::DataPacket packet;
     for (int i = 0; i < columns; ++i) {
+        if (!pendingIndex[i])
+            continue;
+        RawColumn& values = pending[*pendingIndex[i]];
         const QSqlField field = record.field(i);
-        const db::FieldDef* declared = findDeclared(typing.declared, field.name());
-        db::FieldDef def = declared ? *declared : inferredDef(field, raw, i, typing.mapRules);
-        def.name = uniqueName(def.name, packet.fields);
-        packet.fields.append(def);
+        db::FieldDef& def = packet.fields[i];
+        const db::FieldDef inferred =
+            inferredDef(field, typeFromValues(field, values), typing.mapRules);
+        def.type = inferred.type;
+        def.size = inferred.size;
+        for (std::size_t row = 0; row < values.size(); ++row) {
+            try {
+                packet.rows[row][i] = fromSqlValue(values[row], def.type);
+            } catch (...) {
+                failure.offer(row, i);
+            }
+        }
+        values = RawColumn();
     }
-    packet.rows.reserve(raw.size());
-    for (const RawRow& row : raw) {
-        std::vector<rtl::Variant> values;
-        values.reserve(columns);
-        for (int i = 0; i < columns; ++i)
-            values.push_back(fromSqlValue(row[i], packet.fields[i].type));
-        packet.rows.push_back(std::move(values));
-    }
+    if (failure.error)
+        std::rethrow_exception(failure.error);
     return packet;
 }
 

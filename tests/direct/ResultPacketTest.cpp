@@ -73,6 +73,30 @@ TEST_P(ResultPacketTest, UndeclaredColumnsAreTypedFromTheDriver)
     EXPECT_EQ(packet.fields[2].name.toUpper(), u"COD_EMPR");
 }
 
+// Columns whose values decide their type are read after the others; every
+// value must still land in its own row and column.
+TEST_P(ResultPacketTest, ColumnsTypedFromTheirValuesKeepTheirPlaceInEachRow)
+{
+    const db::DataPacket packet = read(
+        QStringLiteral("SELECT COD_EMPR, CASE WHEN COD_EMPR = 3 THEN NULL ELSE NUM_GRAN + 1 END "
+                       "AS MIXTO, NOM_EMPL, NUM_GRAN FROM NM_CONTR ORDER BY 1"),
+        {{{QStringLiteral("NOM_EMPL"), FieldType::String, 40, false, false}},
+         {},
+         direct::DateStorage::DayCount});
+    ASSERT_EQ(packet.fields.size(), 4);
+    EXPECT_TRUE(db::IsIntegerType(packet.fields[1].type));
+    EXPECT_EQ(packet.fields[3].type, FieldType::LargeInt);
+    ASSERT_EQ(packet.rows.size(), 2u);
+    EXPECT_EQ(packet.rows[0][0].toInt64(), 3);
+    EXPECT_TRUE(packet.rows[0][1].isNull());
+    EXPECT_EQ(packet.rows[0][2].toString(), u"Ana");
+    EXPECT_EQ(packet.rows[0][3].toInt64(), 1LL << 40);
+    EXPECT_EQ(packet.rows[1][0].toInt64(), 4);
+    EXPECT_EQ(packet.rows[1][1].toInt64(), 2);
+    EXPECT_TRUE(packet.rows[1][2].isNull());
+    EXPECT_EQ(packet.rows[1][3].toInt64(), 1);
+}
+
 TEST_P(ResultPacketTest, AValueThatIsNotOfItsDeclaredTypeIsRefused)
 {
     EXPECT_THROW(read(QStringLiteral("SELECT NOM_EMPL FROM NM_CONTR WHERE COD_EMPR = 3"),
