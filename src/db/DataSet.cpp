@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "db/Field.h"
 #include "db/Filter.h"
 #include "db/Messages.h"
@@ -239,9 +243,30 @@ DataSet::Binding DataSet::bind(DataPacket& packet)
     return binding;
 }
 
+namespace {
+
+// The allocator keeps the memory a large packet's rows leave behind, in
+// pieces between what the dataset stores meanwhile, resident; what of it
+// spans whole pages goes back to the system.
+void releaseFreedPacket(DataPacket& packet)
+{
+    constexpr std::size_t kLargePacketRows = 8192;
+    const bool large = packet.rows.size() >= kLargePacketRows;
+    std::vector<std::vector<rtl::Variant>>().swap(packet.rows);
+#if defined(__GLIBC__)
+    if (large)
+        malloc_trim(0);
+#else
+    Q_UNUSED(large);
+#endif
+}
+
+}  // namespace
+
 void DataSet::openWith(DataPacket packet)
 {
     Binding binding = bind(packet);
+    releaseFreedPacket(packet);
     if (active())
         close();
     install(std::move(binding));
