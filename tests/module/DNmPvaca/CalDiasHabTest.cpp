@@ -227,8 +227,9 @@ TEST_P(CalDiasHabTest, CountsTheWorkingDaysOfTheGroupsCalendar)
         // failure and final position when walked row by row.
         const Outcome walked = walkShownRows(*m.QryGnCalen, c.gDiaVaca);
         EXPECT_EQ(walked.failure, got.failure);
-        if (walked.failure != kNoCalendar)
+        if (walked.failure != kNoCalendar) {
             EXPECT_EQ(walked.lastDay, got.lastDay);
+        }
         EXPECT_EQ(walked.position, got.position);
         EXPECT_EQ(walked.eof, got.eof);
         EXPECT_TRUE(m.QryNmGprot->fieldByName(u"COD_GPRO"_s)->value() ==

@@ -238,10 +238,12 @@ TEST_P(FormLayoutTest, ControlsLieWhereTheFormIsDesigned)
             ASSERT_NE(container, nullptr);
             EXPECT_EQ(container->objectName(), QString::fromLatin1(c.container));
             EXPECT_EQ(widget->pos(), c.bounds.topLeft());
-            if (c.bounds.width() >= 0)
+            if (c.bounds.width() >= 0) {
                 EXPECT_EQ(widget->width(), c.bounds.width());
-            if (c.bounds.height() >= 0)
+            }
+            if (c.bounds.height() >= 0) {
                 EXPECT_EQ(widget->height(), c.bounds.height());
+            }
             if (c.anchors) {
                 Ugnproce::AnchorLayout& layout = Ugnproce::AnchorLayoutOf(*container);
                 EXPECT_EQ(layout.anchors(widget), c.anchors);
