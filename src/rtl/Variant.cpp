@@ -192,8 +192,14 @@ Variant::Variant(double value) : m_type(VarType::Double)
 {
     m_value.d = value;
 }
-Variant::Variant(const QString& value) : m_type(VarType::String), m_text(value) {}
-Variant::Variant(const QByteArray& value) : m_type(VarType::Blob), m_bytes(value) {}
+Variant::Variant(const QString& value)
+    : m_type(VarType::String), m_payload(std::in_place_type<QString>, value)
+{
+}
+Variant::Variant(const QByteArray& value)
+    : m_type(VarType::Blob), m_payload(std::in_place_type<QByteArray>, value)
+{
+}
 
 Variant Variant::Null()
 {
@@ -222,10 +228,11 @@ Variant Variant::Array(int lowBound, int highBound)
                                 .arg(highBound));
     Variant array;
     array.m_type = VarType::Array;
-    array.m_array = std::make_shared<ArrayData>();
-    array.m_array->lowBound = lowBound;
-    array.m_array->elements.resize(
+    auto data = std::make_shared<ArrayData>();
+    data->lowBound = lowBound;
+    data->elements.resize(
         static_cast<std::size_t>(static_cast<std::int64_t>(highBound) - lowBound + 1));
+    array.m_payload = std::move(data);
     return array;
 }
 
@@ -271,10 +278,10 @@ std::int64_t Variant::integerFor(VarType target) const
         return m_value.b ? -1 : 0;
     case VarType::String: {
         std::int64_t integer = 0;
-        if (TryStrToInt64(m_text, integer))
+        if (TryStrToInt64(textPart(), integer))
             return integer;
         double number = 0;
-        if (TryStrToFloat(m_text, number))
+        if (TryStrToFloat(textPart(), number))
             return fromFloat(number);
         break;
     }
@@ -320,7 +327,7 @@ double Variant::doubleFor(VarType target) const
         return m_value.b ? -1 : 0;
     case VarType::String: {
         double number = 0;
-        if (TryStrToFloat(m_text, number))
+        if (TryStrToFloat(textPart(), number))
             return number;
         break;
     }
@@ -358,7 +365,7 @@ DateTime Variant::toDate() const
 {
     if (m_type == VarType::String) {
         DateTime date = 0;
-        if (!TryStrToDateTime(m_text, date))
+        if (!TryStrToDateTime(textPart(), date))
             castError(m_type, VarType::Date);
         return date;
     }
@@ -373,7 +380,7 @@ bool Variant::toBool() const
     case VarType::UInt64:
         return m_value.u != 0;
     case VarType::String:
-        if (const auto value = boolFromText(m_text))
+        if (const auto value = boolFromText(textPart()))
             return *value;
         castError(m_type, VarType::Boolean);
     default:
@@ -400,7 +407,7 @@ QString Variant::toString() const
     case VarType::Boolean:
         return m_value.b ? QStringLiteral("True") : QStringLiteral("False");
     case VarType::String:
-        return m_text;
+        return textPart();
     default:
         castError(m_type, VarType::String);
     }
@@ -412,9 +419,9 @@ QByteArray Variant::toByteArray() const
     case VarType::Empty:
         return QByteArray();
     case VarType::Blob:
-        return m_bytes;
+        return bytesPart();
     case VarType::String:
-        return m_text.toUtf8();
+        return textPart().toUtf8();
     default:
         castError(m_type, VarType::Blob);
     }
@@ -467,11 +474,37 @@ Variant Variant::asType(VarType target) const
     return Variant(target, value);
 }
 
+const QString& Variant::textPart() const
+{
+    static const QString none;
+    const QString* text = std::get_if<QString>(&m_payload);
+    return text ? *text : none;
+}
+
+const QByteArray& Variant::bytesPart() const
+{
+    static const QByteArray none;
+    const QByteArray* bytes = std::get_if<QByteArray>(&m_payload);
+    return bytes ? *bytes : none;
+}
+
+const std::shared_ptr<Variant::ArrayData>& Variant::arrayPart() const
+{
+    static const std::shared_ptr<ArrayData> none;
+    const auto* data = std::get_if<std::shared_ptr<ArrayData>>(&m_payload);
+    return data ? *data : none;
+}
+
+std::shared_ptr<Variant::ArrayData>& Variant::arrayPart()
+{
+    return std::get<std::shared_ptr<ArrayData>>(m_payload);
+}
+
 const Variant::ArrayData& Variant::arrayData() const
 {
     if (!isArray())
         notAnArray();
-    return *m_array;
+    return *arrayPart();
 }
 
 std::size_t Variant::slot(int index) const
@@ -508,7 +541,7 @@ const Variant& Variant::at(int index) const
     // The slot first: it raises on a variant that holds no array, before
     // anything reaches through the empty pointer.
     const std::size_t position = slot(index);
-    return m_array->elements[position];
+    return arrayPart()->elements[position];
 }
 
 void Variant::setAt(int index, const Variant& value)
@@ -517,9 +550,10 @@ void Variant::setAt(int index, const Variant& value)
     // Copied before detaching: storing an array into itself must store its
     // old contents, never a reference that would make the storage own itself.
     Variant element = value;
-    if (m_array.use_count() > 1)
-        m_array = std::make_shared<ArrayData>(*m_array);
-    m_array->elements[position] = std::move(element);
+    std::shared_ptr<ArrayData>& data = arrayPart();
+    if (data.use_count() > 1)
+        data = std::make_shared<ArrayData>(*data);
+    data->elements[position] = std::move(element);
 }
 
 bool Variant::equalsText(const QString& text, const Variant& value)
@@ -577,17 +611,17 @@ bool Variant::operator==(const Variant& other) const
     if (isNull() || other.isNull())
         return isNull() && other.isNull();
     if (isArray() || other.isArray()) {
-        return isArray() && other.isArray() && m_array->lowBound == other.m_array->lowBound &&
-               m_array->elements == other.m_array->elements;
+        return isArray() && other.isArray() && arrayPart()->lowBound == other.arrayPart()->lowBound &&
+               arrayPart()->elements == other.arrayPart()->elements;
     }
     if (m_type == VarType::Blob || other.m_type == VarType::Blob)
-        return m_type == other.m_type && m_bytes == other.m_bytes;
+        return m_type == other.m_type && bytesPart() == other.bytesPart();
     if (isText() && other.isText())
-        return m_text == other.m_text;
+        return textPart() == other.textPart();
     if (isText())
-        return equalsText(m_text, other);
+        return equalsText(textPart(), other);
     if (other.isText())
-        return equalsText(other.m_text, *this);
+        return equalsText(other.textPart(), *this);
     return equalsScalar(other);
 }
 

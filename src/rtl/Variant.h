@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <variant>
 #include <vector>
 
 #include "rtl/DateTime.h"
@@ -148,9 +149,15 @@ private:
         double d;  // Single, Double, Date
         bool b;
     } m_value{0};
-    QString m_text;
-    QByteArray m_bytes;
-    std::shared_ptr<ArrayData> m_array;  // detached on write
+    // At most one of text, bytes and array is held, so they share one slot:
+    // datasets and packets hold millions of variants.
+    using Payload = std::variant<std::monostate, QString, QByteArray, std::shared_ptr<ArrayData>>;
+    const QString& textPart() const;
+    const QByteArray& bytesPart() const;
+    const std::shared_ptr<ArrayData>& arrayPart() const;
+    std::shared_ptr<ArrayData>& arrayPart();  // detached on write by setAt
+
+    Payload m_payload;
 };
 
 }  // namespace rtl
