@@ -159,17 +159,6 @@ void BatchRun::checkOutputs() const
     }
 }
 
-void BatchRun::checkDatabase() const
-{
-    const direct::ConnectionSpec spec =
-        direct::ConnectionSpec::parse(m_options.alias, m_options.server, m_options.user);
-    if (spec.driver() == direct::ConnectionSpec::Driver::Sqlite &&
-        !QFileInfo(spec.databaseName()).isFile()) {
-        throw rtl::Exception(
-            u"No existe la base de datos %1 (créela con morvat-seed)."_s.arg(spec.databaseName()));
-    }
-}
-
 int BatchRun::run()
 {
     if (!qobject_cast<QCoreApplication*>(QCoreApplication::instance()))
@@ -199,7 +188,7 @@ int BatchRun::steps()
         keys = ReadRowKeys(m_options.processFile);
     m_dialogs->setConditions(conditions());
     checkOutputs();
-    checkDatabase();
+    host::ExistingDatabase(m_options.alias, m_options.server, m_options.user);
 
     remote::SessionValues session;
     session.protocol = u"local"_s;

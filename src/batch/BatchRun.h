@@ -64,7 +64,6 @@ private:
     // names cod_empr.
     QList<vcl::QbeCondition> conditions() const;
     void checkOutputs() const;
-    void checkDatabase() const;
     int steps();
     // Each answers false when the step failed (shown on stderr).
     bool load(TFrmNmPvaca& form);

@@ -1,5 +1,6 @@
 #include "host/Password.h"
 
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QTextStream>
@@ -9,6 +10,8 @@
 
 #include <termios.h>
 #include <unistd.h>
+
+#include "rtl/Exception.h"
 
 namespace host {
 
@@ -74,6 +77,19 @@ bool AliasCarriesPassword(const QString& alias)
     const QUrl url(alias);
     const QString scheme = url.scheme().toLower();
     return (scheme == u"postgresql" || scheme == u"postgres") && !url.password().isEmpty();
+}
+
+direct::ConnectionSpec ExistingDatabase(const QString& alias, const QString& server,
+                                        const QString& user)
+{
+    const direct::ConnectionSpec spec = direct::ConnectionSpec::parse(alias, server, user);
+    if (spec.driver() == direct::ConnectionSpec::Driver::Sqlite &&
+        !QFileInfo(spec.databaseName()).isFile()) {
+        throw rtl::Exception(
+            QStringLiteral("No existe la base de datos %1 (créela con morvat-seed).")
+                .arg(spec.databaseName()));
+    }
+    return spec;
 }
 
 }  // namespace host

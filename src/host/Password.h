@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "direct/ConnectionSpec.h"
+
 namespace host {
 
 // The session's password. MORVAT_PASSWORD when it is set (and then removed
@@ -20,5 +22,12 @@ QString LoginName();
 // Whether a connection alias carries a password (a postgresql:// URI with
 // one), which a command line must refuse: it would show in process lists.
 bool AliasCarriesPassword(const QString& alias);
+
+// Where the session's database is. Refuses (rtl::EDatabaseError or
+// rtl::Exception) an alias that names no database and a SQLite file that does
+// not exist: opening it would create an empty database instead of the one
+// meant.
+direct::ConnectionSpec ExistingDatabase(const QString& alias, const QString& server,
+                                        const QString& user);
 
 }  // namespace host

@@ -30,21 +30,6 @@ bool hasDisplay()
            !qEnvironmentVariable("WAYLAND_DISPLAY").isEmpty();
 }
 
-// Refuses an alias that names no database, and a SQLite file that does not
-// exist: opening it would create an empty database instead of the one meant.
-direct::ConnectionSpec checkedDatabase(const host::HostOptions& options)
-{
-    const direct::ConnectionSpec spec =
-        direct::ConnectionSpec::parse(options.alias, options.server, options.user);
-    if (spec.driver() == direct::ConnectionSpec::Driver::Sqlite &&
-        !QFileInfo(spec.databaseName()).isFile()) {
-        throw rtl::Exception(
-            QStringLiteral("No existe la base de datos %1 (créela con morvat-seed).")
-                .arg(spec.databaseName()));
-    }
-    return spec;
-}
-
 // The client's version and the date of this program's build.
 QString clientVersion()
 {
@@ -68,7 +53,8 @@ int saveScreenshot(host::HostWindow& window, const QString& file)
 int run(const host::HostOptions& options)
 {
     const bool interactive = options.screenshot.isEmpty();
-    const direct::ConnectionSpec spec = checkedDatabase(options);
+    const direct::ConnectionSpec spec =
+        host::ExistingDatabase(options.alias, options.server, options.user);
 
     remote::SessionValues session;
     session.protocol = QStringLiteral("local");

@@ -14,7 +14,6 @@
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
@@ -35,6 +34,7 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 using morvat::testing::Engine;
 using morvat::testing::kFirstEmployee;
+using morvat::testing::ReadScheduledVacations;
 using morvat::testing::SeededDatabase;
 
 constexpr int kRows = 500;
@@ -104,24 +104,7 @@ private:
 // The scheduled vacations: every NM_PROVA column but the run's time, by employee.
 QMap<int, QString> scheduled(const Connection& c)
 {
-    QMap<int, QString> rows;
-    QSqlQuery query(c.db());
-    EXPECT_TRUE(query.exec(u"SELECT * FROM NM_PROVA ORDER BY COD_EMPL, SEC_EMPL, SEC_APLA"_s));
-    while (query.next()) {
-        const QSqlRecord row = query.record();
-        QStringList columns;
-        for (int i = 0; i < row.count(); ++i) {
-            if (row.fieldName(i).compare(u"ACT_HORA"_s, Qt::CaseInsensitive) == 0)
-                continue;
-            columns << row.fieldName(i).toUpper() + u'=' +
-                           (row.isNull(i) ? u"NULL"_s : row.value(i).toString().trimmed());
-        }
-        const int employee = query.value(u"COD_EMPL"_s).toInt();
-        if (rows.contains(employee))
-            ADD_FAILURE() << "employee " << employee << " has two scheduled vacations";
-        rows.insert(employee, columns.join(u' '));
-    }
-    return rows;
+    return ReadScheduledVacations(c.db());
 }
 
 // Fails unless the database is whole, each scheduled vacation is the one

@@ -127,9 +127,9 @@ void LoadAndMarkTwentyRows(FormHarness& harness)
     ASSERT_EQ(marked, kEmployees) << "the load offers " << rows.size() << " rows";
 }
 
-StoredVacations ReadStoredVacations(const QSqlDatabase& db)
+QMap<int, QString> ReadScheduledVacations(const QSqlDatabase& db, QMap<int, double>* days)
 {
-    StoredVacations stored;
+    QMap<int, QString> rows;
     QSqlQuery query(db);
     EXPECT_TRUE(query.exec(u"SELECT * FROM NM_PROVA ORDER BY COD_EMPL, SEC_EMPL, SEC_APLA"_s));
     while (query.next()) {
@@ -142,11 +142,20 @@ StoredVacations ReadStoredVacations(const QSqlDatabase& db)
                            (row.isNull(i) ? u"NULL"_s : row.value(i).toString().trimmed());
         }
         const int employee = query.value(u"COD_EMPL"_s).toInt();
-        if (stored.scheduled.contains(employee))
+        if (rows.contains(employee))
             ADD_FAILURE() << "employee " << employee << " has two scheduled vacations";
-        stored.scheduled.insert(employee, columns.join(u' '));
-        stored.days.insert(employee, query.value(u"DIA_DISF"_s).toDouble());
+        rows.insert(employee, columns.join(u' '));
+        if (days)
+            days->insert(employee, query.value(u"DIA_DISF"_s).toDouble());
     }
+    return rows;
+}
+
+StoredVacations ReadStoredVacations(const QSqlDatabase& db)
+{
+    StoredVacations stored;
+    stored.scheduled = ReadScheduledVacations(db, &stored.days);
+    QSqlQuery query(db);
     EXPECT_TRUE(query.exec(
         u"SELECT COD_EMPL, DIA_TOMT FROM NM_VACAC WHERE COD_EMPL < %1"_s.arg(kFirstDeferral)));
     while (query.next())

@@ -51,6 +51,12 @@ struct StoredVacations {
 };
 StoredVacations ReadStoredVacations(const QSqlDatabase& db);
 
+// The NM_PROVA rows on `db`, one line (every column but ACT_HORA) by
+// employee, with their DIA_DISF in `days` when given; fails the test for an
+// employee with two.
+QMap<int, QString> ReadScheduledVacations(const QSqlDatabase& db,
+                                          QMap<int, double>* days = nullptr);
+
 // PRAGMA integrity_check of a SQLite database, or "" for another engine.
 QString IntegrityCheck(const QSqlDatabase& db);
 
