@@ -4,6 +4,7 @@
 #include <QSqlError>
 
 #include "appserver/MNmPvaca/BoundStatement.h"
+#include "appserver/MNmPvaca/ComparedNumbers.h"
 #include "appserver/MNmPvaca/ProviderCatalogue.h"
 #include "appserver/MNmPvaca/ReadOnlySelect.h"
 #include "appserver/MNmPvaca/Tables.h"
@@ -198,38 +199,10 @@ db::DataPacket Providers::runClientStatement(const db::Params& params, const QSt
             QStringLiteral("El proveedor %1 necesita la sentencia del cliente.")
                 .arg(kClientStatementProvider));
     }
-    const bool repeated = m_lastClient && m_lastClient->text == commandText;
-    if (!repeated)
-        checkReadOnlySelect(commandText, kClientStatementProvider);
-    const QStringList names =
-        repeated ? m_lastClient->params : db::StatementParamNames(commandText);
-    for (const QString& name : names) {
-        if (!params.findParam(name)) {
-            throw rtl::EDatabaseError(QStringLiteral("Falta el parámetro %1 del proveedor %2.")
-                                          .arg(name, kClientStatementProvider));
-        }
-    }
-    const auto valueOf = [&params](const QString& name) {
-        const db::Param& param = *params.findParam(name);
-        return boundValue(param, param.dataType(), kClientStatementProvider);
-    };
-    if (m_dialect == Dialect::Sqlite) {
-        if (!repeated) {
-            m_lastClient.reset();
-            m_lastClient = ClientStatement{commandText, names,
-                                           prepareStatement(readOnlyConnection(), commandText)};
-        }
-        PreparedStatement& statement = m_lastClient->prepared;
-        try {
-            runPrepared(statement, valueOf);
-            db::DataPacket packet = packetOf(statement.query);
-            statement.query.finish();
-            return packet;
-        } catch (...) {
-            m_lastClient.reset();
-            throw;
-        }
-    }
+    if (m_dialect == Dialect::Sqlite)
+        return runClientStatementOnSqlite(params, commandText);
+    checkReadOnlySelect(commandText, kClientStatementProvider);
+    const auto valueOf = clientValues(params, db::StatementParamNames(commandText), {});
     // Declared first so it is freed after the rollback: PostgreSQL frees no
     // statement inside a transaction a failed statement has aborted.
     QSqlQuery query;
@@ -237,6 +210,53 @@ db::DataPacket Providers::runClientStatement(const db::Params& params, const QSt
     query = prepareBound(m_db, commandText, valueOf);
     execute(query);
     return packetOf(query);
+}
+
+db::DataPacket Providers::runClientStatementOnSqlite(const db::Params& params,
+                                                     const QString& commandText)
+{
+    ComparedNumbers numbers = parameteriseComparedNumbers(commandText);
+    const bool repeated = m_lastClient && m_lastClient->text == numbers.text;
+    // A text that differs from the checked one only in compared numbers
+    // reads the same way, so the check holds for it too.
+    if (!repeated)
+        checkReadOnlySelect(commandText, kClientStatementProvider);
+    const QStringList names =
+        repeated ? m_lastClient->params : db::StatementParamNames(commandText);
+    const ValueOf valueOf = clientValues(params, names, std::move(numbers.values));
+    if (!repeated) {
+        m_lastClient.reset();
+        m_lastClient = ClientStatement{numbers.text, names,
+                                       prepareStatement(readOnlyConnection(), numbers.text)};
+    }
+    PreparedStatement& statement = m_lastClient->prepared;
+    try {
+        runPrepared(statement, valueOf);
+        db::DataPacket packet = packetOf(statement.query);
+        statement.query.finish();
+        return packet;
+    } catch (...) {
+        m_lastClient.reset();
+        throw;
+    }
+}
+
+ValueOf Providers::clientValues(const db::Params& params, const QStringList& names,
+                                QHash<QString, QVariant> numbers)
+{
+    for (const QString& name : names) {
+        if (!params.findParam(name)) {
+            throw rtl::EDatabaseError(QStringLiteral("Falta el parámetro %1 del proveedor %2.")
+                                          .arg(name, kClientStatementProvider));
+        }
+    }
+    return [&params, numbers = std::move(numbers)](const QString& name) {
+        const auto number = numbers.find(name);
+        if (number != numbers.end())
+            return *number;
+        const db::Param& param = *params.findParam(name);
+        return boundValue(param, param.dataType(), kClientStatementProvider);
+    };
 }
 
 QSqlDatabase Providers::readOnlyConnection()

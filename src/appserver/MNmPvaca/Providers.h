@@ -59,6 +59,13 @@ private:
     db::DataPacket runWithConditions(const ProviderDef& provider, const QString& statement,
                                      const db::Params& params, const QString& commandText);
     db::DataPacket runClientStatement(const db::Params& params, const QString& commandText);
+    db::DataPacket runClientStatementOnSqlite(const db::Params& params,
+                                              const QString& commandText);
+    // The value of each parameter a client's statement uses: a compared
+    // number taken out of its text, or the client's parameter of that name,
+    // which must be there.
+    static ValueOf clientValues(const db::Params& params, const QStringList& names,
+                                QHash<QString, QVariant> numbers);
     QSqlDatabase readOnlyConnection();
 
     // A provider's own statement and its text, prepared on first use and
@@ -69,10 +76,11 @@ private:
     };
 
     // The last client statement run on SQLite, prepared on the read-only
-    // connection: a client sends the same text many times in a row (one
-    // per accrued period of an employee), and preparing it is most of what
-    // such a call costs. Its text passed the read-only check; `params` are
-    // the parameter names the text uses.
+    // connection with its compared numbers as parameters
+    // (ComparedNumbers.h): a client sends the same statement many times in a
+    // row, for one period after another and one employee after another, and
+    // preparing it is most of what such a call costs. Its text passed the
+    // read-only check; `params` are the client's parameter names it uses.
     struct ClientStatement {
         QString text;
         QStringList params;

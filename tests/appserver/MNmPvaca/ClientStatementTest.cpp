@@ -2,6 +2,8 @@
 // the module sends it, and that nothing else gets through.
 #include <gtest/gtest.h>
 
+#include <QSqlQuery>
+
 #include "ServerFixture.h"
 
 namespace {
@@ -35,50 +37,53 @@ protected:
     }
 };
 
-TEST_P(ClientStatementTest, RunsTheCandidateLoadingsStatementWithItsDates)
+// One employee after another, as the candidate loading sends it: the texts
+// differ in the employee's code, and each answer is that employee's.
+TEST_P(ClientStatementTest, RunsTheCandidateLoadingsStatementForEachEmployee)
 {
-    const QVariant employee =
-        scalar(QStringLiteral("SELECT COD_EMPL FROM NM_VACAC WHERE COD_EMPR = 1 AND DIA_ACUM - "
-                              "DIA_TOMT >= 0 ORDER BY COD_EMPL"));
-    ASSERT_TRUE(employee.isValid());
-    const QString code = QString::number(employee.toDouble(), 'f', 0);
-    const QVariant from =
-        scalar(QStringLiteral("SELECT FEC_CAU1 FROM NM_VACAC WHERE COD_EMPR = 1 AND "
-                              "COD_EMPL = %1 ORDER BY SEC_EMPL")
-                   .arg(code));
-    const QVariant to =
-        scalar(QStringLiteral("SELECT FEC_CAU2 FROM NM_VACAC WHERE COD_EMPR = 1 AND "
-                              "COD_EMPL = %1 ORDER BY SEC_EMPL")
-                   .arg(code));
-    const int expected =
-        scalar(QStringLiteral("SELECT MAX(SEC_EMPL) FROM NM_VACAC WHERE COD_EMPR = 1 AND "
-                              "COD_EMPL = %1 AND DIA_ACUM - DIA_TOMT >= 0 AND FEC_CAU1 = %2 "
-                              "AND FEC_CAU2 = %3")
-                   .arg(code, from.toString(), to.toString()))
-            .toInt();
-    const QString text =
-        QStringList{
-            QStringLiteral("SELECT MAX(SEC_EMPL) AS SEC_EMPL"),
-            QStringLiteral("FROM NM_VACAC"),
-            QStringLiteral("WHERE COD_EMPR = 1 AND"),
-            QStringLiteral("      COD_EMPL = %1 AND").arg(code),
-            QStringLiteral("      (DIA_ACUM - DIA_TOMT) >= 0 AND"),
-            QStringLiteral("      FEC_CAU1 = :PDTFEC_CAU1 AND"),
-            QStringLiteral("      FEC_CAU2 = :PDTFEC_CAU2"),
-        }
-            .join(QStringLiteral("\r\n")) +
-        QStringLiteral("\r\n");
-    const db::DataPacket packet =
-        records(text, paramsOf({{QStringLiteral("PDTFEC_CAU1"), FieldType::Date,
-                                 rtl::Variant::FromDate(from.toDouble())},
-                                {QStringLiteral("PDTFEC_CAU2"), FieldType::Date,
-                                 rtl::Variant::FromDate(to.toDouble())}}));
-    ASSERT_EQ(packet.fields.size(), 1);
-    EXPECT_EQ(packet.fields[0].name, QStringLiteral("SEC_EMPL"));
-    EXPECT_EQ(packet.fields[0].type, FieldType::SmallInt);
-    ASSERT_EQ(packet.rows.size(), 1u);
-    EXPECT_EQ(packet.rows[0][0], rtl::Variant(expected));
-    EXPECT_GT(expected, 0);
+    QList<QVariantList> cases;
+    {
+        QSqlQuery rows(db());
+        ASSERT_TRUE(rows.exec(
+            QStringLiteral("SELECT COD_EMPL, FEC_CAU1, FEC_CAU2 FROM NM_VACAC WHERE COD_EMPR "
+                           "= 1 AND DIA_ACUM - DIA_TOMT >= 0 ORDER BY COD_EMPL, SEC_EMPL")));
+        while (rows.next() && cases.size() < 6)
+            cases.append({rows.value(0), rows.value(1), rows.value(2)});
+    }
+    ASSERT_EQ(cases.size(), 6);
+    for (const QVariantList& period : std::as_const(cases)) {
+        const QString code = QString::number(period[0].toDouble(), 'f', 0);
+        SCOPED_TRACE(code.toStdString());
+        const int expected =
+            scalar(QStringLiteral("SELECT MAX(SEC_EMPL) FROM NM_VACAC WHERE COD_EMPR = 1 AND "
+                                  "COD_EMPL = %1 AND DIA_ACUM - DIA_TOMT >= 0 AND FEC_CAU1 = "
+                                  "%2 AND FEC_CAU2 = %3")
+                       .arg(code, period[1].toString(), period[2].toString()))
+                .toInt();
+        const QString text =
+            QStringList{
+                QStringLiteral("SELECT MAX(SEC_EMPL) AS SEC_EMPL"),
+                QStringLiteral("FROM NM_VACAC"),
+                QStringLiteral("WHERE COD_EMPR = 1 AND"),
+                QStringLiteral("      COD_EMPL = %1 AND").arg(code),
+                QStringLiteral("      (DIA_ACUM - DIA_TOMT) >= 0 AND"),
+                QStringLiteral("      FEC_CAU1 = :PDTFEC_CAU1 AND"),
+                QStringLiteral("      FEC_CAU2 = :PDTFEC_CAU2"),
+            }
+                .join(QStringLiteral("\r\n")) +
+            QStringLiteral("\r\n");
+        const db::DataPacket packet =
+            records(text, paramsOf({{QStringLiteral("PDTFEC_CAU1"), FieldType::Date,
+                                     rtl::Variant::FromDate(period[1].toDouble())},
+                                    {QStringLiteral("PDTFEC_CAU2"), FieldType::Date,
+                                     rtl::Variant::FromDate(period[2].toDouble())}}));
+        ASSERT_EQ(packet.fields.size(), 1);
+        EXPECT_EQ(packet.fields[0].name, QStringLiteral("SEC_EMPL"));
+        EXPECT_EQ(packet.fields[0].type, FieldType::SmallInt);
+        ASSERT_EQ(packet.rows.size(), 1u);
+        EXPECT_GT(expected, 0);
+        EXPECT_EQ(packet.rows[0][0], rtl::Variant(expected));
+    }
 }
 
 TEST_P(ClientStatementTest, RunsTheLibrarysPoliticalDivisionStatements)

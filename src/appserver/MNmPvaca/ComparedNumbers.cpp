@@ -1,0 +1,163 @@
+#include "appserver/MNmPvaca/ComparedNumbers.h"
+
+#include <optional>
+
+namespace appserver {
+namespace {
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
+
+bool isComparisonChar(QChar c)
+{
+    return c == u'=' || c == u'<' || c == u'>' || c == u'!';
+}
+
+bool isComparison(QStringView op)
+{
+    return op == u"=" || op == u"==" || op == u"<>" || op == u"!=" || op == u"<" ||
+           op == u">" || op == u"<=" || op == u">=";
+}
+
+class Lifter {
+public:
+    explicit Lifter(QStringView text) : m_text(text) { m_out.reserve(text.size()); }
+
+    ComparedNumbers run()
+    {
+        while (m_pos < m_text.size())
+            step();
+        if (m_clientUsesUnderscore)
+            return {m_text.toString(), {}};
+        return {m_out, m_values};
+    }
+
+private:
+    QChar at(qsizetype i) const { return i < m_text.size() ? m_text[i] : QChar(); }
+
+    void step()
+    {
+        const QChar c = m_text[m_pos];
+        if (c.isSpace()) {
+            copyTo(m_pos + 1);
+            return;
+        }
+        const bool afterComparison = m_afterComparison;
+        m_afterComparison = false;
+        if (c == u'\'' || c == u'"' || c == u'`') {
+            copyTo(closingOf(c, m_pos + 1, true));
+        } else if (c == u'[') {
+            copyTo(closingOf(u']', m_pos + 1, false));
+        } else if (c == u'-' && at(m_pos + 1) == u'-') {
+            const qsizetype end = m_text.indexOf(u'\n', m_pos);
+            copyTo(end < 0 ? m_text.size() : end + 1);
+        } else if (c == u'/' && at(m_pos + 1) == u'*') {
+            const qsizetype end = m_text.indexOf(u"*/", m_pos + 2);
+            copyTo(end < 0 ? m_text.size() : end + 2);
+        } else if (c == u':' && at(m_pos + 1) == u':') {
+            copyTo(m_pos + 2);
+        } else if (c == u':' && isWordChar(at(m_pos + 1))) {
+            m_clientUsesUnderscore = m_clientUsesUnderscore || at(m_pos + 1) == u'_';
+            copyTo(wordEnd(m_pos + 1));
+        } else if (isComparisonChar(c)) {
+            qsizetype end = m_pos;
+            while (end < m_text.size() && isComparisonChar(m_text[end]))
+                ++end;
+            m_afterComparison = isComparison(m_text.sliced(m_pos, end - m_pos));
+            copyTo(end);
+        } else if (c.isDigit()) {
+            number(afterComparison);
+        } else if (isWordChar(c)) {
+            copyTo(wordEnd(m_pos));
+        } else {
+            copyTo(m_pos + 1);
+        }
+    }
+
+    // Index just past the quote that closes a quoted section; a doubled
+    // quote stays inside when the quote can be doubled.
+    qsizetype closingOf(QChar quote, qsizetype from, bool doubles) const
+    {
+        for (qsizetype i = from; i < m_text.size(); ++i) {
+            if (m_text[i] != quote)
+                continue;
+            if (doubles && at(i + 1) == quote) {
+                ++i;
+                continue;
+            }
+            return i + 1;
+        }
+        return m_text.size();
+    }
+
+    qsizetype wordEnd(qsizetype from) const
+    {
+        while (from < m_text.size() && isWordChar(m_text[from]))
+            ++from;
+        return from;
+    }
+
+    qsizetype digitsEnd(qsizetype from) const
+    {
+        while (from < m_text.size() && m_text[from].isDigit())
+            ++from;
+        return from;
+    }
+
+    void number(bool afterComparison)
+    {
+        qsizetype end = digitsEnd(m_pos);
+        const bool decimal = at(end) == u'.' && at(end + 1).isDigit();
+        if (decimal)
+            end = digitsEnd(end + 1);
+        // "1e5", "0x1F", "1.2.3" and the like stay as written.
+        if (!afterComparison || isWordChar(at(end)) || at(end) == u'.') {
+            copyTo(isWordChar(at(end)) ? wordEnd(end) : end);
+            return;
+        }
+        const std::optional<QVariant> value = valueOf(m_text.sliced(m_pos, end - m_pos), decimal);
+        if (!value) {
+            copyTo(end);
+            return;
+        }
+        const QString name = u'_' + QString::number(m_values.size() + 1);
+        m_values.insert(name, *value);
+        m_out += u':' + name;
+        m_pos = end;
+    }
+
+    static std::optional<QVariant> valueOf(QStringView digits, bool decimal)
+    {
+        bool ok = false;
+        if (decimal) {
+            const double value = digits.toDouble(&ok);
+            return ok ? std::optional<QVariant>(value) : std::nullopt;
+        }
+        const qlonglong value = digits.toLongLong(&ok);
+        return ok ? std::optional<QVariant>(value) : std::nullopt;
+    }
+
+    void copyTo(qsizetype end)
+    {
+        m_out += m_text.sliced(m_pos, end - m_pos);
+        m_pos = end;
+    }
+
+    QStringView m_text;
+    qsizetype m_pos = 0;
+    bool m_afterComparison = false;
+    bool m_clientUsesUnderscore = false;
+    QString m_out;
+    QHash<QString, QVariant> m_values;
+};
+
+}  // namespace
+
+ComparedNumbers parameteriseComparedNumbers(QStringView statement)
+{
+    return Lifter(statement).run();
+}
+
+}  // namespace appserver
