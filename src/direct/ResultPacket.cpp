@@ -1,5 +1,6 @@
 #include "direct/ResultPacket.h"
 
+#include <QSet>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
@@ -18,9 +19,14 @@ namespace {
 
 using db::FieldType;
 
-const db::FieldDef* findDeclared(const QList<db::FieldDef>& declared, const QString& name)
+const db::FieldDef* findDeclared(const ColumnTyping& typing, const QString& name,
+                                 const QString& upperName)
 {
-    for (const db::FieldDef& def : declared) {
+    if (!typing.declaredByName.isEmpty()) {
+        const auto found = typing.declaredByName.constFind(upperName);
+        return found == typing.declaredByName.cend() ? nullptr : &typing.declared[*found];
+    }
+    for (const db::FieldDef& def : typing.declared) {
         if (def.name.compare(name, Qt::CaseInsensitive) == 0)
             return &def;
     }
@@ -28,17 +34,19 @@ const db::FieldDef* findDeclared(const QList<db::FieldDef>& declared, const QStr
 }
 
 // A name not yet used by an earlier column: "X", then "X_1", "X_2", ...
-QString uniqueName(const QString& name, const QList<db::FieldDef>& earlier)
+// `taken` holds the earlier names upper-cased and gets the one returned.
+QString uniqueName(const QString& name, const QString& upperName, QSet<QString>& taken)
 {
-    const auto taken = [&](const QString& candidate) {
-        return findDeclared(earlier, candidate) != nullptr;
-    };
-    if (!taken(name))
+    if (!taken.contains(upperName)) {
+        taken.insert(upperName);
         return name;
+    }
     for (int n = 1;; ++n) {
-        const QString candidate = QStringLiteral("%1_%2").arg(name).arg(n);
-        if (!taken(candidate))
-            return candidate;
+        const QString suffix = QStringLiteral("_%1").arg(n);
+        if (!taken.contains(upperName + suffix)) {
+            taken.insert(upperName + suffix);
+            return name + suffix;
+        }
     }
 }
 
@@ -126,6 +134,16 @@ db::FieldType applyTypeMap(db::FieldType type, const QList<TypeMapRule>& rules)
     return type;
 }
 
+void indexDeclared(ColumnTyping& typing)
+{
+    typing.declaredByName.clear();
+    for (qsizetype i = 0; i < typing.declared.size(); ++i) {
+        const QString name = typing.declared[i].name.toUpper();
+        if (!typing.declaredByName.contains(name))
+            typing.declaredByName.insert(name, i);
+    }
+}
+
 db::DataPacket readPacket(QSqlQuery& query, const ColumnTyping& typing)
 {
     const QSqlRecord record = query.record();
@@ -136,9 +154,11 @@ db::DataPacket readPacket(QSqlQuery& query, const ColumnTyping& typing)
     db::DataPacket packet;
     std::vector<std::optional<int>> pendingIndex(columns);
     std::vector<RawColumn> pending;
+    QSet<QString> taken;
     for (int i = 0; i < columns; ++i) {
         const QSqlField field = record.field(i);
-        const db::FieldDef* declared = findDeclared(typing.declared, field.name());
+        const QString upperName = field.name().toUpper();
+        const db::FieldDef* declared = findDeclared(typing, field.name(), upperName);
         const std::optional<FieldType> type = declared ? std::nullopt : driverType(field);
         db::FieldDef def;
         if (declared) {
@@ -150,7 +170,8 @@ db::DataPacket readPacket(QSqlQuery& query, const ColumnTyping& typing)
             pendingIndex[i] = static_cast<int>(pending.size());
             pending.emplace_back();
         }
-        def.name = uniqueName(def.name, packet.fields);
+        def.name =
+            uniqueName(def.name, def.name == field.name() ? upperName : def.name.toUpper(), taken);
         packet.fields.append(def);
     }
 

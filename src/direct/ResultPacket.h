@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QSqlQuery>
 
@@ -34,7 +35,14 @@ struct ColumnTyping {
     // Applied to the other columns.
     QList<TypeMapRule> mapRules;
     DateStorage dates = DateStorage::DayCount;
+    // `declared` by upper-cased name (the first of a name), so a typing of
+    // many declared columns that types many results finds each column
+    // without a scan; empty, `declared` is scanned. indexDeclared fills it.
+    QHash<QString, qsizetype> declaredByName;
 };
+
+// Fills typing.declaredByName from typing.declared.
+void indexDeclared(ColumnTyping& typing);
 
 // Reads every remaining row of an executed, active SELECT into a packet.
 //

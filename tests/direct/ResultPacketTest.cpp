@@ -35,29 +35,42 @@ protected:
     }
 };
 
+// Scanned, and through the index a typing of many columns builds: the
+// first declaration of a name wins whatever its letter case.
 TEST_P(ResultPacketTest, DeclaredColumnsKeepTheCatalogueDefinition)
 {
     const QList<FieldDef> catalogue = {
         {QStringLiteral("COD_EMPR"), FieldType::SmallInt, 0, true, false},
         {QStringLiteral("FEC_CAU1"), FieldType::DateTime, 0, false, false},
-        {QStringLiteral("NOM_EMPL"), FieldType::String, 40, false, true},
+        {QStringLiteral("Nom_Empl"), FieldType::String, 40, false, true},
+        {QStringLiteral("cod_empr"), FieldType::Integer, 0, false, false},
     };
-    const db::DataPacket packet = read(
-        QStringLiteral("SELECT COD_EMPR, FEC_CAU1, NOM_EMPL, NUM_GRAN FROM NM_CONTR ORDER BY 1"),
-        {catalogue, {}, direct::DateStorage::DayCount});
-    ASSERT_EQ(packet.fields.size(), 4);
-    for (int i = 0; i < catalogue.size(); ++i)
-        EXPECT_EQ(packet.fields[i], catalogue[i]);
-    EXPECT_EQ(packet.fields[3].type, FieldType::LargeInt);  // beyond 32 bits on either engine
-    ASSERT_EQ(packet.rows.size(), 2u);
-    const auto& first = packet.rows[0];
-    EXPECT_EQ(first[0].type(), rtl::VarType::SmallInt);
-    EXPECT_EQ(first[1].type(), rtl::VarType::Date);
-    EXPECT_EQ(first[1].toDate(), rtl::EncodeDate(2024, 2, 29) + 0.75);
-    EXPECT_EQ(first[2].toString(), u"Ana");
-    EXPECT_EQ(first[3].toInt64(), 1LL << 40);
-    EXPECT_TRUE(packet.rows[1][1].isNull());
-    EXPECT_TRUE(packet.rows[1][2].isNull());
+    for (const bool indexed : {false, true}) {
+        SCOPED_TRACE(indexed ? "indexed" : "scanned");
+        direct::ColumnTyping typing{catalogue, {}, direct::DateStorage::DayCount, {}};
+        if (indexed)
+            direct::indexDeclared(typing);
+        const db::DataPacket packet =
+            read(QStringLiteral("SELECT COD_EMPR, FEC_CAU1, NOM_EMPL, NUM_GRAN, COD_EMPR, nom_empl "
+                                "FROM NM_CONTR ORDER BY 1"),
+                 typing);
+        ASSERT_EQ(packet.fields.size(), 6);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(packet.fields[i], catalogue[i]);
+        EXPECT_EQ(packet.fields[3].type, FieldType::LargeInt);  // beyond 32 bits on either engine
+        EXPECT_EQ(packet.fields[4].name, u"COD_EMPR_1");
+        EXPECT_EQ(packet.fields[4].type, FieldType::SmallInt);
+        EXPECT_EQ(packet.fields[5].name, u"Nom_Empl_1");
+        ASSERT_EQ(packet.rows.size(), 2u);
+        const auto& first = packet.rows[0];
+        EXPECT_EQ(first[0].type(), rtl::VarType::SmallInt);
+        EXPECT_EQ(first[1].type(), rtl::VarType::Date);
+        EXPECT_EQ(first[1].toDate(), rtl::EncodeDate(2024, 2, 29) + 0.75);
+        EXPECT_EQ(first[2].toString(), u"Ana");
+        EXPECT_EQ(first[3].toInt64(), 1LL << 40);
+        EXPECT_TRUE(packet.rows[1][1].isNull());
+        EXPECT_TRUE(packet.rows[1][2].isNull());
+    }
 }
 
 TEST_P(ResultPacketTest, UndeclaredColumnsAreTypedFromTheDriver)

@@ -1,6 +1,7 @@
 #include "appserver/MNmPvaca/ComparedNumbers.h"
 
 #include <optional>
+#include <vector>
 
 namespace appserver {
 namespace {
@@ -17,21 +18,32 @@ bool isComparisonChar(QChar c)
 
 bool isComparison(QStringView op)
 {
-    return op == u"=" || op == u"==" || op == u"<>" || op == u"!=" || op == u"<" ||
-           op == u">" || op == u"<=" || op == u">=";
+    return op == u"=" || op == u"==" || op == u"<>" || op == u"!=" || op == u"<" || op == u">" ||
+           op == u"<=" || op == u">=";
 }
 
 class Lifter {
 public:
-    explicit Lifter(QStringView text) : m_text(text) { m_out.reserve(text.size()); }
+    explicit Lifter(const QString& text) : m_statement(text), m_text(text) {}
 
     ComparedNumbers run()
     {
         while (m_pos < m_text.size())
             step();
-        if (m_clientUsesUnderscore)
-            return {m_text.toString(), {}};
-        return {m_out, m_values};
+        if (m_clientUsesUnderscore || m_taken.empty())
+            return {m_statement, {}};
+        ComparedNumbers numbers;
+        numbers.text.reserve(m_text.size() + 4 * static_cast<qsizetype>(m_taken.size()));
+        qsizetype copied = 0;
+        for (const Taken& taken : m_taken) {
+            numbers.text += m_text.sliced(copied, taken.start - copied);
+            numbers.text += u":_";
+            numbers.text += QString::number(numbers.values.size() + 1);
+            numbers.values.append(taken.value);
+            copied = taken.end;
+        }
+        numbers.text += m_text.sliced(copied);
+        return numbers;
     }
 
 private:
@@ -41,7 +53,7 @@ private:
     {
         const QChar c = m_text[m_pos];
         if (c.isSpace()) {
-            copyTo(m_pos + 1);
+            ++m_pos;
             return;
         }
         const bool afterComparison = m_afterComparison;
@@ -118,13 +130,8 @@ private:
             return;
         }
         const std::optional<QVariant> value = valueOf(m_text.sliced(m_pos, end - m_pos), decimal);
-        if (!value) {
-            copyTo(end);
-            return;
-        }
-        const QString name = u'_' + QString::number(m_values.size() + 1);
-        m_values.insert(name, *value);
-        m_out += u':' + name;
+        if (value)
+            m_taken.push_back({m_pos, end, *value});
         m_pos = end;
     }
 
@@ -139,25 +146,39 @@ private:
         return ok ? std::optional<QVariant>(value) : std::nullopt;
     }
 
-    void copyTo(qsizetype end)
-    {
-        m_out += m_text.sliced(m_pos, end - m_pos);
-        m_pos = end;
-    }
+    // Everything up to `end` stays as written.
+    void copyTo(qsizetype end) { m_pos = end; }
 
+    struct Taken {
+        qsizetype start;
+        qsizetype end;
+        QVariant value;
+    };
+
+    const QString& m_statement;
     QStringView m_text;
     qsizetype m_pos = 0;
     bool m_afterComparison = false;
     bool m_clientUsesUnderscore = false;
-    QString m_out;
-    QHash<QString, QVariant> m_values;
+    std::vector<Taken> m_taken;
 };
 
 }  // namespace
 
-ComparedNumbers parameteriseComparedNumbers(QStringView statement)
+ComparedNumbers parameteriseComparedNumbers(const QString& statement)
 {
     return Lifter(statement).run();
+}
+
+std::optional<QVariant> ComparedNumbers::valueOf(QStringView name) const
+{
+    if (name.size() < 2 || name[0] != u'_')
+        return std::nullopt;
+    bool ok = false;
+    const qsizetype number = name.sliced(1).toLongLong(&ok);
+    if (!ok || number < 1 || number > values.size())
+        return std::nullopt;
+    return values[number - 1];
 }
 
 }  // namespace appserver

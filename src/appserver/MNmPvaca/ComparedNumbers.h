@@ -1,9 +1,11 @@
 #pragma once
 
-#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringView>
 #include <QVariant>
+
+#include <optional>
 
 // A client's statement with the plain numbers it compares against turned
 // into parameters, so texts that differ only in such numbers (the same
@@ -23,14 +25,17 @@ namespace appserver {
 struct ComparedNumbers {
     // The statement with each taken number replaced by ":_1", ":_2", ...
     QString text;
-    // The value of each of those parameters (qlonglong or double), by name
-    // without the colon.
-    QHash<QString, QVariant> values;
+    // The value of ":_1", ":_2", ... in that order (qlonglong or double).
+    QVariantList values;
+
+    // The value of a parameter name (without the colon) that stands for a
+    // taken number, or nothing for any other name.
+    std::optional<QVariant> valueOf(QStringView name) const;
 };
 
 // The text is returned unchanged, with no values, when it already uses a
 // parameter whose name starts with "_", so a taken number can never share
 // a name with one of the client's parameters.
-ComparedNumbers parameteriseComparedNumbers(QStringView statement);
+ComparedNumbers parameteriseComparedNumbers(const QString& statement);
 
 }  // namespace appserver

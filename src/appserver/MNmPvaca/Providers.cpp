@@ -4,7 +4,6 @@
 #include <QSqlError>
 
 #include "appserver/MNmPvaca/BoundStatement.h"
-#include "appserver/MNmPvaca/ComparedNumbers.h"
 #include "appserver/MNmPvaca/ProviderCatalogue.h"
 #include "appserver/MNmPvaca/ReadOnlySelect.h"
 #include "appserver/MNmPvaca/Tables.h"
@@ -46,7 +45,11 @@ QList<db::FieldDef> catalogueColumns()
 
 const direct::ColumnTyping& columnTyping()
 {
-    static const direct::ColumnTyping typing{catalogueColumns(), {}, direct::DateStorage::DayCount};
+    static const direct::ColumnTyping typing = [] {
+        direct::ColumnTyping catalogue{catalogueColumns(), {}, direct::DateStorage::DayCount, {}};
+        direct::indexDeclared(catalogue);
+        return catalogue;
+    }();
     return typing;
 }
 
@@ -149,17 +152,21 @@ db::DataPacket Providers::runOwnStatement(const ProviderDef& provider, const db:
     auto found = m_ownStatements.find(&provider);
     if (found == m_ownStatements.end()) {
         const QString text = statementText(provider);
-        found = m_ownStatements.emplace(&provider, OwnStatement{text, prepareStatement(m_db, text)})
-                    .first;
+        found =
+            m_ownStatements.emplace(&provider, OwnStatement{text, prepareStatement(m_db, text), {}})
+                .first;
     }
     OwnStatement& statement = found->second;
-    if (!commandText.trimmed().isEmpty() && !sameStatement(commandText, statement.text)) {
-        if (provider.qbeColumns.empty()) {
-            throw rtl::EDatabaseError(
-                QStringLiteral("El proveedor %1 no admite sentencias del cliente.")
-                    .arg(provider.name));
+    if (commandText != statement.clientText && !commandText.trimmed().isEmpty()) {
+        if (!sameStatement(commandText, statement.text)) {
+            if (provider.qbeColumns.empty()) {
+                throw rtl::EDatabaseError(
+                    QStringLiteral("El proveedor %1 no admite sentencias del cliente.")
+                        .arg(provider.name));
+            }
+            return runWithConditions(provider, statement.text, params, commandText);
         }
-        return runWithConditions(provider, statement.text, params, commandText);
+        statement.clientText = commandText;
     }
     QHash<QString, QVariant> values;
     for (const ProviderParam& declared : provider.params)
@@ -202,7 +209,7 @@ db::DataPacket Providers::runClientStatement(const db::Params& params, const QSt
     if (m_dialect == Dialect::Sqlite)
         return runClientStatementOnSqlite(params, commandText);
     checkReadOnlySelect(commandText, kClientStatementProvider);
-    const auto valueOf = clientValues(params, db::StatementParamNames(commandText), {});
+    const auto valueOf = clientValues(params, db::StatementParamNames(commandText), nullptr);
     // Declared first so it is freed after the rollback: PostgreSQL frees no
     // statement inside a transaction a failed statement has aborted.
     QSqlQuery query;
@@ -223,7 +230,7 @@ db::DataPacket Providers::runClientStatementOnSqlite(const db::Params& params,
         checkReadOnlySelect(commandText, kClientStatementProvider);
     const QStringList names =
         repeated ? m_lastClient->params : db::StatementParamNames(commandText);
-    const ValueOf valueOf = clientValues(params, names, std::move(numbers.values));
+    const ValueOf valueOf = clientValues(params, names, &numbers);
     if (!repeated) {
         m_lastClient.reset();
         m_lastClient = ClientStatement{numbers.text, names,
@@ -242,7 +249,7 @@ db::DataPacket Providers::runClientStatementOnSqlite(const db::Params& params,
 }
 
 ValueOf Providers::clientValues(const db::Params& params, const QStringList& names,
-                                QHash<QString, QVariant> numbers)
+                                const ComparedNumbers* numbers)
 {
     for (const QString& name : names) {
         if (!params.findParam(name)) {
@@ -250,10 +257,11 @@ ValueOf Providers::clientValues(const db::Params& params, const QStringList& nam
                                           .arg(name, kClientStatementProvider));
         }
     }
-    return [&params, numbers = std::move(numbers)](const QString& name) {
-        const auto number = numbers.find(name);
-        if (number != numbers.end())
-            return *number;
+    return [&params, numbers](const QString& name) {
+        if (numbers) {
+            if (std::optional<QVariant> number = numbers->valueOf(name))
+                return *std::move(number);
+        }
         const db::Param& param = *params.findParam(name);
         return boundValue(param, param.dataType(), kClientStatementProvider);
     };

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "appserver/MNmPvaca/BoundStatement.h"
+#include "appserver/MNmPvaca/ComparedNumbers.h"
 #include "appserver/MNmPvaca/Sql.h"
 #include "db/DataPacket.h"
 #include "db/Params.h"
@@ -59,20 +60,23 @@ private:
     db::DataPacket runWithConditions(const ProviderDef& provider, const QString& statement,
                                      const db::Params& params, const QString& commandText);
     db::DataPacket runClientStatement(const db::Params& params, const QString& commandText);
-    db::DataPacket runClientStatementOnSqlite(const db::Params& params,
-                                              const QString& commandText);
+    db::DataPacket runClientStatementOnSqlite(const db::Params& params, const QString& commandText);
     // The value of each parameter a client's statement uses: a compared
-    // number taken out of its text, or the client's parameter of that name,
-    // which must be there.
+    // number taken out of its text (when `numbers` is given; it must outlive
+    // the result), or the client's parameter of that name, which must be
+    // there.
     static ValueOf clientValues(const db::Params& params, const QStringList& names,
-                                QHash<QString, QVariant> numbers);
+                                const ComparedNumbers* numbers);
     QSqlDatabase readOnlyConnection();
 
     // A provider's own statement and its text, prepared on first use and
-    // kept for the life of the connection.
+    // kept for the life of the connection; `clientText` is the last command
+    // text a client sent that was found to be that statement, so the same
+    // text sent again is not compared anew.
     struct OwnStatement {
         QString text;
         PreparedStatement prepared;
+        QString clientText;
     };
 
     // The last client statement run on SQLite, prepared on the read-only
