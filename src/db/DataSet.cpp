@@ -126,8 +126,26 @@ void DataSet::disconnectNotify(const QMetaMethod&)
 template <auto Signal, typename... Args>
 void DataSet::notify(Args... args)
 {
-    if (m_listeners > 0)
+    if (m_listeners > 0 && m_controlsDisabled == 0)
         (this->*Signal)(args...);
+}
+
+void DataSet::disableControls()
+{
+    if (m_controlsDisabled == 0)
+        notify<&DataSet::aboutToReset>();
+    ++m_controlsDisabled;
+}
+
+void DataSet::enableControls()
+{
+    if (m_controlsDisabled == 0)
+        return;
+    if (--m_controlsDisabled > 0)
+        return;
+    notify<&DataSet::reset>();
+    notify<&DataSet::currentChanged>(m_current);
+    notify<&DataSet::stateChanged>();
 }
 
 void DataSet::setState(DataSetState state)

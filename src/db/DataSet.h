@@ -156,6 +156,17 @@ public:
     // The data fields and every posted row (also those hidden by the filter).
     DataPacket dataPacket() const;
 
+    // ---- controls. While controls are disabled (the calls nest), grids,
+    // navigators and data sources hear nothing of what the dataset does; they
+    // are told the dataset is about to change wholesale when the first
+    // disableControls() comes, and that it has (reset, then the current row
+    // and state) at the last enableControls(). Events such as afterPost fire
+    // as usual. For loops that change many rows, where a control following
+    // each row costs more than the change itself.
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const { return m_controlsDisabled > 0; }
+
 signals:
     // For grids and data sources; positions are visible positions.
     void stateChanged();
@@ -240,9 +251,25 @@ private:
     bool m_filtered = false;
     std::unique_ptr<Filter> m_filter;  // parsed from m_filterText; resolved while filtered and open
     int m_listeners = 0;               // connections to this dataset's signals
+    int m_controlsDisabled = 0;        // disableControls() calls not yet undone
     bool m_destroying = false;
     bool m_ownerDestroying = false;
     QPointer<QObject> m_watchedOwner;
+};
+
+// Controls of a dataset disabled for a scope, enabled again however it ends.
+class DisabledControls {
+public:
+    explicit DisabledControls(DataSet& dataSet) : m_dataSet(dataSet)
+    {
+        m_dataSet.disableControls();
+    }
+    ~DisabledControls() { m_dataSet.enableControls(); }
+    DisabledControls(const DisabledControls&) = delete;
+    DisabledControls& operator=(const DisabledControls&) = delete;
+
+private:
+    DataSet& m_dataSet;
 };
 
 }  // namespace db

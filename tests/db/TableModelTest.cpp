@@ -87,6 +87,39 @@ TEST_F(TableModelTest, ShowsRowsAndLabelsAndFollowsInsertsAndDeletes)
                                   QStringLiteral("del 1"), QStringLiteral("reset")}));
 }
 
+// A loop with the controls disabled: the model hears that the table is about
+// to change when they are disabled, nothing row by row, and one reset at the
+// end, after which it shows every row; the calls nest.
+TEST_F(TableModelTest, DisabledControlsHearOneResetForAWholeLoop)
+{
+    addRow(80012, QStringLiteral("Ana"));
+    QObject::connect(&m_model, &QAbstractItemModel::modelAboutToBeReset, &m_model, [this] {
+        m_log.append(QStringLiteral("about %1").arg(m_table->recordCount()));
+    });
+    m_log.clear();
+    {
+        const db::DisabledControls outer(*m_table);
+        {
+            const db::DisabledControls inner(*m_table);
+            addRow(80013, QStringLiteral("Luis"));
+            EXPECT_TRUE(m_table->controlsDisabled());
+        }
+        addRow(80014, QStringLiteral("Eva"));
+        m_table->last();
+        m_table->deleteRecord();
+        EXPECT_EQ(m_log, QStringList{QStringLiteral("about 1")});
+    }
+    EXPECT_FALSE(m_table->controlsDisabled());
+    EXPECT_EQ(m_log, QStringList({QStringLiteral("about 1"), QStringLiteral("reset")}));
+    ASSERT_EQ(m_model.rowCount(), 2);
+    EXPECT_EQ(cell(0, 1), QStringLiteral("Eva"));
+    EXPECT_EQ(cell(1, 1), QStringLiteral("Luis"));
+    // Enabled again, the model follows row by row; a stray enable changes nothing.
+    m_table->enableControls();
+    addRow(80015, QStringLiteral("Sara"));
+    EXPECT_EQ(m_log.back(), QStringLiteral("ins 1"));
+}
+
 TEST_F(TableModelTest, EditsGoThroughTheDataSetAndBadDatesAreRefused)
 {
     addRow(80012, QStringLiteral("Ana"));

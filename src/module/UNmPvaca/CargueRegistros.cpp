@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 
 #include <cmath>
+#include <optional>
 
 #include "db/ClientDataSet.h"
+#include "db/DataSet.h"
 #include "db/Field.h"
 #include "module/DNmPvaca/TDtmNmPvaca.h"
 #include "module/UGnLibre/TDtmGnLibre.h"
@@ -31,7 +33,10 @@ class CargueContrato {
 public:
     // The employee of the contract loaded last ("first names last names").
     double codEmpl() const { return m_codEmpl; }
-    QString empleado() const { return (m_nomEmpl.trimmed() + u' ' + m_apeEmpl.trimmed()).trimmed(); }
+    QString empleado() const
+    {
+        return (m_nomEmpl.trimmed() + u' ' + m_apeEmpl.trimmed()).trimmed();
+    }
 
     CargueContrato(TDtmNmPvaca& datos, TDtmGnLibre& libreria, std::int32_t empresa)
         : m_datos(datos), m_libreria(libreria), m_empresa(empresa)
@@ -226,10 +231,15 @@ void TFrmNmPvaca::CargueRegistros()
     IniciarEstadisticas(total);
     ProgresoLocal progreso(u"Cargando contratos..."_s, total);
 
+    // The grid and the navigator learn of the loaded rows once, at the end:
+    // nothing is painted while the loop runs, and following every inserted
+    // row would cost them more than inserting it.
+    std::optional<db::DisabledControls> controlesDeshabilitados(std::in_place, *datos.TblVacaEmpl);
     // Whatever ends the loop, the form is given back to the user and the
     // closing box tells what was logged before a failure goes on to whoever
     // opened the contracts.
     auto terminar = [&] {
+        controlesDeshabilitados.reset();
         habilitarComandos(true);
         rtl::DateTime fin = log.now();
         log.CerrarLog(inicio, fin);
