@@ -142,7 +142,7 @@ void writeFields(QXmlStreamWriter& xml, const QList<FieldDef>& fields, const QSt
 void writeRow(QXmlStreamWriter& xml, const DataPacket& packet, const QStringList& attrs,
               std::size_t index)
 {
-    const std::vector<rtl::Variant>& row = packet.rows[index];
+    const PacketRows::ConstRow row = packet.rows[index];
     QStringList nulls;
     QStringList base64;
     xml.writeEmptyElement(QStringLiteral("row"));

@@ -237,7 +237,7 @@ DataSet::Binding DataSet::bind(DataPacket& packet)
     binding.store = RowStore(binding.columnCount);
 
     for (std::size_t r = 0; r < packet.rows.size(); ++r) {
-        std::vector<rtl::Variant>& source = packet.rows[r];
+        const PacketRows::ConstRow source = std::as_const(packet.rows)[r];
         Cell* row = binding.store.allocate();
         binding.rows.push_back(row);
         for (std::size_t c = 0; c < dataFields.size(); ++c) {
@@ -250,8 +250,8 @@ DataSet::Binding DataSet::bind(DataPacket& packet)
             }
         }
         // The packet outlives the opening (afterOpen runs before openWith
-        // returns), so each row's memory goes back as soon as it is stored.
-        std::vector<rtl::Variant>().swap(source);
+        // returns), so its rows' memory goes back as soon as they are stored.
+        packet.rows.releaseBefore(r + 1);
     }
 
     if (m_filtered && m_filter) {
@@ -270,7 +270,7 @@ void releaseFreedPacket(DataPacket& packet)
 {
     constexpr std::size_t kLargePacketRows = 8192;
     const bool large = packet.rows.size() >= kLargePacketRows;
-    std::vector<std::vector<rtl::Variant>>().swap(packet.rows);
+    packet.rows = PacketRows();
 #if defined(__GLIBC__)
     if (large)
         malloc_trim(0);
@@ -776,16 +776,14 @@ DataPacket DataSet::dataPacket() const
     }
     const bool inserting = m_state == DataSetState::Insert;
     const std::size_t pending = inserting ? storageIndex(m_current) : 0;
-    packet.rows.reserve(m_rows.size());
+    packet.rows.setWidth(static_cast<std::size_t>(dataFields.size()));
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         if (inserting && i == pending)
             continue;
         const Cell* row = m_rows[i];
-        std::vector<rtl::Variant> values;
-        values.reserve(static_cast<std::size_t>(dataFields.size()));
-        for (const Field* field : dataFields)
-            values.push_back(row[field->m_column].toVariant());
-        packet.rows.push_back(std::move(values));
+        const PacketRows::Row values = packet.rows.appendRow();
+        for (qsizetype c = 0; c < dataFields.size(); ++c)
+            values[static_cast<std::size_t>(c)] = row[dataFields[c]->m_column].toVariant();
     }
     return packet;
 }

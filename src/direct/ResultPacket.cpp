@@ -176,9 +176,10 @@ db::DataPacket readPacket(QSqlQuery& query, const ColumnTyping& typing)
     }
 
     ConversionFailure failure;
+    packet.rows.setWidth(static_cast<std::size_t>(columns));
     while (query.next()) {
         const std::size_t row = packet.rows.size();
-        std::vector<rtl::Variant> values(columns);
+        const db::PacketRows::Row values = packet.rows.appendRow();
         for (int i = 0; i < columns; ++i) {
             QVariant value = query.isNull(i) ? QVariant() : query.value(i);
             if (pendingIndex[i]) {
@@ -191,7 +192,6 @@ db::DataPacket readPacket(QSqlQuery& query, const ColumnTyping& typing)
                 failure.offer(row, i);
             }
         }
-        packet.rows.push_back(std::move(values));
     }
     if (query.lastError().isValid())
         throw rtl::EDatabaseError(messages::fetchFailed(query.lastError().text()));

@@ -300,7 +300,7 @@ TEST_P(CalDiasHabTest, NullKindsNeverCountAndRowsAreWalkedInTheOrderHeld)
     };
     const std::size_t code = column(u"COD_TIPC"_s), date = column(u"FEC_CALE"_s),
                       kind = column(u"TIP_DIAS"_s), worked = column(u"IND_LABO"_s);
-    for (std::vector<rtl::Variant>& row : packet.rows) {
+    for (const db::PacketRows::Row row : packet.rows) {
         if (row[code].toInteger() != 10)
             continue;
         if (row[date].toDate() == jan(2))
@@ -308,10 +308,10 @@ TEST_P(CalDiasHabTest, NullKindsNeverCountAndRowsAreWalkedInTheOrderHeld)
         if (row[date].toDate() == jan(5))
             row[worked] = rtl::Variant::Null();
     }
-    std::vector<rtl::Variant> stray = packet.rows.front();
+    std::vector<rtl::Variant> stray(packet.rows.front().begin(), packet.rows.front().end());
     stray[code] = rtl::Variant::Null();
     packet.rows.push_back(stray);
-    stray = packet.rows.front();
+    stray.assign(packet.rows.front().begin(), packet.rows.front().end());
     stray[code] = rtl::Variant(10);
     stray[date] = rtl::Variant::Null();
     packet.rows.push_back(stray);
@@ -328,7 +328,10 @@ TEST_P(CalDiasHabTest, NullKindsNeverCountAndRowsAreWalkedInTheOrderHeld)
 
     EXPECT_EQ(callCalDiasHab(m, jan(1), 2).lastDay, jan(6));
 
-    std::reverse(packet.rows.begin(), packet.rows.end());
+    db::PacketRows reversed;
+    for (std::size_t r = packet.rows.size(); r-- > 0;)
+        reversed.push_back(std::as_const(packet.rows)[r]);
+    packet.rows = std::move(reversed);
     m.QryGnCalen->loadFromPacket(packet);
     EXPECT_EQ(callCalDiasHab(m, jan(1), 3).lastDay, jan(28));
     for (const double from : {jan(1), jan(3), jan(12) + 0.5, jan(29), jan(31)}) {
