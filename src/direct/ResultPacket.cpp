@@ -1,10 +1,10 @@
 #include "direct/ResultPacket.h"
 
-#include <QSet>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 #include <optional>
@@ -34,17 +34,21 @@ const db::FieldDef* findDeclared(const ColumnTyping& typing, const QString& name
 }
 
 // A name not yet used by an earlier column: "X", then "X_1", "X_2", ...
-// `taken` holds the earlier names upper-cased and gets the one returned.
-QString uniqueName(const QString& name, const QString& upperName, QSet<QString>& taken)
+// `taken` holds the earlier names upper-cased and gets the one returned; a
+// result has few columns, so a scan beats hashing.
+QString uniqueName(const QString& name, const QString& upperName, std::vector<QString>& taken)
 {
-    if (!taken.contains(upperName)) {
-        taken.insert(upperName);
+    const auto isTaken = [&taken](const QString& upper) {
+        return std::find(taken.cbegin(), taken.cend(), upper) != taken.cend();
+    };
+    if (!isTaken(upperName)) {
+        taken.push_back(upperName);
         return name;
     }
     for (int n = 1;; ++n) {
         const QString suffix = QStringLiteral("_%1").arg(n);
-        if (!taken.contains(upperName + suffix)) {
-            taken.insert(upperName + suffix);
+        if (!isTaken(upperName + suffix)) {
+            taken.push_back(upperName + suffix);
             return name + suffix;
         }
     }
@@ -154,7 +158,8 @@ db::DataPacket readPacket(QSqlQuery& query, const ColumnTyping& typing)
     db::DataPacket packet;
     std::vector<std::optional<int>> pendingIndex(columns);
     std::vector<RawColumn> pending;
-    QSet<QString> taken;
+    std::vector<QString> taken;
+    taken.reserve(static_cast<std::size_t>(columns));
     for (int i = 0; i < columns; ++i) {
         const QSqlField field = record.field(i);
         const QString upperName = field.name().toUpper();

@@ -222,8 +222,10 @@ db::DataPacket Providers::runClientStatement(const db::Params& params, const QSt
 db::DataPacket Providers::runClientStatementOnSqlite(const db::Params& params,
                                                      const QString& commandText)
 {
-    ComparedNumbers numbers = parameteriseComparedNumbers(commandText);
-    const bool repeated = m_lastClient && m_lastClient->text == numbers.text;
+    const bool sentAgain = m_lastClient && m_lastClient->sent == commandText;
+    ComparedNumbers numbers =
+        sentAgain ? m_lastClient->numbers : parameteriseComparedNumbers(commandText);
+    const bool repeated = sentAgain || (m_lastClient && m_lastClient->numbers.text == numbers.text);
     // A text that differs from the checked one only in compared numbers
     // reads the same way, so the check holds for it too.
     if (!repeated)
@@ -233,8 +235,11 @@ db::DataPacket Providers::runClientStatementOnSqlite(const db::Params& params,
     const ValueOf valueOf = clientValues(params, names, &numbers);
     if (!repeated) {
         m_lastClient.reset();
-        m_lastClient = ClientStatement{numbers.text, names,
-                                       prepareStatement(readOnlyConnection(), numbers.text)};
+        PreparedStatement prepared = prepareStatement(readOnlyConnection(), numbers.text);
+        m_lastClient = ClientStatement{commandText, numbers, names, std::move(prepared)};
+    } else if (!sentAgain) {
+        m_lastClient->sent = commandText;
+        m_lastClient->numbers = numbers;
     }
     PreparedStatement& statement = m_lastClient->prepared;
     try {

@@ -84,9 +84,12 @@ private:
     // (ComparedNumbers.h): a client sends the same statement many times in a
     // row, for one period after another and one employee after another, and
     // preparing it is most of what such a call costs. Its text passed the
-    // read-only check; `params` are the client's parameter names it uses.
+    // read-only check; `sent` is the last text sent for it and `numbers`
+    // what was taken out of that text; `params` are the client's parameter
+    // names it uses.
     struct ClientStatement {
-        QString text;
+        QString sent;
+        ComparedNumbers numbers;
         QStringList params;
         PreparedStatement prepared;
     };

@@ -38,8 +38,9 @@ public:
         return (m_nomEmpl.trimmed() + u' ' + m_apeEmpl.trimmed()).trimmed();
     }
 
+    // The work table must be open: its fields are looked up once, here.
     CargueContrato(TDtmNmPvaca& datos, TDtmGnLibre& libreria, std::int32_t empresa)
-        : m_datos(datos), m_libreria(libreria), m_empresa(empresa)
+        : m_datos(datos), m_libreria(libreria), m_empresa(empresa), m_campos(*datos.TblVacaEmpl)
     {
     }
 
@@ -173,32 +174,70 @@ private:
         rtl::Variant tipDias;
     };
 
+    // The work table's fields a row is written through.
+    struct Campos {
+        explicit Campos(const db::DataSet& tabla)
+            : secEmpl(tabla.fieldByName(u"SEC_EMPL"_s)),
+              estVaca(tabla.fieldByName(u"EST_VACA"_s)),
+              proCesa(tabla.fieldByName(u"PRO_CESA"_s)),
+              fecDesd(tabla.fieldByName(u"FEC_DESD"_s)),
+              fecHast(tabla.fieldByName(u"FEC_HAST"_s)),
+              codEmpl(tabla.fieldByName(u"COD_EMPL"_s)),
+              nomEmpl(tabla.fieldByName(u"NOM_EMPL"_s)),
+              apeEmpl(tabla.fieldByName(u"APE_EMPL"_s)),
+              nroCont(tabla.fieldByName(u"NRO_CONT"_s)),
+              perDisf(tabla.fieldByName(u"PER_DISF"_s)),
+              diaPend(tabla.fieldByName(u"DIA_PEND"_s)),
+              fecIndi(tabla.fieldByName(u"FEC_INDI"_s)),
+              secApla(tabla.fieldByName(u"SEC_APLA"_s)),
+              fecPago(tabla.fieldByName(u"FEC_PAGO"_s)),
+              tipDias(tabla.fieldByName(u"TIP_DIAS"_s))
+        {
+        }
+        db::Field* secEmpl;
+        db::Field* estVaca;
+        db::Field* proCesa;
+        db::Field* fecDesd;
+        db::Field* fecHast;
+        db::Field* codEmpl;
+        db::Field* nomEmpl;
+        db::Field* apeEmpl;
+        db::Field* nroCont;
+        db::Field* perDisf;
+        db::Field* diaPend;
+        db::Field* fecIndi;
+        db::Field* secApla;
+        db::Field* fecPago;
+        db::Field* tipDias;
+    };
+
     void insertar(const Fila& fila)
     {
         db::ClientDataSet& tabla = *m_datos.TblVacaEmpl;
         const rtl::Variant hoy = rtl::Variant::FromDate(std::floor(m_libreria.now()));
         tabla.insert();
-        tabla.fieldByName(u"SEC_EMPL"_s)->setValue(fila.secEmpl);
-        tabla.fieldByName(u"EST_VACA"_s)->setAsString(fila.estVaca);
-        tabla.fieldByName(u"PRO_CESA"_s)->setAsString(u"N"_s);
-        tabla.fieldByName(u"FEC_DESD"_s)->setValue(fila.fecDesd);
-        tabla.fieldByName(u"FEC_HAST"_s)->setValue(fila.fecHast);
-        tabla.fieldByName(u"COD_EMPL"_s)->setAsFloat(m_codEmpl);
-        tabla.fieldByName(u"NOM_EMPL"_s)->setAsString(m_nomEmpl);
-        tabla.fieldByName(u"APE_EMPL"_s)->setAsString(m_apeEmpl);
-        tabla.fieldByName(u"NRO_CONT"_s)->setAsString(m_nroCont);
-        tabla.fieldByName(u"PER_DISF"_s)->setValue(fila.perDisf);
-        tabla.fieldByName(u"DIA_PEND"_s)->setValue(fila.diaPend);
-        tabla.fieldByName(u"FEC_INDI"_s)->setValue(hoy);
-        tabla.fieldByName(u"SEC_APLA"_s)->setValue(fila.secApla);
-        tabla.fieldByName(u"FEC_PAGO"_s)->setValue(hoy);
-        tabla.fieldByName(u"TIP_DIAS"_s)->setValue(fila.tipDias);
+        m_campos.secEmpl->setValue(fila.secEmpl);
+        m_campos.estVaca->setAsString(fila.estVaca);
+        m_campos.proCesa->setAsString(u"N"_s);
+        m_campos.fecDesd->setValue(fila.fecDesd);
+        m_campos.fecHast->setValue(fila.fecHast);
+        m_campos.codEmpl->setAsFloat(m_codEmpl);
+        m_campos.nomEmpl->setAsString(m_nomEmpl);
+        m_campos.apeEmpl->setAsString(m_apeEmpl);
+        m_campos.nroCont->setAsString(m_nroCont);
+        m_campos.perDisf->setValue(fila.perDisf);
+        m_campos.diaPend->setValue(fila.diaPend);
+        m_campos.fecIndi->setValue(hoy);
+        m_campos.secApla->setValue(fila.secApla);
+        m_campos.fecPago->setValue(hoy);
+        m_campos.tipDias->setValue(fila.tipDias);
         tabla.post();
     }
 
     TDtmNmPvaca& m_datos;
     TDtmGnLibre& m_libreria;
     std::int32_t m_empresa;
+    Campos m_campos;
     double m_codEmpl = 0;
     QString m_nroCont;
     QString m_nomEmpl;

@@ -46,9 +46,15 @@ QStringList SplitSqlLines(const QString& text)
 
 QString JoinSqlLines(const QStringList& lines)
 {
-    QString text;
+    qsizetype length = 0;
     for (const QString& line : lines)
-        text += line + QStringLiteral("\r\n");
+        length += line.size() + 2;
+    QString text;
+    text.reserve(length);
+    for (const QString& line : lines) {
+        text += line;
+        text += u"\r\n";
+    }
     return text;
 }
 
