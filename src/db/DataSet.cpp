@@ -191,14 +191,13 @@ void DataSet::releaseFields()
     QList<Field*> kept;
     for (Field* field : std::as_const(m_fields)) {
         field->m_column = -1;
-        if (field->m_persistent) {
+        if (field->m_persistent)
             kept.append(field);
-        } else {
+        else
             field->m_dataSet = nullptr;
-            delete field;
-        }
     }
     m_fields = kept;
+    m_dynamicFields.clear();
     m_columnCount = 0;
 }
 
@@ -296,7 +295,7 @@ void DataSet::install(Binding&& binding)
     notify<&DataSet::aboutToReset>();
     m_fields = binding.fields;
     for (auto& created : binding.created)
-        created.release()->setParent(this);
+        m_dynamicFields.push_back(std::move(created));
     int column = 0;
     for (Field* field : std::as_const(m_fields))
         field->m_column = field->m_kind == FieldKind::Lookup ? -1 : column++;

@@ -235,6 +235,10 @@ private:
 
     DataSetState m_state = DataSetState::Inactive;
     QList<Field*> m_fields;
+    // The fields made from the data of each open, owned here rather than as
+    // children: a dataset opened once per row of a loop makes and frees them
+    // every time, and a child costs two events and a list search more.
+    std::vector<std::unique_ptr<Field>> m_dynamicFields;
     int m_columnCount = 0;
     RowStore m_store;
     std::deque<Cell*> m_rows;  // in dataset order, each a row of m_store
