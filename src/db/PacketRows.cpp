@@ -54,23 +54,24 @@ PacketRows::Row PacketRows::appendRow()
     return addRow();
 }
 
-void PacketRows::push_back(std::span<const rtl::Variant> values)
+PacketRows::Row PacketRows::addRowFor(std::size_t values)
 {
     if (m_size == 0 && m_width == 0)
-        m_width = values.size();
-    if (values.size() > m_width)
+        m_width = values;
+    if (values > m_width)
         throw std::length_error("PacketRows::push_back: a row wider than the packet");
-    Row row = addRow();
+    return addRow();
+}
+
+void PacketRows::push_back(std::span<const rtl::Variant> values)
+{
+    const Row row = addRowFor(values.size());
     std::copy(values.begin(), values.end(), row.begin());
 }
 
 void PacketRows::push_back(std::vector<rtl::Variant>&& values)
 {
-    if (m_size == 0 && m_width == 0)
-        m_width = values.size();
-    if (values.size() > m_width)
-        throw std::length_error("PacketRows::push_back: a row wider than the packet");
-    Row row = addRow();
+    const Row row = addRowFor(values.size());
     std::move(values.begin(), values.end(), row.begin());
 }
 

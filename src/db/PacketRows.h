@@ -108,6 +108,8 @@ private:
     }
     std::size_t rowsPerFullBlock() const;
     Row addRow();
+    // A new row for `values` values, which may set the width.
+    Row addRowFor(std::size_t values);
 
     std::size_t m_width = 0;
     std::size_t m_size = 0;

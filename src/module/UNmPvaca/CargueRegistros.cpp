@@ -176,39 +176,23 @@ private:
 
     // The work table's fields a row is written through.
     struct Campos {
-        explicit Campos(const db::DataSet& tabla)
-            : secEmpl(tabla.fieldByName(u"SEC_EMPL"_s)),
-              estVaca(tabla.fieldByName(u"EST_VACA"_s)),
-              proCesa(tabla.fieldByName(u"PRO_CESA"_s)),
-              fecDesd(tabla.fieldByName(u"FEC_DESD"_s)),
-              fecHast(tabla.fieldByName(u"FEC_HAST"_s)),
-              codEmpl(tabla.fieldByName(u"COD_EMPL"_s)),
-              nomEmpl(tabla.fieldByName(u"NOM_EMPL"_s)),
-              apeEmpl(tabla.fieldByName(u"APE_EMPL"_s)),
-              nroCont(tabla.fieldByName(u"NRO_CONT"_s)),
-              perDisf(tabla.fieldByName(u"PER_DISF"_s)),
-              diaPend(tabla.fieldByName(u"DIA_PEND"_s)),
-              fecIndi(tabla.fieldByName(u"FEC_INDI"_s)),
-              secApla(tabla.fieldByName(u"SEC_APLA"_s)),
-              fecPago(tabla.fieldByName(u"FEC_PAGO"_s)),
-              tipDias(tabla.fieldByName(u"TIP_DIAS"_s))
-        {
-        }
-        db::Field* secEmpl;
-        db::Field* estVaca;
-        db::Field* proCesa;
-        db::Field* fecDesd;
-        db::Field* fecHast;
-        db::Field* codEmpl;
-        db::Field* nomEmpl;
-        db::Field* apeEmpl;
-        db::Field* nroCont;
-        db::Field* perDisf;
-        db::Field* diaPend;
-        db::Field* fecIndi;
-        db::Field* secApla;
-        db::Field* fecPago;
-        db::Field* tipDias;
+        explicit Campos(const db::DataSet& tabla) : tabla(tabla) {}
+        const db::DataSet& tabla;
+        db::Field* secEmpl = tabla.fieldByName(u"SEC_EMPL"_s);
+        db::Field* estVaca = tabla.fieldByName(u"EST_VACA"_s);
+        db::Field* proCesa = tabla.fieldByName(u"PRO_CESA"_s);
+        db::Field* fecDesd = tabla.fieldByName(u"FEC_DESD"_s);
+        db::Field* fecHast = tabla.fieldByName(u"FEC_HAST"_s);
+        db::Field* codEmpl = tabla.fieldByName(u"COD_EMPL"_s);
+        db::Field* nomEmpl = tabla.fieldByName(u"NOM_EMPL"_s);
+        db::Field* apeEmpl = tabla.fieldByName(u"APE_EMPL"_s);
+        db::Field* nroCont = tabla.fieldByName(u"NRO_CONT"_s);
+        db::Field* perDisf = tabla.fieldByName(u"PER_DISF"_s);
+        db::Field* diaPend = tabla.fieldByName(u"DIA_PEND"_s);
+        db::Field* fecIndi = tabla.fieldByName(u"FEC_INDI"_s);
+        db::Field* secApla = tabla.fieldByName(u"SEC_APLA"_s);
+        db::Field* fecPago = tabla.fieldByName(u"FEC_PAGO"_s);
+        db::Field* tipDias = tabla.fieldByName(u"TIP_DIAS"_s);
     };
 
     void insertar(const Fila& fila)
