@@ -457,6 +457,17 @@ void DataSet::moveTo(int position)
     setCurrent(position, false, false);
 }
 
+void DataSet::moveToShown(int position)
+{
+    checkActive();
+    const int shown = visibleRowCount();
+    const int settled = m_current;
+    checkBrowseMode();
+    if (visibleRowCount() < shown && settled < position)
+        --position;
+    moveTo(position);
+}
+
 void DataSet::first()
 {
     checkActive();

@@ -84,6 +84,11 @@ public:
     int currentPosition() const { return m_current; }
     // Moves to a visible row; raises EListError outside 0..visibleRowCount()-1.
     void moveTo(int position);
+    // Moves to the row shown at `position` before the pending edit is
+    // settled: settling may drop a row above it (an untouched insert, a
+    // posted row the filter hides), which moves it up by one. For controls
+    // that show the rows and the row being inserted.
+    void moveToShown(int position);
     void first();
     void last();
     void next();

@@ -189,17 +189,9 @@ bool TableModel::setData(const QModelIndex& index, const QVariant& value, int ro
     DataSet& ds = *m_dataSet;
     const bool editing = ds.state() == DataSetState::Edit || ds.state() == DataSetState::Insert;
     const bool pending = editing && ds.currentPosition() == index.row();
-    int row = index.row();
     try {
         if (!pending) {
-            // Settling another pending row may drop it (an untouched insert,
-            // a row the filter now hides), which moves the rows after it up.
-            const int before = ds.visibleRowCount();
-            const int settled = ds.currentPosition();
-            ds.checkBrowseMode();
-            if (ds.visibleRowCount() < before && settled < row)
-                --row;
-            ds.moveTo(row);
+            ds.moveToShown(index.row());
             ds.edit();
         }
         assign(*field, value);

@@ -374,21 +374,8 @@ void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
     db::DataSet* ds = dataSet();
     if (!ds || !ds->active() || current.row() == ds->currentPosition())
         return;
-    RunGuarded([this, row = current.row()] { moveCursorTo(row); });
+    RunGuarded([ds, row = current.row()] { ds->moveToShown(row); });
     followCursor();
-}
-
-void DBGrid::moveCursorTo(int row)
-{
-    db::DataSet& ds = *dataSet();
-    // Settling the pending row may drop it (an untouched insert), which
-    // moves the rows after it up by one.
-    const int before = ds.visibleRowCount();
-    const int settled = ds.currentPosition();
-    ds.checkBrowseMode();
-    if (ds.visibleRowCount() < before && settled < row)
-        --row;
-    ds.moveTo(row);
 }
 
 void DBGrid::reportRejectedEdit(const QString& message)

@@ -97,7 +97,6 @@ private:
     void watchModel();
     void followCursor();
     void showCurrent();
-    void moveCursorTo(int row);
     void reportRejectedEdit(const QString& message);
 
     db::TableModel* m_model;

@@ -206,6 +206,23 @@ TEST_F(DataSetTest, EditCancelAndMovingSettleThePendingRow)
                                                {QStringLiteral("vacío")});
 }
 
+// A row picked where a grid shows it, while an untouched new row above it
+// is dropped on the way: the cursor lands on the row that was picked.
+TEST_F(DataSetTest, MovingToAShownRowFollowsItWhenSettlingDropsARowAbove)
+{
+    run(QStringLiteral("A1 A2 A3"));
+    m_table->first();
+    m_table->insert();  // shown at 0, the rows move down to 1..3
+    m_table->moveToShown(2);
+    EXPECT_EQ(m_table->recordCount(), 3);
+    EXPECT_EQ(m_id->asInteger(), 2);
+
+    m_table->last();
+    m_table->insert();        // shown at 2, before A3
+    m_table->moveToShown(1);  // above the dropped row: stays put
+    EXPECT_EQ(m_id->asInteger(), 2);
+}
+
 TEST_F(DataSetTest, FieldsAreFoundWithoutCaseAndAMissingOneIsNamed)
 {
     EXPECT_EQ(m_table->findField(QStringLiteral("nom")), m_table->field(1));
