@@ -20,6 +20,11 @@ public:
     // memory of a write-ahead log, which a WAL database locks instead.
     enum class Kind { Read, Write, Sync, Truncate, Lock, ShmLock, ShmMap };
     static constexpr int kKinds = 7;
+    // Every kind, in the order the fault tests try them.
+    static constexpr std::array<Kind, kKinds> kAllKinds{
+        Kind::Write,   Kind::Sync,   Kind::Truncate, Kind::Lock,
+        Kind::ShmLock, Kind::ShmMap, Kind::Read,
+    };
 
     // Registers the VFS as the default once per process and returns it.
     static FaultVfs& install();

@@ -257,11 +257,7 @@ TEST_P(LogFaultTest, EveryFailedOperationLeavesEachMessageStoredOnceOrHeld)
                 static_cast<long long>(n - 1), static_cast<long long>(timer.elapsed()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sqlite, LogFaultTest,
-                         ::testing::Values(FaultVfs::Kind::Write, FaultVfs::Kind::Sync,
-                                           FaultVfs::Kind::Truncate, FaultVfs::Kind::Lock,
-                                           FaultVfs::Kind::ShmLock, FaultVfs::Kind::ShmMap,
-                                           FaultVfs::Kind::Read),
+INSTANTIATE_TEST_SUITE_P(Sqlite, LogFaultTest, ::testing::ValuesIn(FaultVfs::kAllKinds),
                          [](const auto& info) { return std::string(FaultVfs::name(info.param)); });
 
 }  // namespace

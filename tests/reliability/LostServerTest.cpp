@@ -4,8 +4,6 @@
 // same session, store exactly the missing ones.
 #include <gtest/gtest.h>
 
-#include <QRegularExpression>
-#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -14,9 +12,6 @@
 #include "PgSession.h"
 #include "TwentyRows.h"
 #include "appserver/MNmPvaca/MNmPvacaServer.h"
-#include "db/ClientDataSet.h"
-#include "db/Field.h"
-#include "module/UGnLibre/TDtmGnLibre.h"
 #include "module/UNmPvaca/FormHarness.h"
 #include "module/UNmPvaca/TFrmNmPvaca.h"
 #include "packages/OMorvatOPR/TMvDBQbe.h"
@@ -106,20 +101,6 @@ protected:
     morvat::testing::OwnCluster* m_cluster = nullptr;
 };
 
-QSet<int> loggedEmployees(FormHarness& harness)
-{
-    QSet<int> employees;
-    db::ClientDataSet& list = harness.library().CdsRptErrores();
-    static const QRegularExpression code(u"^<b>(\\d+)</b>"_s);
-    for (int i = 0; list.active() && i < list.recordCount(); ++i) {
-        const QRegularExpressionMatch match =
-            code.match(list.fieldByName(u"TXT_ERRO"_s)->asStringAt(i));
-        if (match.hasMatch())
-            employees.insert(match.captured(1).toInt());
-    }
-    return employees;
-}
-
 void expectUsable(FormHarness& harness)
 {
     EXPECT_TRUE(harness.form().MvDBQbe1->isEnabled());
@@ -133,9 +114,7 @@ StoredVacations completeRun()
     SeededDatabase database(morvat::testing::Engine::PostgreSql, SeededDatabase::Contents::Empty);
     FormHarness harness(database, QString::number(morvat::testing::kTwentyRowsCompany));
     morvat::testing::WriteTwentyRows(harness.sql());
-    harness.pinClock(morvat::testing::TwentyRowsToday());
-    harness.open();
-    morvat::testing::LoadAndMarkTwentyRows(harness);
+    morvat::testing::OpenAndMarkTwentyRows(harness);
     harness.accept();
     return morvat::testing::ReadStoredVacations(harness.sql());
 }
@@ -156,9 +135,7 @@ TEST_F(LostServerPostgreSQLTest, RunEndsWithAClearMessageAndTheRestIsStoredAfter
         before = morvat::testing::ReadStoredVacations(writer.db());
     }
     FormHarness harness(database, QString::number(morvat::testing::kTwentyRowsCompany));
-    harness.pinClock(morvat::testing::TwentyRowsToday());
-    harness.open();
-    morvat::testing::LoadAndMarkTwentyRows(harness);
+    morvat::testing::OpenAndMarkTwentyRows(harness);
     harness.dialogs().clearCalls();
 
     harness.accept();
@@ -192,7 +169,7 @@ TEST_F(LostServerPostgreSQLTest, RunEndsWithAClearMessageAndTheRestIsStoredAfter
     const StoredVacations stored = morvat::testing::ReadStoredVacations(reader.db());
     morvat::testing::ExpectConsistent(stored, before, complete, "after the second run");
     EXPECT_EQ(stored.scheduled.values(), complete.scheduled.values());
-    EXPECT_EQ(loggedEmployees(harness).size(), kStopBefore - 1);
+    EXPECT_EQ(morvat::testing::LoggedEmployees(harness).size(), kStopBefore - 1);
     expectUsable(harness);
 }
 
@@ -229,9 +206,7 @@ TEST_F(LostServerPostgreSQLTest, AConnectionKilledInsideAScheduleLeavesNothingOf
         }
     }
     FormHarness harness(database, QString::number(morvat::testing::kTwentyRowsCompany));
-    harness.pinClock(morvat::testing::TwentyRowsToday());
-    harness.open();
-    morvat::testing::LoadAndMarkTwentyRows(harness);
+    morvat::testing::OpenAndMarkTwentyRows(harness);
     harness.dialogs().clearCalls();
 
     harness.accept();
@@ -255,7 +230,7 @@ TEST_F(LostServerPostgreSQLTest, AConnectionKilledInsideAScheduleLeavesNothingOf
     const StoredVacations stored = morvat::testing::ReadStoredVacations(reader.db());
     morvat::testing::ExpectConsistent(stored, before, complete, "after the second run");
     EXPECT_EQ(stored.scheduled.values(), complete.scheduled.values());
-    EXPECT_EQ(loggedEmployees(harness).size(), 7);
+    EXPECT_EQ(morvat::testing::LoggedEmployees(harness).size(), 7);
     expectUsable(harness);
 }
 

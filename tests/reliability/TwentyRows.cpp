@@ -1,5 +1,6 @@
 #include "TwentyRows.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
@@ -9,6 +10,9 @@
 #include <cmath>
 
 #include "appserver/MNmPvaca/Schema.h"
+#include "db/ClientDataSet.h"
+#include "db/Field.h"
+#include "module/UGnLibre/TDtmGnLibre.h"
 #include "module/UNmPvaca/FormHarness.h"
 
 using namespace Qt::StringLiterals;
@@ -127,6 +131,13 @@ void LoadAndMarkTwentyRows(FormHarness& harness)
     ASSERT_EQ(marked, kEmployees) << "the load offers " << rows.size() << " rows";
 }
 
+void OpenAndMarkTwentyRows(FormHarness& harness)
+{
+    harness.pinClock(TwentyRowsToday());
+    harness.open();
+    LoadAndMarkTwentyRows(harness);
+}
+
 QMap<int, QString> ReadScheduledVacations(const QSqlDatabase& db, QMap<int, double>* days)
 {
     QMap<int, QString> rows;
@@ -149,6 +160,20 @@ QMap<int, QString> ReadScheduledVacations(const QSqlDatabase& db, QMap<int, doub
             days->insert(employee, query.value(u"DIA_DISF"_s).toDouble());
     }
     return rows;
+}
+
+QSet<int> LoggedEmployees(FormHarness& harness)
+{
+    QSet<int> employees;
+    db::ClientDataSet& list = harness.library().CdsRptErrores();
+    static const QRegularExpression code(u"^<b>(\\d+)</b>"_s);
+    for (int i = 0; list.active() && i < list.recordCount(); ++i) {
+        const QRegularExpressionMatch match =
+            code.match(list.fieldByName(u"TXT_ERRO"_s)->asStringAt(i));
+        if (match.hasMatch())
+            employees.insert(match.captured(1).toInt());
+    }
+    return employees;
 }
 
 StoredVacations ReadStoredVacations(const QSqlDatabase& db)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMap>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -36,6 +37,11 @@ rtl::DateTime TwentyRowsToday();
 // 20 rows (each employee's period, or his deferral) marked in the grid.
 // Fails the test when the load does not offer them.
 void LoadAndMarkTwentyRows(FormHarness& harness);
+// The form opened on TwentyRowsToday(), then LoadAndMarkTwentyRows.
+void OpenAndMarkTwentyRows(FormHarness& harness);
+
+// The employee codes of the errors the run logged ("<b>201</b>  ...").
+QSet<int> LoggedEmployees(FormHarness& harness);
 
 // What the run leaves in the database, read on `db`.
 struct StoredVacations {

@@ -8,7 +8,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QRegularExpression>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -18,9 +17,6 @@
 
 #include "FaultVfs.h"
 #include "TwentyRows.h"
-#include "db/ClientDataSet.h"
-#include "db/Field.h"
-#include "module/UGnLibre/TDtmGnLibre.h"
 #include "module/UNmPvaca/FormHarness.h"
 #include "module/UNmPvaca/TFrmNmPvaca.h"
 #include "packages/OMorvatOPR/TMvDBQbe.h"
@@ -72,9 +68,7 @@ public:
         EXPECT_TRUE(QFile::copy(master.file(), m_database->alias()));
         m_harness = std::make_unique<FormHarness>(
             *m_database, QString::number(morvat::testing::kTwentyRowsCompany));
-        m_harness->pinClock(morvat::testing::TwentyRowsToday());
-        m_harness->open();
-        morvat::testing::LoadAndMarkTwentyRows(*m_harness);
+        morvat::testing::OpenAndMarkTwentyRows(*m_harness);
         m_harness->dialogs().clearCalls();
     }
 
@@ -101,21 +95,6 @@ public:
         }
         QSqlDatabase::removeDatabase(name);
         return stored;
-    }
-
-    // Employee codes of the run's logged errors ("<b>201</b>  ...").
-    QSet<int> loggedEmployees() const
-    {
-        QSet<int> employees;
-        db::ClientDataSet& list = m_harness->library().CdsRptErrores();
-        static const QRegularExpression code(u"^<b>(\\d+)</b>"_s);
-        for (int i = 0; list.active() && i < list.recordCount(); ++i) {
-            const QRegularExpressionMatch match =
-                code.match(list.fieldByName(u"TXT_ERRO"_s)->asStringAt(i));
-            if (match.hasMatch())
-                employees.insert(match.captured(1).toInt());
-        }
-        return employees;
     }
 
     StoredVacations stored()
@@ -243,7 +222,7 @@ TEST_P(VacationFaultTest, EveryFailedOperationLeavesTheRunReportedAndTheDataWhol
         ASSERT_FALSE(calls.isEmpty()) << context << ": the run ended without a word";
         const vcl::DialogCall& end = calls.back();
         const QSet<int> missing = allEmployees() - keysOf(stored);
-        const QSet<int> logged = attempt.loggedEmployees();
+        const QSet<int> logged = morvat::testing::LoggedEmployees(attempt.harness());
         if (end.kind == vcl::DialogKind::Information) {
             EXPECT_TRUE(missing.isEmpty())
                 << context << ": success reported, missing " << describe(missing);
@@ -304,11 +283,7 @@ TEST_P(VacationFaultTest, ClosingTheSessionLosesNoStoredVacation)
                 static_cast<long long>(timer.elapsed()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sqlite, VacationFaultTest,
-                         ::testing::Values(FaultVfs::Kind::Write, FaultVfs::Kind::Sync,
-                                           FaultVfs::Kind::Truncate, FaultVfs::Kind::Lock,
-                                           FaultVfs::Kind::ShmLock, FaultVfs::Kind::ShmMap,
-                                           FaultVfs::Kind::Read),
+INSTANTIATE_TEST_SUITE_P(Sqlite, VacationFaultTest, ::testing::ValuesIn(FaultVfs::kAllKinds),
                          [](const auto& info) { return std::string(FaultVfs::name(info.param)); });
 
 }  // namespace
