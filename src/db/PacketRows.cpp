@@ -34,7 +34,7 @@ std::size_t PacketRows::rowsPerFullBlock() const
     return m_width == 0 ? kBlockValues : std::max<std::size_t>(1, kBlockValues / m_width);
 }
 
-PacketRows::Row PacketRows::addRow()
+PacketRows::Row PacketRows::appendRow()
 {
     if (m_width > 0) {
         const std::size_t full = rowsPerFullBlock();
@@ -49,18 +49,13 @@ PacketRows::Row PacketRows::addRow()
     return back();
 }
 
-PacketRows::Row PacketRows::appendRow()
-{
-    return addRow();
-}
-
 PacketRows::Row PacketRows::addRowFor(std::size_t values)
 {
     if (m_size == 0 && m_width == 0)
         m_width = values;
     if (values > m_width)
         throw std::length_error("PacketRows::push_back: a row wider than the packet");
-    return addRow();
+    return appendRow();
 }
 
 void PacketRows::push_back(std::span<const rtl::Variant> values)

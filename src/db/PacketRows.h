@@ -107,7 +107,6 @@ private:
                (row % rowsPerBlock) * m_width;
     }
     std::size_t rowsPerFullBlock() const;
-    Row addRow();
     // A new row for `values` values, which may set the width.
     Row addRowFor(std::size_t values);
 

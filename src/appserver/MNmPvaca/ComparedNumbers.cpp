@@ -59,32 +59,32 @@ private:
         const bool afterComparison = m_afterComparison;
         m_afterComparison = false;
         if (c == u'\'' || c == u'"' || c == u'`') {
-            copyTo(closingOf(c, m_pos + 1, true));
+            skipTo(closingOf(c, m_pos + 1, true));
         } else if (c == u'[') {
-            copyTo(closingOf(u']', m_pos + 1, false));
+            skipTo(closingOf(u']', m_pos + 1, false));
         } else if (c == u'-' && at(m_pos + 1) == u'-') {
             const qsizetype end = m_text.indexOf(u'\n', m_pos);
-            copyTo(end < 0 ? m_text.size() : end + 1);
+            skipTo(end < 0 ? m_text.size() : end + 1);
         } else if (c == u'/' && at(m_pos + 1) == u'*') {
             const qsizetype end = m_text.indexOf(u"*/", m_pos + 2);
-            copyTo(end < 0 ? m_text.size() : end + 2);
+            skipTo(end < 0 ? m_text.size() : end + 2);
         } else if (c == u':' && at(m_pos + 1) == u':') {
-            copyTo(m_pos + 2);
+            skipTo(m_pos + 2);
         } else if (c == u':' && isWordChar(at(m_pos + 1))) {
             m_clientUsesUnderscore = m_clientUsesUnderscore || at(m_pos + 1) == u'_';
-            copyTo(wordEnd(m_pos + 1));
+            skipTo(wordEnd(m_pos + 1));
         } else if (isComparisonChar(c)) {
             qsizetype end = m_pos;
             while (end < m_text.size() && isComparisonChar(m_text[end]))
                 ++end;
             m_afterComparison = isComparison(m_text.sliced(m_pos, end - m_pos));
-            copyTo(end);
+            skipTo(end);
         } else if (c.isDigit()) {
             number(afterComparison);
         } else if (isWordChar(c)) {
-            copyTo(wordEnd(m_pos));
+            skipTo(wordEnd(m_pos));
         } else {
-            copyTo(m_pos + 1);
+            skipTo(m_pos + 1);
         }
     }
 
@@ -126,7 +126,7 @@ private:
             end = digitsEnd(end + 1);
         // "1e5", "0x1F", "1.2.3" and the like stay as written.
         if (!afterComparison || isWordChar(at(end)) || at(end) == u'.') {
-            copyTo(isWordChar(at(end)) ? wordEnd(end) : end);
+            skipTo(isWordChar(at(end)) ? wordEnd(end) : end);
             return;
         }
         const std::optional<QVariant> value = valueOf(m_text.sliced(m_pos, end - m_pos), decimal);
@@ -147,7 +147,7 @@ private:
     }
 
     // Everything up to `end` stays as written.
-    void copyTo(qsizetype end) { m_pos = end; }
+    void skipTo(qsizetype end) { m_pos = end; }
 
     struct Taken {
         qsizetype start;
