@@ -18,6 +18,8 @@
 #include <map>
 #include <vector>
 
+#include "BenchMain.h"
+
 namespace {
 
 QTemporaryDir& workDir()
@@ -202,9 +204,5 @@ BENCHMARK(BM_Batch_Floor)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks<QCoreApplication>(argc, argv);
 }

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "BenchMain.h"
 #include "appserver/MNmPvaca/MNmPvacaServer.h"
 #include "appserver/MNmPvaca/Seeder.h"
 #include "db/Params.h"
@@ -65,9 +66,10 @@ private:
             options.contracts = 2000;
             appserver::Seeder(options).run(db);
             QSqlQuery query(db);
-            query.exec(QStringLiteral("SELECT COD_EMPR, COD_EMPL FROM NM_CONTR "
-                                      "GROUP BY COD_EMPR, COD_EMPL HAVING COUNT(*) >= 2 "
-                                      "ORDER BY COD_EMPR, COD_EMPL LIMIT 2"));
+            query.exec(
+                QStringLiteral("SELECT COD_EMPR, COD_EMPL FROM NM_CONTR "
+                               "GROUP BY COD_EMPR, COD_EMPL HAVING COUNT(*) >= 2 "
+                               "ORDER BY COD_EMPR, COD_EMPL LIMIT 2"));
             for (auto& employee : employees) {
                 if (!query.next())
                     std::abort();
@@ -126,9 +128,11 @@ void BM_ReConsultarNuevos_Floor(benchmark::State& state)
     Fixture& f = fixture();
     std::array<db::Params, 2> params;
     for (std::size_t i = 0; i < params.size(); ++i) {
-        params[i].createParam(db::FieldType::SmallInt, QStringLiteral("CODEMPR"))
+        params[i]
+            .createParam(db::FieldType::SmallInt, QStringLiteral("CODEMPR"))
             .setValue(f.employees[i][0]);
-        params[i].createParam(db::FieldType::Float, QStringLiteral("COD_EMPL"))
+        params[i]
+            .createParam(db::FieldType::Float, QStringLiteral("COD_EMPL"))
             .setValue(f.employees[i][1]);
     }
     std::size_t turn = 0;
@@ -147,11 +151,5 @@ BENCHMARK(BM_ReConsultarNuevos_Floor)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks<QCoreApplication>(argc, argv);
 }

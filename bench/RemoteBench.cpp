@@ -24,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchMain.h"
 #include "appserver/MNmPvaca/MNmPvacaServer.h"
 #include "appserver/MNmPvaca/Schema.h"
 #include "appserver/MNmPvaca/Seeder.h"
@@ -380,9 +381,5 @@ BENCHMARK(BM_InsertarNmProva_PostgreSQL_Floor)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks<QCoreApplication>(argc, argv);
 }

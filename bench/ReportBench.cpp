@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "BenchMain.h"
 #include "db/ClientDataSet.h"
 #include "db/Field.h"
 #include "report/PdfExport.h"
@@ -150,14 +151,5 @@ BENCHMARK(BM_ErrorReportPdf_Floor)->Arg(1000)->Arg(10000)->Unit(benchmark::kMill
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM",
-            qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen")).toUtf8());
-    QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks<QGuiApplication>(argc, argv);
 }

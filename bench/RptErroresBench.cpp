@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 
+#include "BenchMain.h"
 #include "appserver/MNmPvaca/MNmPvacaServer.h"
 #include "appserver/MNmPvaca/Seeder.h"
 #include "module/UGnLibre/TDtmGnLibre.h"
@@ -98,13 +99,5 @@ BENCHMARK(BM_RptErroresPdf)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM",
-            qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen")).toUtf8());
-    QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks<QGuiApplication>(argc, argv);
 }

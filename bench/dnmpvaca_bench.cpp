@@ -31,6 +31,7 @@
 #include <random>
 #include <vector>
 
+#include "BenchMain.h"
 #include "appserver/MNmPvaca/MNmPvacaServer.h"
 #include "appserver/MNmPvaca/Schema.h"
 #include "db/ClientDataSet.h"
@@ -314,11 +315,5 @@ BENCHMARK(BM_CalDiasHabThenFilter)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks<QCoreApplication>(argc, argv);
 }
