@@ -109,6 +109,24 @@ void expectUsable(FormHarness& harness)
     EXPECT_FALSE(harness.form().progresoVisible());
 }
 
+// The run of the marked rows, and the box it ended with (an empty one, and
+// a failure, when it showed none).
+vcl::DialogCall runMarkedRows(FormHarness& harness)
+{
+    harness.dialogs().clearCalls();
+    harness.accept();
+    const QList<vcl::DialogCall>& calls = harness.dialogs().calls();
+    EXPECT_FALSE(calls.isEmpty()) << "the run ended without a box";
+    return calls.isEmpty() ? vcl::DialogCall{} : calls.back();
+}
+
+void expectConnectionLost(const vcl::DialogCall& end)
+{
+    EXPECT_EQ(end.kind, vcl::DialogKind::Exception);
+    EXPECT_TRUE(end.text.startsWith(u"Se perdió la conexión con el servidor de base de datos."_s))
+        << end.text.toStdString();
+}
+
 StoredVacations completeRun()
 {
     SeededDatabase database(morvat::testing::Engine::PostgreSql, SeededDatabase::Contents::Empty);
@@ -136,18 +154,12 @@ TEST_F(LostServerPostgreSQLTest, RunEndsWithAClearMessageAndTheRestIsStoredAfter
     }
     FormHarness harness(database, QString::number(morvat::testing::kTwentyRowsCompany));
     morvat::testing::OpenAndMarkTwentyRows(harness);
-    harness.dialogs().clearCalls();
 
-    harness.accept();
-
-    ASSERT_FALSE(harness.dialogs().calls().isEmpty());
-    const vcl::DialogCall end = harness.dialogs().calls().back();
+    const vcl::DialogCall end = runMarkedRows(harness);
     std::printf("[ lost     ] %s: %s\n", vcl::DialogKindName(end.kind).toUtf8().constData(),
                 end.text.toUtf8().constData());
     EXPECT_NE(end.kind, vcl::DialogKind::Information);
-    EXPECT_EQ(end.kind, vcl::DialogKind::Exception);
-    EXPECT_TRUE(end.text.startsWith(u"Se perdió la conexión con el servidor de base de datos."_s))
-        << end.text.toStdString();
+    expectConnectionLost(end);
     expectUsable(harness);
 
     ASSERT_TRUE(m_cluster->start());
@@ -207,15 +219,8 @@ TEST_F(LostServerPostgreSQLTest, AConnectionKilledInsideAScheduleLeavesNothingOf
     }
     FormHarness harness(database, QString::number(morvat::testing::kTwentyRowsCompany));
     morvat::testing::OpenAndMarkTwentyRows(harness);
-    harness.dialogs().clearCalls();
 
-    harness.accept();
-
-    ASSERT_FALSE(harness.dialogs().calls().isEmpty());
-    const vcl::DialogCall end = harness.dialogs().calls().back();
-    EXPECT_EQ(end.kind, vcl::DialogKind::Exception);
-    EXPECT_TRUE(end.text.startsWith(u"Se perdió la conexión con el servidor de base de datos."_s))
-        << end.text.toStdString();
+    expectConnectionLost(runMarkedRows(harness));
     expectUsable(harness);
     {
         FreshConnection reader(database);
