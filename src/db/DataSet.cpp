@@ -262,9 +262,9 @@ DataSet::Binding DataSet::bind(DataPacket& packet)
 
 namespace {
 
-// The allocator keeps the memory a large packet's rows leave behind, in
-// pieces between what the dataset stores meanwhile, resident; what of it
-// spans whole pages goes back to the system.
+// The allocator keeps the blocks a large packet's rows leave behind
+// resident, for its own later use; trimming gives their pages back to the
+// system.
 void releaseFreedPacket(DataPacket& packet)
 {
     constexpr std::size_t kLargePacketRows = 8192;
