@@ -172,7 +172,7 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new db::TableModel
     setVerticalHeader(new RowHeader(m_quietFollow, this));
     setModel(m_model);
     setItemDelegate(new GridDelegate(*this));
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                     QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
@@ -192,6 +192,13 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new db::TableModel
     titles->setHighlightSections(false);
     titles->setMinimumSectionSize(8);
     titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    titles->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* restore = new QAction(QStringLiteral("Restaurar anchos originales"), titles);
+    restore->setObjectName(QStringLiteral("restoreWidths"));
+    titles->addAction(restore);
+    connect(restore, &QAction::triggered, this, &DBGrid::restoreDesignWidths);
+    connect(titles, &QHeaderView::sectionResized, this,
+            [this](int column, int, int width) { rememberUserWidth(column, width); });
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 5);
     verticalHeader()->setMinimumSectionSize(fontMetrics().height() + 2);
 
@@ -256,6 +263,40 @@ void DBGrid::editButtonClick()
     RunGuarded([this] { onEditButtonClick(*this); });
 }
 
+QList<int> DBGrid::selectedRows() const
+{
+    QList<int> rows;
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows << row;
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+void DBGrid::setUserWidths(const QHash<QString, int>& widths)
+{
+    m_userWidths = widths;
+    applyWidths();
+}
+
+void DBGrid::restoreDesignWidths()
+{
+    m_userWidths.clear();
+    applyWidths();
+    emit userWidthsChanged();
+}
+
+void DBGrid::rememberUserWidth(int column, int width)
+{
+    const DBGridColumn* shown = columnAt(column);
+    if (m_applyingWidths || !shown)
+        return;
+    m_userWidths.insert(shown->fieldName, width);
+    emit userWidthsChanged();
+}
+
 void DBGrid::applyColumns()
 {
     QStringList names;
@@ -274,10 +315,13 @@ void DBGrid::applyColumns()
 // a close, a filter).
 void DBGrid::applyWidths()
 {
+    m_applyingWidths = true;
     for (int i = 0; i < m_model->columnCount(); ++i) {
         const DBGridColumn* column = columnAt(i);
-        setColumnWidth(i, column && column->width >= 0 ? column->width : defaultColumnWidth(i));
+        const int designed = column && column->width >= 0 ? column->width : defaultColumnWidth(i);
+        setColumnWidth(i, column ? m_userWidths.value(column->fieldName, designed) : designed);
     }
+    m_applyingWidths = false;
 }
 
 // The view shifts its current cell on its own while rows come and go; only

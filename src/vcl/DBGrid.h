@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QMetaObject>
 #include <QModelIndex>
@@ -51,6 +52,12 @@ struct DBGridColumn {
 // ellipsis column carries a "..." button (the action named "ellipsis");
 // pressing it drops what was typed and runs onEditButtonClick with the grid
 // as sender, under vcl::RunGuarded, on the cursor's row.
+//
+// Rows are selected as a spreadsheet's are (click, Shift, Ctrl, a row's
+// title); the current cell is the dataset's cursor. A column the user widens
+// or narrows keeps that width, by field name, across opens and closes until
+// the widths are restored (the titles' menu "Restaurar anchos originales",
+// the action named "restoreWidths").
 class DBGrid : public QTableView {
     Q_OBJECT
 
@@ -84,7 +91,21 @@ public:
     // the button does; nothing on a column without one.
     void editButtonClick();
 
+    // Dataset positions of the rows with a selected cell, ascending, each once.
+    QList<int> selectedRows() const;
+
+    // Pixel widths the user gave columns, by field name (letter case as the
+    // column names it); setting them applies them to the columns shown.
+    const QHash<QString, int>& userWidths() const { return m_userWidths; }
+    void setUserWidths(const QHash<QString, int>& widths);
+    // Forgets the user's widths and shows the columns' own again.
+    void restoreDesignWidths();
+
     db::TableModel& tableModel() const { return *m_model; }
+
+signals:
+    // The user resized a column, or the widths were restored.
+    void userWidthsChanged();
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -94,6 +115,7 @@ protected:
 private:
     void applyColumns();
     void applyWidths();
+    void rememberUserWidth(int column, int width);
     void watchModel();
     void followCursor();
     void showCurrent();
@@ -102,6 +124,8 @@ private:
     db::TableModel* m_model;
     db::DataSource* m_source = nullptr;
     QList<DBGridColumn> m_columns;
+    QHash<QString, int> m_userWidths;
+    bool m_applyingWidths = false;  // section sizes set here are not the user's
     QPointer<db::DataSet> m_watched;  // the dataset whose cursor the grid follows
     QMetaObject::Connection m_cursorWatch;
     // Set while the grid moves its current cell itself, and while the model

@@ -75,6 +75,10 @@ QString DialogKindName(DialogKind kind)
             return QStringLiteral("Consulta");
         case DialogKind::ReportPreview:
             return QStringLiteral("Vista previa");
+        case DialogKind::TextInput:
+            return QStringLiteral("Texto");
+        case DialogKind::SaveFile:
+            return QStringLiteral("Guardar archivo");
     }
     return {};
 }
@@ -106,6 +110,16 @@ DialogButton DismissAnswer(DialogButtons buttons)
 }
 
 Dialogs::~Dialogs() = default;
+
+std::optional<QString> Dialogs::inputText(const QString&, const QString&, const QString&)
+{
+    return std::nullopt;
+}
+
+std::optional<QString> Dialogs::saveFileName(const QString&, const QString&, const QString&)
+{
+    return std::nullopt;
+}
 
 DialogButton Dialogs::box(DialogKind kind, DialogIcon icon, const QString& caption,
                           const QString& text, DialogButtons buttons)

@@ -26,6 +26,8 @@ enum class DialogKind : std::uint8_t {
     DatePicker,
     QueryByExample,
     ReportPreview,
+    TextInput,
+    SaveFile,
 };
 QString DialogKindName(DialogKind kind);  // "Mensaje", "Información", ...
 
@@ -56,7 +58,8 @@ struct MessageRequest {
 // every dialog, so that tests and headless runs can answer them. Calls are
 // made on the user-interface thread and return when the dialog is done.
 //
-// Implementations supply the five virtual functions; the conveniences below
+// Implementations supply the four pure virtual functions, and the text and
+// file-name questions where they can ask them; the conveniences below
 // build the requests, filling an empty caption with the application's title
 // (plain messages and errors) or the icon's caption ("Información",
 // "Advertencia", "Error", "Confirmación").
@@ -77,6 +80,16 @@ public:
                                                               const QString& caption) = 0;
     // Shows the document's pages until the user closes the preview.
     virtual void showReportPreview(const report::Document& document) = 0;
+    // Asks for one line of text, offering `initial`; answers it, or nothing
+    // when cancelled. A service that cannot ask answers nothing.
+    virtual std::optional<QString> inputText(const QString& caption, const QString& label,
+                                             const QString& initial);
+    // Asks where to save a file, suggesting `suggested`; `filter` lists the
+    // kinds of file offered as the toolkit's file dialogs take them
+    // ("Archivos CSV (*.csv)"). Answers the path, or nothing when cancelled.
+    // A service that cannot ask answers nothing.
+    virtual std::optional<QString> saveFileName(const QString& caption, const QString& suggested,
+                                                const QString& filter);
 
     // Plain message box (no icon, OK) captioned with the application's title.
     void showMessage(const QString& text);

@@ -2,6 +2,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -96,6 +99,26 @@ void QtDialogs::showReportPreview(const report::Document& document)
 {
     report::PreviewWindow preview(document, nullptr, dialogParent());
     preview.exec();
+}
+
+std::optional<QString> QtDialogs::inputText(const QString& caption, const QString& label,
+                                            const QString& initial)
+{
+    bool accepted = false;
+    const QString text =
+        QInputDialog::getText(dialogParent(), caption, label, QLineEdit::Normal, initial, &accepted);
+    if (!accepted)
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QString> QtDialogs::saveFileName(const QString& caption, const QString& suggested,
+                                               const QString& filter)
+{
+    const QString path = QFileDialog::getSaveFileName(dialogParent(), caption, suggested, filter);
+    if (path.isEmpty())
+        return std::nullopt;
+    return path;
 }
 
 }  // namespace vcl

@@ -21,6 +21,15 @@ std::optional<T> take(std::deque<std::optional<T>>& queue)
     return answer;
 }
 
+std::optional<QString> takeText(std::deque<QString>& queue)
+{
+    if (queue.empty())
+        return std::nullopt;
+    const QString answer = queue.front();
+    queue.pop_front();
+    return answer;
+}
+
 QString oneLine(QString text)
 {
     return text.replace(QStringLiteral("\r\n"), QStringLiteral(" | "))
@@ -65,9 +74,20 @@ void ScriptedDialogs::queueQueryCancel()
     m_queries.emplace_back(std::nullopt);
 }
 
+void ScriptedDialogs::queueText(const QString& answer)
+{
+    m_texts.emplace_back(answer);
+}
+
+void ScriptedDialogs::queueFileName(const QString& answer)
+{
+    m_fileNames.emplace_back(answer);
+}
+
 int ScriptedDialogs::pendingAnswers() const
 {
-    return static_cast<int>(m_buttons.size() + m_dates.size() + m_queries.size());
+    return static_cast<int>(m_buttons.size() + m_dates.size() + m_queries.size() +
+                            m_texts.size() + m_fileNames.size());
 }
 
 DialogButton ScriptedDialogs::messageBox(const MessageRequest& request)
@@ -111,6 +131,24 @@ void ScriptedDialogs::showReportPreview(const report::Document& document)
 {
     const QString pages = QString::number(document.pageCount());
     record({DialogKind::ReportPreview, document.title(), pages, DialogIcon::None, {}}, {});
+}
+
+std::optional<QString> ScriptedDialogs::inputText(const QString& caption, const QString& label,
+                                                  const QString&)
+{
+    const std::optional<QString> answer = takeText(m_texts);
+    record({DialogKind::TextInput, caption, label, DialogIcon::None, {}},
+           answer.value_or(DialogButtonText(DialogButton::Cancel)));
+    return answer;
+}
+
+std::optional<QString> ScriptedDialogs::saveFileName(const QString& caption,
+                                                     const QString& suggested, const QString&)
+{
+    const std::optional<QString> answer = takeText(m_fileNames);
+    record({DialogKind::SaveFile, caption, suggested, DialogIcon::None, {}},
+           answer.value_or(DialogButtonText(DialogButton::Cancel)));
+    return answer;
 }
 
 void ScriptedDialogs::record(DialogCall call, const QString& answer)

@@ -15,7 +15,8 @@ namespace vcl {
 // One dialog as a scripted service saw it. Date pickers carry the initial
 // date as DateToStr writes it in `text`, queries by example the names of the
 // fields offered, separated by ", "; previews the document's title as
-// caption and its page count in `text`.
+// caption and its page count in `text`; text questions their label, file
+// names the name suggested.
 struct DialogCall {
     DialogKind kind = DialogKind::Message;
     QString caption;
@@ -31,7 +32,7 @@ struct DialogCall {
 //   - a box with a single OK button always answers OK and never takes a
 //     queued answer (there is nothing to choose);
 //   - any other box answers DismissAnswer(buttons): Cancel, else No;
-//   - a date picker and a query by example are cancelled.
+//   - a date picker, a query by example, a text and a file name are cancelled.
 // A queued answer that the call cannot give (a button the box does not offer,
 // conditions on fields or with operators the query does not offer) raises
 // rtl::Exception: the script and the program disagree.
@@ -46,6 +47,8 @@ public:
     void queueDateCancel();
     void queueConditions(QList<QbeCondition> answer);
     void queueQueryCancel();
+    void queueText(const QString& answer);
+    void queueFileName(const QString& answer);
     // Queued answers not yet taken, of all kinds.
     int pendingAnswers() const;
 
@@ -57,6 +60,10 @@ public:
     std::optional<QList<QbeCondition>> queryByExample(const QList<QbeField>& fields,
                                                       const QString& caption) override;
     void showReportPreview(const report::Document& document) override;
+    std::optional<QString> inputText(const QString& caption, const QString& label,
+                                     const QString& initial) override;
+    std::optional<QString> saveFileName(const QString& caption, const QString& suggested,
+                                        const QString& filter) override;
 
 private:
     void record(DialogCall call, const QString& answer);
@@ -65,6 +72,8 @@ private:
     std::deque<DialogButton> m_buttons;
     std::deque<std::optional<rtl::DateTime>> m_dates;
     std::deque<std::optional<QList<QbeCondition>>> m_queries;
+    std::deque<QString> m_texts;
+    std::deque<QString> m_fileNames;
     QList<DialogCall> m_calls;
 };
 

@@ -326,4 +326,45 @@ TEST_F(DBGridTest, ARowTheDataSetCannotPostKeepsTheCurrentCell)
     EXPECT_EQ(m_table.state(), db::DataSetState::Edit);
 }
 
+TEST_F(DBGridTest, AWidthTheUserGaveSurvivesAReopenUntilTheTitlesMenuRestoresIt)
+{
+    const int designed = m_grid.columnWidth(0);
+    const int designedDate = m_grid.columnWidth(3);
+    int changes = 0;
+    QObject::connect(&m_grid, &vcl::DBGrid::userWidthsChanged, [&changes] { ++changes; });
+    m_grid.horizontalHeader()->resizeSection(0, 120);
+    EXPECT_EQ(m_grid.userWidths(), (QHash<QString, int>{{u"COD_EMPL"_s, 120}}));
+    EXPECT_EQ(changes, 1);
+
+    m_table.close();
+    m_table.open();
+    EXPECT_EQ(m_grid.columnWidth(0), 120);
+    EXPECT_EQ(m_grid.columnWidth(3), m_grid.designedWidth(63));
+
+    QAction* restore = m_grid.horizontalHeader()->findChild<QAction*>(u"restoreWidths"_s);
+    ASSERT_NE(restore, nullptr);
+    EXPECT_TRUE(m_grid.horizontalHeader()->actions().contains(restore));
+    EXPECT_EQ(restore->text(), u"Restaurar anchos originales"_s);
+    restore->trigger();
+    EXPECT_EQ(m_grid.columnWidth(0), m_grid.designedWidth(70));
+    EXPECT_TRUE(m_grid.userWidths().isEmpty());
+    EXPECT_EQ(changes, 2);
+
+    m_grid.setUserWidths({{u"FEC_INDI"_s, 90}});
+    EXPECT_EQ(m_grid.columnWidth(3), 90);
+    EXPECT_EQ(changes, 2);
+}
+
+TEST_F(DBGridTest, SelectedRowsAreThoseWithASelectedCellOnceEachInOrder)
+{
+    QItemSelectionModel& selection = *m_grid.selectionModel();
+    const QAbstractItemModel& model = *m_grid.model();
+    selection.select(model.index(2, 1), QItemSelectionModel::ClearAndSelect);
+    selection.select(QItemSelection(model.index(0, 0), model.index(0, 4)),
+                     QItemSelectionModel::Select);
+    selection.select(model.index(2, 3), QItemSelectionModel::Select);
+
+    EXPECT_EQ(m_grid.selectedRows(), (QList<int>{0, 2}));
+}
+
 }  // namespace

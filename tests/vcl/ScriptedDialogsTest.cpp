@@ -168,6 +168,27 @@ TEST(ScriptedDialogs, DatePickersAndPreviewsAreRecorded)
     EXPECT_EQ(dialogs.calls()[1].text, u"2"_s);
 }
 
+TEST(ScriptedDialogs, TextsAndFileNamesAnswerInOrderThenCancel)
+{
+    vcl::ScriptedDialogs dialogs;
+    dialogs.queueText(u"C-101"_s);
+    dialogs.queueFileName(u"/tmp/lista.csv"_s);
+    EXPECT_EQ(dialogs.pendingAnswers(), 2);
+
+    EXPECT_EQ(dialogs.saveFileName(u"Exportar"_s, u"lista.csv"_s, u"CSV (*.csv)"_s),
+              u"/tmp/lista.csv"_s);
+    EXPECT_EQ(dialogs.inputText(u"Buscar"_s, u"Texto:"_s, {}), u"C-101"_s);
+    EXPECT_EQ(dialogs.inputText(u"Buscar"_s, u"Texto:"_s, u"C-101"_s), std::nullopt);
+    EXPECT_EQ(dialogs.saveFileName(u"Exportar"_s, u"lista.csv"_s, {}), std::nullopt);
+
+    ASSERT_EQ(dialogs.calls().size(), 4);
+    EXPECT_EQ(dialogs.calls()[0].kind, DialogKind::SaveFile);
+    EXPECT_EQ(dialogs.calls()[0].text, u"lista.csv"_s);
+    EXPECT_EQ(dialogs.calls()[1].kind, DialogKind::TextInput);
+    EXPECT_EQ(dialogs.calls()[1].caption, u"Buscar"_s);
+    EXPECT_EQ(dialogs.calls()[1].text, u"Texto:"_s);
+}
+
 TEST(ScriptedDialogs, EchoWritesOneLinePerCallWithTheAnswer)
 {
     QString log;
