@@ -43,6 +43,23 @@ rtl::Variant texto(const db::Field& field)
     return rtl::Variant(field.asString());
 }
 
+QString nombreCompleto(const db::DataSet& fila)
+{
+    return (fila.fieldByName(u"NOM_EMPL"_s)->asString().trimmed() + u' ' +
+            fila.fieldByName(u"APE_EMPL"_s)->asString().trimmed())
+        .trimmed();
+}
+
+// The failure of the row at the cursor, with a second line naming the row,
+// so that the clerk finds what to correct among thousands; the cursor, and
+// with it the grid, stays on the row.
+[[noreturn]] void fallaDeLaFila(const db::DataSet& fila, const rtl::Exception& falla)
+{
+    throw rtl::Exception(u"%1\nEmpleado: %2 - %3, Contrato: %4"_s.arg(
+        falla.message(), fila.fieldByName(u"COD_EMPL"_s)->asString(), nombreCompleto(fila),
+        fila.fieldByName(u"NRO_CONT"_s)->asString().trimmed()));
+}
+
 rtl::Variant arreglo(const QList<rtl::Variant>& elementos)
 {
     rtl::Variant datos = rtl::Variant::Array(0, static_cast<int>(elementos.size()) - 1);
@@ -91,13 +108,15 @@ void TFrmNmPvaca::BitBtnAceptaClick(QObject*)
 
         MvNTblVacaEmpl->setEnabled(false);
         for (tabla.first(); !tabla.eof(); tabla.next()) {
-            if (tabla.fieldByName(u"PRO_CESA"_s)->asString() == u"S")
-                Procesar();
+            if (tabla.fieldByName(u"PRO_CESA"_s)->asString() == u"S") {
+                try {
+                    Procesar();
+                } catch (const rtl::Exception& falla) {
+                    fallaDeLaFila(tabla, falla);
+                }
+            }
             ++recorridos;
-            progreso->avanzar(tabla.fieldByName(u"COD_EMPL"_s)->asFloat(),
-                              (tabla.fieldByName(u"NOM_EMPL"_s)->asString().trimmed() + u' ' +
-                               tabla.fieldByName(u"APE_EMPL"_s)->asString().trimmed())
-                                  .trimmed(),
+            progreso->avanzar(tabla.fieldByName(u"COD_EMPL"_s)->asFloat(), nombreCompleto(tabla),
                               recorridos);
         }
     } catch (...) {

@@ -234,8 +234,52 @@ TEST_P(VacationProcessTest, RunStopsAtAGroupWithoutCalendarAndGivesTheFormBack)
     EXPECT_TRUE(stored().isEmpty());
     ASSERT_EQ(dialogs().calls().size(), 1);
     EXPECT_EQ(dialogs().calls().front().kind, vcl::DialogKind::Exception);
-    EXPECT_EQ(dialogs().calls().front().text,
-              u"No Existe Calendario de Vacaciones Asignado A Grupo de Prototipos!!!"_s);
+    const QStringList row = m_harness->rows({u"COD_EMPL"_s, u"NRO_CONT"_s}).front();
+    const QString text = dialogs().calls().front().text;
+    EXPECT_TRUE(text.startsWith(
+        u"No Existe Calendario de Vacaciones Asignado A Grupo de Prototipos!!!\nEmpleado: %1 - "_s
+            .arg(row[0])))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(u", Contrato: "_s + row[1])) << text.toStdString();
+    expectUsable();
+}
+
+// A clerk with thousands of rows must find the one that stopped the run: the
+// message names it and the grid stands on it.
+TEST_P(VacationProcessTest, RunStoppedByARowNamesItAndTheGridStandsOnIt)
+{
+    load();
+    const QList<QStringList> rows =
+        m_harness->rows({u"COD_EMPL"_s, u"NOM_EMPL"_s, u"APE_EMPL"_s, u"NRO_CONT"_s});
+    // After C-103's rows (its group has no calendar), the first row and a
+    // later one of another employee, who loses his prototype group.
+    qsizetype good = 0;
+    while (good < rows.size() && rows[good][3] == u"C-103")
+        ++good;
+    qsizetype bad = good + 1;
+    while (bad < rows.size() && rows[bad][0] == rows[good][0])
+        ++bad;
+    ASSERT_LT(bad, rows.size());
+    morvat::testing::Exec(
+        m_harness->sql(),
+        u"UPDATE NM_CONTR SET COD_GPRO = NULL WHERE COD_EMPR = 7 AND COD_EMPL = ?"_s,
+        {rows[bad][0].toDouble()});
+    m_harness->mark(static_cast<int>(good));
+    m_harness->mark(static_cast<int>(bad));
+    dialogs().clearCalls();
+
+    m_harness->accept();
+
+    EXPECT_EQ(stored().size(), 1);
+    ASSERT_EQ(dialogs().calls().size(), 1);
+    EXPECT_EQ(dialogs().calls().front().kind, vcl::DialogKind::Exception);
+    EXPECT_EQ(
+        dialogs().calls().front().text,
+        u"No Existe Código de Grupo de Prototipos Asignado a este Empleado!!!\n"
+        u"Empleado: %1 - %2 %3, Contrato: %4"_s.arg(
+            rows[bad][0], rows[bad][1].trimmed(), rows[bad][2].trimmed(), rows[bad][3].trimmed()));
+    EXPECT_EQ(m_harness->vacation().TblVacaEmpl->currentPosition(), bad);
+    EXPECT_EQ(form().DBGTblVacaEmpl->currentIndex().row(), bad);
     expectUsable();
 }
 
