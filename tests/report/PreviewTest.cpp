@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QPrinter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTemporaryDir>
 
@@ -107,6 +108,19 @@ TEST_F(PreviewTest, PagesAreBrowsedFromTheToolBarWithinTheDocument)
         EXPECT_EQ(view().page(), step.page);
         EXPECT_EQ(m_window->statusText(), u"Página %1 de %2"_s.arg(step.page + 1).arg(pages));
     }
+}
+
+// The offscreen screen is 800 x 600, smaller than a page at 100 %.
+TEST(PreviewWindowGeometry, OpensWithinTheScreensAvailableArea)
+{
+    PreviewWindow window(Document{});
+    window.show();
+    const QRect available = window.screen()->availableGeometry();
+    ASSERT_LT(available.height(), 1000);
+    EXPECT_TRUE(available.contains(window.frameGeometry()))
+        << window.frameGeometry().width() << " x " << window.frameGeometry().height() << " at "
+        << window.frameGeometry().x() << ", " << window.frameGeometry().y();
+    EXPECT_GT(window.height(), available.height() / 2);
 }
 
 TEST_F(PreviewTest, ZoomScalesThePageAndFitsTheWindow)

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStyle>
@@ -43,6 +44,12 @@ constexpr std::array kZoomChoices{ZoomChoice{u"50 %", 0.5},
 
 constexpr double kZoomStep = 1.25;
 
+// A Letter page at 100 % with the tool bar and the status line.
+constexpr QSize kPreferredSize{900, 1000};
+// Left free of the screen's available area for the window manager's frame
+// and title bar, which are not known before the window is shown.
+constexpr QSize kFrameAllowance{16, 40};
+
 }  // namespace
 
 PreviewWindow::PreviewWindow(Document document, PreviewPrompts* prompts, QWidget* parent)
@@ -53,7 +60,7 @@ PreviewWindow::PreviewWindow(Document document, PreviewPrompts* prompts, QWidget
         m_prompts = m_ownPrompts.get();
     }
     setSizeGripEnabled(true);
-    resize(900, 1000);
+    fitToScreen();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     buildToolBar();
@@ -71,6 +78,14 @@ PreviewWindow::PreviewWindow(Document document, PreviewPrompts* prompts, QWidget
 }
 
 PreviewWindow::~PreviewWindow() = default;
+
+void PreviewWindow::fitToScreen()
+{
+    const QRect available = screen()->availableGeometry();
+    resize(kPreferredSize.boundedTo(available.size() - kFrameAllowance));
+    move(available.left() + (available.width() - width() - kFrameAllowance.width()) / 2,
+         available.top() + (available.height() - height() - kFrameAllowance.height()) / 2);
+}
 
 void PreviewWindow::buildToolBar()
 {

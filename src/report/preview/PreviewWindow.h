@@ -27,6 +27,9 @@ class PreviewPrompts;
 //
 // Failures of printing, exports and files are shown through the prompts'
 // error display; the window stays as it was.
+//
+// It opens at the size of a page at 100 % where the screen has room for
+// it, else as large as the screen's available area allows, centred on it.
 class PreviewWindow : public QDialog {
     Q_OBJECT
 
@@ -75,6 +78,7 @@ public:
     void open();
 
 private:
+    void fitToScreen();
     void buildToolBar();
     void setDocument(Document document);
     void refresh();
