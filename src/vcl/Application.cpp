@@ -1,7 +1,10 @@
 #include "vcl/Application.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QChildEvent>
-#include <QCoreApplication>
+#include <QComboBox>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -13,6 +16,18 @@ namespace {
 
 Application* s_instance = nullptr;
 
+// The widgets whose value the wheel turns.
+bool turnsWithTheWheel(const QObject* object)
+{
+    return qobject_cast<const QComboBox*>(object) || qobject_cast<const QAbstractSpinBox*>(object);
+}
+
+void keepFocusFromTheWheel(QWidget& widget)
+{
+    if (widget.focusPolicy() == Qt::WheelFocus)
+        widget.setFocusPolicy(Qt::StrongFocus);
+}
+
 }  // namespace
 
 Application::Application(QObject* parent) : QObject(parent)
@@ -20,6 +35,15 @@ Application::Application(QObject* parent) : QObject(parent)
     if (s_instance)
         throw rtl::Exception(QStringLiteral("Ya existe un objeto de aplicación"));
     s_instance = this;
+    if (QCoreApplication* core = QCoreApplication::instance())
+        core->installEventFilter(this);
+    // Widgets made later are caught as they are polished.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        for (QWidget* widget : QApplication::allWidgets()) {
+            if (turnsWithTheWheel(widget))
+                keepFocusFromTheWheel(*widget);
+        }
+    }
 }
 
 Application::~Application()
@@ -84,6 +108,19 @@ void Application::childEvent(QChildEvent* event)
     else if (event->removed())
         forget(event->child());
     QObject::childEvent(event);
+}
+
+bool Application::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Polish && turnsWithTheWheel(watched)) {
+        keepFocusFromTheWheel(*static_cast<QWidget*>(watched));
+    } else if (event->type() == QEvent::Wheel && turnsWithTheWheel(watched) &&
+               !static_cast<QWidget*>(watched)->hasFocus()) {
+        // Ignored, the event goes on to the widget's parents.
+        event->ignore();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void Application::track(QObject* component)

@@ -27,6 +27,11 @@ namespace vcl {
 //
 // One application object exists at a time; instance() answers it. Everything
 // here runs on the user-interface thread.
+//
+// While it lives, combo boxes and spin boxes of every window take the mouse
+// wheel only when they have the focus (and no longer take the focus from the
+// wheel): a clerk scrolling a form would otherwise change each choice the
+// pointer passes over. The wheel then scrolls what holds them.
 class Application : public QObject {
     Q_OBJECT
 
@@ -77,6 +82,7 @@ public:
 
 protected:
     void childEvent(QChildEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void track(QObject* component);

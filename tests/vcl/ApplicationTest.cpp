@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QComboBox>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -198,4 +203,65 @@ TEST(Application, ProcessMessagesHandlesWhatIsPendingOnce)
     EXPECT_EQ(handled, 1);
     vcl::Application::processMessages();
     EXPECT_EQ(handled, 2);
+}
+
+namespace {
+
+// One notch of the wheel away from the user over `widget`'s centre.
+void turnWheel(QWidget& widget)
+{
+    const QPointF centre = QRectF(widget.rect()).center();
+    QWheelEvent event(centre, widget.mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&widget, &event);
+}
+
+}  // namespace
+
+TEST(Application, TheWheelTurnsOnlyTheChoiceThatHasTheFocus)
+{
+    vcl::Application application;
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* combo = new QComboBox;
+    combo->addItems({u"="_s, u"<="_s, u">="_s});
+    auto* spin = new QSpinBox;
+    spin->setValue(5);
+    auto* other = new QSpinBox;
+    for (QWidget* widget : std::initializer_list<QWidget*>{combo, spin, other})
+        column->addWidget(widget);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QApplication::processEvents();
+    other->setFocus();
+
+    struct Case {
+        QWidget* widget;
+        std::function<int()> value;
+    };
+    const Case cases[] = {
+        {combo, [combo] { return combo->currentIndex(); }},
+        {spin, [spin] { return spin->value(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.widget->metaObject()->className());
+        // The wheel gives it no focus either.
+        EXPECT_EQ(c.widget->focusPolicy(), Qt::StrongFocus);
+        const int before = c.value();
+        turnWheel(*c.widget);
+        EXPECT_EQ(c.value(), before);
+
+        c.widget->setFocus();
+        turnWheel(*c.widget);
+        EXPECT_NE(c.value(), before);
+        other->setFocus();
+    }
+}
+
+TEST(Application, ChoicesMadeBeforeTheApplicationObjectKeepTheirFocusFromTheWheel)
+{
+    QComboBox early;
+    ASSERT_EQ(early.focusPolicy(), Qt::WheelFocus);
+    vcl::Application application;
+    EXPECT_EQ(early.focusPolicy(), Qt::StrongFocus);
 }
