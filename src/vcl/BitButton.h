@@ -12,6 +12,11 @@ namespace vcl {
 // the first for the enabled button, the second (when there is one) for the
 // disabled button. The colour of each image's bottom-left pixel is
 // transparent.
+//
+// A button that lies wholly outside its parent's area (forms park buttons
+// they do not use below a panel's height) cannot be seen, so it takes
+// neither focus nor its accelerator until it comes back into sight; a click
+// from code still works.
 class BitButton : public QPushButton {
     Q_OBJECT
 
@@ -21,6 +26,20 @@ public:
     // `images` is 1 or 2; a strip whose width is not a multiple of it loses
     // the remainder on the right. A null strip removes the glyph.
     void setGlyph(const QPixmap& strip, int images = 2);
+
+    // Whether some part of the button lies inside its parent (a button
+    // without a parent is in sight).
+    bool inSight() const;
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void followSight();
+
+    bool m_parked = false;  // out of sight, focus and accelerator taken away
+    Qt::FocusPolicy m_focusInSight = Qt::StrongFocus;
 };
 
 }  // namespace vcl

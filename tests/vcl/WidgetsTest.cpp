@@ -119,6 +119,38 @@ TEST(BitButton, AmpersandMakesTheAccelerator)
     EXPECT_EQ(button.text(), u"&Errores"_s);
 }
 
+TEST(BitButton, OutOfItsParentsSightItTakesNeitherFocusNorItsAccelerator)
+{
+    QWidget panel;
+    panel.resize(314, 44);
+    vcl::BitButton seen(u"&Consultar"_s, &panel);
+    vcl::BitButton parked(u"&Cancelar"_s, &panel);
+    seen.setGeometry(116, 10, 90, 28);
+    parked.setGeometry(212, 67, 90, 28);
+    panel.show();
+    EXPECT_TRUE(seen.inSight());
+    EXPECT_FALSE(parked.inSight());
+    EXPECT_EQ(parked.focusPolicy(), Qt::NoFocus);
+    EXPECT_TRUE(parked.shortcut().isEmpty());
+    EXPECT_EQ(seen.focusPolicy(), Qt::StrongFocus);
+
+    // The panel grows to show it, or it moves into sight: both come back.
+    panel.resize(314, 100);
+    EXPECT_EQ(parked.focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(parked.shortcut(), QKeySequence(Qt::ALT | Qt::Key_C));
+    panel.resize(314, 44);
+    EXPECT_TRUE(parked.shortcut().isEmpty());
+    parked.move(212, 9);
+    EXPECT_EQ(parked.shortcut(), QKeySequence(Qt::ALT | Qt::Key_C));
+
+    // A click from code is no key of the user's.
+    parked.move(212, 67);
+    bool clicked = false;
+    QObject::connect(&parked, &QAbstractButton::clicked, [&clicked] { clicked = true; });
+    parked.click();
+    EXPECT_TRUE(clicked);
+}
+
 TEST(Style, FontsAndColoursOfTheForms)
 {
     const QFont font = vcl::ArialFont(11, true);
