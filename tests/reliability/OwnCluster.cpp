@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include <unistd.h>
 
 namespace morvat::testing {
@@ -97,8 +99,23 @@ OwnCluster::OwnCluster(const QString& role, const QString& password)
 
 OwnCluster::~OwnCluster()
 {
-    if (QFileInfo::exists(m_dir))
-        runProgram(script(), {QStringLiteral("stop"), m_dir});
+    if (!QFileInfo::exists(m_dir))
+        return;
+    // The log goes with the cluster's folder: after a failure it is shown
+    // first (a shared cluster ends after the last test, outside any test).
+    if (::testing::Test::HasFailure() ||
+        ::testing::UnitTest::GetInstance()->failed_test_count() > 0)
+        printServerLog();
+    runProgram(script(), {QStringLiteral("stop"), m_dir});
+}
+
+void OwnCluster::printServerLog() const
+{
+    QProcess tail;
+    tail.setProcessChannelMode(QProcess::MergedChannels);
+    tail.start(script(), {QStringLiteral("log"), m_dir});
+    tail.waitForFinished(10000);
+    std::cerr << tail.readAll().toStdString();
 }
 
 QString OwnCluster::serverLog() const
@@ -127,11 +144,14 @@ bool OwnCluster::stop()
 
 bool OwnCluster::start()
 {
-    return pgCtl({QStringLiteral("-l"), serverLog(), QStringLiteral("-w"), QStringLiteral("-t"),
+    const bool started = pgCtl({QStringLiteral("-l"), serverLog(), QStringLiteral("-w"), QStringLiteral("-t"),
                   QStringLiteral("60"), QStringLiteral("start"), QStringLiteral("-o"),
                   QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off -c "
                                  "max_connections=200")
                       .arg(m_port, m_dir)});
+    if (!started)
+        printServerLog();
+    return started;
 }
 
 }  // namespace morvat::testing

@@ -23,6 +23,8 @@ public:
     const QString& uri() const { return m_uri; }
     // The server's own log file.
     QString serverLog() const;
+    // Prints the end of that log on standard error.
+    void printServerLog() const;
 
     // Stops the server at once, as a crash would (pg_ctl -m immediate).
     bool stop();
