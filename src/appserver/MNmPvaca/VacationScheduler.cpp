@@ -30,6 +30,10 @@ constexpr QStringView kContract =
     u"C.COD_NIV7, C.RMT_NIVE, P.COD_VACT FROM NM_CONTR C LEFT JOIN NM_PARCO P ON P.COD_EMPR = "
     u"C.COD_EMPR WHERE C.COD_EMPR = :EMPR AND C.COD_EMPL = :EMPL AND C.NRO_CONT = :CONT";
 
+// The first and last day of the company's calendars.
+constexpr QStringView kCompanyCalendar =
+    u"SELECT MIN(FEC_CALE), MAX(FEC_CALE) FROM GN_CALEN WHERE COD_EMPR = :EMPR";
+
 constexpr QStringView kPeriodColumns =
     u"SELECT SEC_EMPL, PER_DISF, FEC_CAU1, FEC_CAU2, DIA_ACUM - DIA_TOMT FROM NM_VACAC "
     u"WHERE COD_EMPR = :EMPR AND COD_EMPL = :EMPL ";
@@ -119,6 +123,7 @@ public:
     void run()
     {
         const QSqlRecord contract = contractRow();
+        checkFirstDayInCalendar();
         const Target target = m_r.kind == VacationRequest::Kind::Period ? period() : deferral();
         QSqlQuery& scheduled = select(kScheduledOrOverlapping, {{u"SEC"_s, target.secEmpl},
                                                                 {u"APLA"_s, m_r.secApla},
@@ -216,6 +221,28 @@ private:
                        .arg(m_r.company));
         }
         return row;
+    }
+
+    // A client computes the last day over the company's calendar, so a first
+    // day outside it is a client's mistake (a mistyped year) that would
+    // store days no calendar counts.
+    void checkFirstDayInCalendar()
+    {
+        const QSqlRecord span = firstRow(kCompanyCalendar);
+        if (span.isEmpty() || span.value(0).isNull()) {
+            refuse(QStringLiteral("La empresa %1 no tiene calendario: no se pueden programar "
+                                  "vacaciones.")
+                       .arg(m_r.company));
+        }
+        const rtl::DateTime first = span.value(0).toDouble();
+        const rtl::DateTime last = span.value(1).toDouble();
+        if (m_r.firstDay < first || m_r.firstDay > last) {
+            refuse(QStringLiteral("La fecha inicial de disfrute (%1) está fuera del calendario de "
+                                  "la empresa %2, que va del %3 al %4.")
+                       .arg(dateText(m_r.firstDay))
+                       .arg(m_r.company)
+                       .arg(dateText(first), dateText(last)));
+        }
     }
 
     Target period()

@@ -20,6 +20,8 @@ namespace appserver {
 // period reaches the server once under each active contract of the employee,
 // and only its first submission may take its days. One schedule, in one
 // transaction, either does all of this or nothing:
+//  0. Refuse a first day outside the company's calendar (before its first
+//     or after its last day in GN_CALEN), or any day when it has none.
 //  1. For a period: find the NM_VACAC row by sequence and accrual dates, or
 //     by the accrual dates alone (a projected period an earlier submission
 //     created). When there is none, the row is a projected period: it is

@@ -40,8 +40,14 @@ void CalendarIndex::build(const db::DataSet& dataSet)
         Calendar& calendar = m_calendars[codeValue.toDouble()];
         const Day entry{dayValue.toDate(), isLetter(kind->valueAt(position), u"H") &&
                                                isLetter(working->valueAt(position), u"S")};
-        if (!calendar.days.empty() && entry.date < calendar.days.back().date)
-            calendar.ascending = false;
+        if (calendar.days.empty()) {
+            calendar.span = {entry.date, entry.date};
+        } else {
+            if (entry.date < calendar.days.back().date)
+                calendar.ascending = false;
+            calendar.span.first = std::min(calendar.span.first, entry.date);
+            calendar.span.last = std::max(calendar.span.last, entry.date);
+        }
         calendar.days.push_back(entry);
     }
 }
@@ -49,6 +55,14 @@ void CalendarIndex::build(const db::DataSet& dataSet)
 void CalendarIndex::clear()
 {
     m_calendars.clear();
+}
+
+std::optional<CalendarIndex::Span> CalendarIndex::span(double code) const
+{
+    const auto found = m_calendars.find(code);
+    if (found == m_calendars.end())
+        return std::nullopt;
+    return found->second.span;
 }
 
 CalendarIndex::Walk CalendarIndex::walk(double code, rtl::DateTime from, double count) const

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "db/DataSet.h"
@@ -34,6 +35,14 @@ public:
     void build(const db::DataSet& dataSet);
     void clear();
 
+    // The earliest and the latest day of a calendar.
+    struct Span {
+        rtl::DateTime first = 0;
+        rtl::DateTime last = 0;
+    };
+    // Nothing when calendar `code` has no day.
+    std::optional<Span> span(double code) const;
+
     // Walks the days of calendar `code` from `from` on (compared as full
     // date and time) until `count` working days are counted or the days
     // run out.
@@ -47,6 +56,7 @@ private:
     struct Calendar {
         std::vector<Day> days;
         bool ascending = true;
+        Span span;
     };
 
     std::map<double, Calendar> m_calendars;

@@ -16,6 +16,8 @@ namespace {
 using db::FieldType;
 using OMorvatOPR::LvClientDataSet;
 
+constexpr QStringView kNoCompanyCalendar = u"No Existe Calendario Definido para esta Empresa!!!";
+
 struct FieldSpec {
     const char16_t* name;
     FieldType type;
@@ -492,7 +494,18 @@ void TDtmNmPvaca::CalDiasHab(db::DataSet& QryEmpleado, rtl::DateTime gFecInic, d
 
     const CalendarIndex::Walk& walk = restriction.walk;
     if (walk.restricted == 0)
-        throw rtl::Exception(u"No Existe Calendario Definido para esta Empresa!!!"_s);
+        throw rtl::Exception(kNoCompanyCalendar.toString());
+    // Counting from a day before the calendar would start at its first day
+    // and end before the vacation does: a mistyped year must not become a
+    // vacation thousands of years long.
+    if (const auto span = m_calendarIndex.span(static_cast<double>(restriction.calendar));
+        span && gFecInic < span->first) {
+        throw rtl::Exception(
+            u"%1 El primer día de vacaciones (%2) es anterior al calendario de vacaciones del "
+            u"grupo, que va del %3 al %4."_s.arg(kNoCompanyCalendar, rtl::DateToStr(gFecInic),
+                                                 rtl::DateToStr(span->first),
+                                                 rtl::DateToStr(span->last)));
+    }
     if (walk.visited > 0)
         lFechAu1 = walk.lastDay;
     if (walk.counted < days)

@@ -61,7 +61,9 @@ public:
     // (TIP_DIAS "H" and IND_LABO "S") is counted, N the whole part of
     // gDiaVaca. With N below 1 lFechAu1 keeps its value. Raises
     // rtl::Exception with the calendar's messages (no group, no vacation
-    // calendar, no day from gFecInic on, calendar too short). Leaves
+    // calendar, no day from gFecInic on, calendar too short); a gFecInic
+    // before the calendar's first day fails as one with no day from it on,
+    // the message naming the calendar's first and last day. Leaves
     // QryGnCalen filtered to the calendar from gFecInic on.
     //
     // The days are read from an index of QryGnCalen made when it opens (and

@@ -28,7 +28,9 @@ struct Answer {
 
 // Company 1 with one employee and two active contracts. His periods: 1 all
 // taken, 2 with 10 days pending, 3 with 15; a deferral of period 1 with 6
-// days. Contract C-1 carries organisation data (and no job code).
+// days. Contract C-1 carries organisation data (and no job code). The
+// company's calendar runs from 1 January 2025 to 31 December 2026; only its
+// first and last day are written, the server reads no other.
 class VacationFunctionsTest : public morvat::testing::ServerTest {
 protected:
     void SetUp() override
@@ -62,6 +64,8 @@ protected:
                 "INSERT INTO NM_CONTR (COD_EMPR, COD_EMPL, NRO_CONT, IND_ACTI, COD_GPRO, "
                 "ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (1, 1001, 'C-2', 'A', 1, %1)")
                 .arg(audit),
+            calendarDay(EncodeDate(2025, 1, 1)),
+            calendarDay(EncodeDate(2026, 12, 31)),
             period(1, 2021, 15),
             period(2, 2022, 5),
             period(3, 2023, 0),
@@ -73,6 +77,15 @@ protected:
         };
         for (const QString& row : rows)
             exec(row);
+    }
+
+    static QString calendarDay(rtl::DateTime day)
+    {
+        return QStringLiteral(
+                   "INSERT INTO GN_CALEN (COD_EMPR, COD_TIPC, FEC_CALE, TIP_DIAS, IND_LABO, "
+                   "ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (1, 1, %1, 'H', 'S', 'SEMILLA', 45000, "
+                   "'A')")
+            .arg(QString::number(day, 'f', 0));
     }
 
     // Period `sec` accrued from 1 July of `year` to 30 June of the next,
@@ -351,6 +364,14 @@ TEST_P(VacationFunctionsTest, EveryRefusalAnswersWhyAndStoresNothing)
         {"last day before the first", kAplva, changed(deferralPayload(), {{8, date(2025, 8, 31)}}),
          QStringLiteral(
              "La fecha final de disfrute (31/08/2025) es anterior a la inicial (01/09/2025).")},
+        {"a first day before the company's calendar (a year typed as 0207)", kProva,
+         changed(periodPayload(), {{8, date(207, 1, 11)}, {9, date(2015, 1, 23)}}),
+         QStringLiteral("La fecha inicial de disfrute (11/01/0207) está fuera del calendario de "
+                        "la empresa 1, que va del 01/01/2025 al 31/12/2026.")},
+        {"a first day after the company's calendar", kAplva,
+         changed(deferralPayload(), {{7, date(2027, 1, 4)}, {8, date(2027, 1, 11)}}),
+         QStringLiteral("La fecha inicial de disfrute (04/01/2027) está fuera del calendario de "
+                        "la empresa 1, que va del 01/01/2025 al 31/12/2026.")},
         {"no payment date", kProva, changed(periodPayload(), {{10, rtl::Variant::FromDate(0)}}),
          QStringLiteral("Falta la fecha de pago.")},
         {"no user", kProva, changed(periodPayload(), {{11, rtl::Variant(QStringLiteral("  "))}}),

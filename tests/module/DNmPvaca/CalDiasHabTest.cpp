@@ -237,6 +237,33 @@ TEST_P(CalDiasHabTest, CountsTheWorkingDaysOfTheGroupsCalendar)
     }
 }
 
+// Counted from the calendar's first day, a first day before it (a year
+// typed as 0207) would end the vacation before it starts.
+TEST_P(CalDiasHabTest, AFirstDayBeforeTheCalendarStopsLikeOneAfterIt)
+{
+    TDtmNmPvaca& m = module();
+    employee(kCompany, 101);
+    const struct {
+        double gFecInic;
+        const char* shown;
+    } cases[] = {
+        {rtl::EncodeDate(207, 1, 11), "11/01/0207"},
+        {jan(1) - 1, "31/12/2025"},
+        {jan(1) - 0.25, "31/12/2025"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const Outcome got = callCalDiasHab(m, c.gFecInic, 15);
+        EXPECT_EQ(got.failure,
+                  kNoCalendar + u" El primer día de vacaciones ("_s + QString::fromLatin1(c.shown) +
+                      u") es anterior al calendario de vacaciones del grupo, que va del "
+                      u"01/01/2026 al 30/01/2026."_s);
+        EXPECT_EQ(got.lastDay, kUntouched);
+    }
+    // The calendar's own first day is no longer before it.
+    EXPECT_EQ(callCalDiasHab(m, jan(1), 5).lastDay, jan(7));
+}
+
 TEST_P(CalDiasHabTest, OnlyTheLastRestrictionOfARunReachesTheDataset)
 {
     TDtmNmPvaca& m = module();

@@ -283,6 +283,29 @@ TEST_P(VacationProcessTest, RunStoppedByARowNamesItAndTheGridStandsOnIt)
     expectUsable();
 }
 
+// A year typed as 0207 for 2027: counted from the calendar's first day the
+// vacation would end in 2015, centuries after it starts.
+TEST_P(VacationProcessTest, RunStopsAtAFirstDayBeforeTheCalendarAndGivesTheFormBack)
+{
+    load();
+    m_harness->mark(2);  // C-102B's accrued period, 5 days from 15 March 2019
+    m_harness->mark(5);
+    ASSERT_TRUE(type(5, u"FEC_INDI"_s, u"11/01/0207"_s));
+    m_harness->mark(7);
+    dialogs().clearCalls();
+
+    m_harness->accept();
+
+    EXPECT_EQ(stored(), QStringList{u"C-102B 4/0 C 2019-03-15..2019-03-21 5"_s});
+    ASSERT_EQ(dialogs().calls().size(), 1);
+    EXPECT_EQ(dialogs().calls().front().kind, vcl::DialogKind::Exception);
+    EXPECT_EQ(dialogs().calls().front().text.section(u'\n', 0, 0),
+              u"No Existe Calendario Definido para esta Empresa!!! El primer día de vacaciones "
+              u"(11/01/0207) es anterior al calendario de vacaciones del grupo, que va del "
+              u"01/01/2015 al 31/12/2020."_s);
+    expectUsable();
+}
+
 TEST_P(VacationProcessTest, EmptyWorkTableIsRefusedWithoutTouchingTheLog)
 {
     m_harness->library().InicLog();
