@@ -1,5 +1,6 @@
 #include "module/UNmPvaca/TFrmNmPvaca.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QGroupBox>
@@ -18,6 +19,7 @@
 #include "module/DNmPvaca/TDtmNmPvaca.h"
 #include "module/UEstProc/UEstProc.h"
 #include "module/UGnLibre/TDtmGnLibre.h"
+#include "module/UNmPvaca/GridActions.h"
 #include "packages/OMorvatOPR/LvDCOMConnection.h"
 #include "packages/OMorvatOPR/TMvDBQbe.h"
 #include "packages/OMorvatOPR/TMvFecha.h"
@@ -352,6 +354,7 @@ void TFrmNmPvaca::FormCreate(QObject* Sender)
     data.cargueRegistros = [this] { CargueRegistros(); };
     data.setCounterCaption = [this](const QString& caption) { Label1->setCaption(caption); };
     DBGTblVacaEmpl->setDataSource(data.DtsTblVacaEmpl);
+    m_gridActions = new GridActions(*DBGTblVacaEmpl, *StatusBar1, TituloProceso());
     MvNTblVacaEmpl->setDataSet(data.TblVacaEmpl);
     MvFecIndi->setDataSet(data.TblVacaEmpl);
     MvFecPago->setDataSet(data.TblVacaEmpl);
@@ -366,6 +369,24 @@ void TFrmNmPvaca::FormCreate(QObject* Sender)
     library.gStTituloRpt = kTituloRpt.toString();
     library.gStRptDefinicion.clear();
     gBoActualiza = false;
+    applyPreferences();
+}
+
+void TFrmNmPvaca::applyPreferences()
+{
+    m_preferences.emplace(Ugnproce::gStCodiUsua);
+    DBGTblVacaEmpl->setUserWidths(m_preferences->columnWidths());
+    connect(DBGTblVacaEmpl, &vcl::DBGrid::userWidthsChanged, this,
+            [this] { m_preferences->setColumnWidths(DBGTblVacaEmpl->userWidths()); });
+
+    const std::optional<int> company = m_preferences->lastCompany();
+    if (!Ugnproce::gStParEmp.trimmed().isEmpty() || !company || *company == selectedCompany())
+        return;
+    const int index = cmbEmpresa->findData(*company);
+    if (index < 0)
+        return;
+    cmbEmpresa->setCurrentIndex(index);
+    cmbEmpresaChange(this);
 }
 
 bool TFrmNmPvaca::progresoVisible() const
@@ -396,6 +417,9 @@ QString TFrmNmPvaca::CodiUsua() const
 void TFrmNmPvaca::cmbEmpresaChange(QObject* Sender)
 {
     TFrmFormaProcesos::cmbEmpresaChange(Sender);
+    // Only the user's own pick is a choice to remember.
+    if (Sender == cmbEmpresa && m_preferences)
+        m_preferences->setLastCompany(selectedCompany());
     mostrarProgreso(false);
     const QList<rtl::Variant> company{rtl::Variant(vcl::Application::instance()->tag())};
     TDtmGnLibre& library = libreria();

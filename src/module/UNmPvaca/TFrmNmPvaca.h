@@ -4,7 +4,9 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <optional>
 
+#include "module/UNmPvaca/UserPreferences.h"
 #include "packages/OMvGnProceOP/TFrmFormaProcesos.h"
 #include "rtl/DateTime.h"
 
@@ -12,6 +14,7 @@ class QGroupBox;
 class QPoint;
 class QTabWidget;
 class QWidget;
+class GridActions;
 class TDtmGnLibre;
 class TDtmNmPvaca;
 
@@ -136,6 +139,9 @@ public:
     rtl::DateTime horaInicio() const { return gDtHorInic; }
     // Whether the statistics tab TbsProgreso is shown in PgeProceso.
     bool progresoVisible() const;
+    // The grid's context menu and shortcuts, and the marked rows' summary in
+    // StatusBar1; null before the creation handler.
+    GridActions* gridActions() const { return m_gridActions; }
 
     // ---- Components, in declaration order ------------------------------------
 
@@ -181,6 +187,12 @@ private:
     // An auto-sized label at its design position; it keeps its own size.
     static void placeLabel(vcl::Label& label, QWidget& container, const QPoint& topLeft);
 
+    // What the user chose before: the grid's widths now, and the company
+    // when the host names none.
+    void applyPreferences();
+
     rtl::DateTime gDtHorInic = 0;
     bool gBoActualiza = false;
+    GridActions* m_gridActions = nullptr;
+    std::optional<UserPreferences> m_preferences;  // once the user is known
 };
