@@ -9,8 +9,10 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QStyledItemDelegate>
+#include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
 
 #include "db/DataSet.h"
 #include "db/DataSource.h"
@@ -31,6 +33,30 @@ constexpr char kInitialText[] = "morvatInitialText";
 // Fields without a size (numbers, dates) get this many digits by default.
 constexpr int kDefaultDigits = 10;
 constexpr int kCellMargin = 4;
+
+// The average character width, in pixels at 96 dpi, of the 8-point default
+// font the original platform's column widths were measured in.
+constexpr double kDesignAverageCharWidth = 5.0;
+
+// What a frameless line edit keeps free of text on each side, and beside
+// each of its action buttons.
+constexpr int kLineEditTextMargin = 2;
+constexpr int kLineEditButtonMargin = 4;
+
+// The width `editor` needs to show `text` whole with its own parts.
+int editorWidthFor(const QWidget& editor, const QString& text)
+{
+    if (const auto* combo = qobject_cast<const QComboBox*>(&editor))
+        return combo->sizeHint().width();
+    const auto* edit = qobject_cast<const QLineEdit*>(&editor);
+    if (!edit)
+        return 0;
+    int buttons = 0;
+    for (const QToolButton* button : edit->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+        buttons += button->width() + kLineEditButtonMargin;
+    // The cursor after the last character takes a pixel too.
+    return edit->fontMetrics().horizontalAdvance(text) + 2 * kLineEditTextMargin + 1 + buttons;
+}
 
 QIcon ellipsisIcon()
 {
@@ -107,6 +133,20 @@ public:
             if (edit->text() != initial)
                 model->setData(index, edit->text());
         }
+    }
+
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+        QRect bounds = editor->geometry();
+        bounds.setWidth(
+            std::max(bounds.width(), editorWidthFor(*editor, index.data(Qt::EditRole).toString())));
+        // Past the grid's right edge, it moves left as far as the grid allows.
+        const int overflow = bounds.right() - editor->parentWidget()->width() + 1;
+        if (overflow > 0)
+            bounds.moveLeft(std::max(0, bounds.left() - overflow));
+        editor->setGeometry(bounds);
     }
 
 protected:
@@ -255,6 +295,12 @@ int DBGrid::defaultColumnWidth(int column) const
     return std::max(cells, title) + kCellMargin;
 }
 
+int DBGrid::designedWidth(int width) const
+{
+    return static_cast<int>(
+        std::lround(width * QFontMetricsF(font()).averageCharWidth() / kDesignAverageCharWidth));
+}
+
 void DBGrid::editButtonClick()
 {
     const DBGridColumn* current = columnAt(currentIndex().column());
@@ -318,7 +364,8 @@ void DBGrid::applyWidths()
     m_applyingWidths = true;
     for (int i = 0; i < m_model->columnCount(); ++i) {
         const DBGridColumn* column = columnAt(i);
-        const int designed = column && column->width >= 0 ? column->width : defaultColumnWidth(i);
+        const int designed =
+            column && column->width >= 0 ? designedWidth(column->width) : defaultColumnWidth(i);
         setColumnWidth(i, column ? m_userWidths.value(column->fieldName, designed) : designed);
     }
     m_applyingWidths = false;
@@ -392,6 +439,13 @@ void DBGrid::showCurrent()
             verticalHeader()->viewport()->update();
         },
         Qt::QueuedConnection);
+}
+
+void DBGrid::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        applyWidths();
 }
 
 void DBGrid::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)

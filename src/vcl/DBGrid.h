@@ -26,7 +26,9 @@ namespace vcl {
 // One column of a data grid, bound to a field by name.
 struct DBGridColumn {
     QString fieldName;
-    int width = -1;         // pixels; -1 takes the default width (defaultColumnWidth)
+    // Pixels in the original platform's default font (see designedWidth); -1
+    // takes the default width (defaultColumnWidth).
+    int width = -1;
     bool readOnly = false;  // the cell is shown but not edited here
     QColor color;           // cell background; invalid keeps the grid's
     QStringList pickList;   // choices offered by the cell's editor; empty: typed
@@ -42,6 +44,11 @@ struct DBGridColumn {
 //
 // Looks: the background is the system's tooltip colour, titles are Arial
 // 11 px in black, a column's colour paints its cells.
+//
+// A cell's editor is at least as wide as the cell's text and the editor's
+// own parts (the ellipsis button, a combo box's arrow and widest choice)
+// need; wider than its cell, it reaches over the next cells, kept inside the
+// grid where it can be.
 //
 // Editing writes through db::TableModel: a value the field refuses (a text
 // that is not a date in a date field) keeps the cell's old value and goes
@@ -86,6 +93,11 @@ public:
     // in digits (ten for fields without a size), whichever is wider, in the
     // grid's fonts, plus a margin.
     int defaultColumnWidth(int column) const;
+    // The width of a column designed `width` pixels wide in the original
+    // platform's default font: scaled by the ratio of the average character
+    // width of the grid's font to that font's, so that the texts it was
+    // measured for fit again.
+    int designedWidth(int width) const;
 
     // Runs the ellipsis button's action for the current cell, as pressing
     // the button does; nothing on a column without one.
@@ -108,6 +120,7 @@ signals:
     void userWidthsChanged();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void selectionChanged(const QItemSelection& selected,
                           const QItemSelection& deselected) override;

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
@@ -106,8 +107,8 @@ TEST_F(DBGridTest, ColumnsShowLabelsWidthsAndEditability)
     for (int i = 0; i < titles.size(); ++i)
         EXPECT_EQ(model.headerData(i, Qt::Horizontal).toString(), titles[i]);
 
-    EXPECT_EQ(m_grid.columnWidth(0), 70);
-    EXPECT_EQ(m_grid.columnWidth(3), 63);
+    EXPECT_EQ(m_grid.columnWidth(0), m_grid.designedWidth(70));
+    EXPECT_EQ(m_grid.columnWidth(3), m_grid.designedWidth(63));
     // Defaults: 25 digits for the name; the title for the one-letter field.
     EXPECT_EQ(m_grid.columnWidth(1), m_grid.defaultColumnWidth(1));
     EXPECT_GT(m_grid.columnWidth(1), m_grid.fontMetrics().horizontalAdvance(QString(25, u'0')));
@@ -120,9 +121,22 @@ TEST_F(DBGridTest, ColumnsShowLabelsWidthsAndEditability)
         EXPECT_EQ(bool(model.flags(model.index(0, i)) & Qt::ItemIsEditable), editable[i]);
     }
 
-    EXPECT_EQ(m_grid.horizontalHeader()->font().family(), u"Arial"_s);
+    EXPECT_EQ(m_grid.horizontalHeader()->font().family(), vcl::ArialFont(11).family());
     EXPECT_EQ(m_grid.horizontalHeader()->font().pixelSize(), 11);
     EXPECT_EQ(m_grid.horizontalHeader()->palette().color(QPalette::ButtonText), QColor(Qt::black));
+}
+
+// The design's widths were measured in a font of 5-pixel average characters.
+TEST_F(DBGridTest, DesignedWidthsScaleWithTheGridsFont)
+{
+    const int before = m_grid.columnWidth(0);
+    EXPECT_GT(before, 70) << "the grid's font is wider than the design's";
+    QFont larger = m_grid.font();
+    larger.setPixelSize(2 * QFontInfo(m_grid.font()).pixelSize());
+    m_grid.setFont(larger);
+    EXPECT_EQ(m_grid.columnWidth(0), m_grid.designedWidth(70));
+    EXPECT_GT(m_grid.columnWidth(0), before * 3 / 2);
+    EXPECT_EQ(m_grid.columnWidth(1), m_grid.defaultColumnWidth(1));
 }
 
 TEST_F(DBGridTest, ReadOnlyColumnsPaintTheirColourOnTheTooltipBackground)
@@ -300,7 +314,7 @@ TEST_F(DBGridTest, ARetargetedSourceIsFollowedAndTheOldDataSetNoLonger)
     }
     m_source.setDataSet(&other);
     EXPECT_EQ(m_grid.model()->rowCount(), 2);
-    EXPECT_EQ(m_grid.columnWidth(0), 70);
+    EXPECT_EQ(m_grid.columnWidth(0), m_grid.designedWidth(70));
     other.moveTo(1);
     EXPECT_EQ(m_grid.currentIndex().row(), 1);
     m_table.moveTo(0);

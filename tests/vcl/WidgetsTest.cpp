@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFontInfo>
 #include <QIcon>
 #include <QImage>
 #include <QKeySequence>
@@ -153,8 +154,10 @@ TEST(BitButton, OutOfItsParentsSightItTakesNeitherFocusNorItsAccelerator)
 
 TEST(Style, FontsAndColoursOfTheForms)
 {
+    // Arial's metric twin, named and actually drawn, not an alias's choice.
     const QFont font = vcl::ArialFont(11, true);
-    EXPECT_EQ(font.family(), u"Arial"_s);
+    EXPECT_EQ(font.family(), u"Liberation Sans"_s);
+    EXPECT_EQ(QFontInfo(font).family(), u"Liberation Sans"_s);
     EXPECT_EQ(font.pixelSize(), 11);
     EXPECT_TRUE(font.bold());
     EXPECT_FALSE(vcl::ArialFont(11).bold());

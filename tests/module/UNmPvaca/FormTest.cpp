@@ -8,13 +8,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -44,6 +47,7 @@
 #include "vcl/DBGrid.h"
 #include "vcl/Gauge.h"
 #include "vcl/Label.h"
+#include "vcl/QbeDialog.h"
 #include "vcl/Style.h"
 
 // Readable geometry in failure messages.
@@ -328,16 +332,92 @@ TEST_P(FormLayoutTest, CaptionsFontsAndStatesAreTheDesigned)
         EXPECT_EQ(coloured, 0) << "the disabled image is grey";
     }
 
-    // The command panel's tab order: the errors button is its fourth stop.
+    // The command panel's tab order: the errors button is its fourth stop
+    // (cancel and help, below the panel's height, are passed over by Tab).
     QList<QWidget*> stops;
     QWidget* widget = f.BitBtnAcepta;
     do {
-        if (widget->parentWidget() == f.PnlOkCancel && widget->focusPolicy() & Qt::TabFocus)
+        if (widget->parentWidget() == f.PnlOkCancel)
             stops << widget;
         widget = widget->nextInFocusChain();
     } while (widget != f.BitBtnAcepta);
     EXPECT_EQ(stops, (QList<QWidget*>{f.BitBtnAcepta, f.MvDBQbe1, f.BitBtnCancela, f.BitBtnErrores,
                                       f.BitBtnAyuda}));
+}
+
+// Cancel and help lie below the command panel's visible height: the keys a
+// clerk presses reach only the buttons in sight.
+TEST_P(FormLayoutTest, KeysReachOnlyTheCommandButtonsInSight)
+{
+    TFrmNmPvaca& f = form();
+    f.show();
+    QApplication::setActiveWindow(&f);
+    QApplication::processEvents();
+    f.BitBtnErrores->setEnabled(true);
+    const auto press = [](QWidget* target, int key, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(target, &event);
+        QApplication::processEvents();
+    };
+
+    f.BitBtnAcepta->setFocus();
+    QList<QWidget*> reached;
+    for (int i = 0; i < 40 && reached.size() < 3; ++i) {
+        press(QApplication::focusWidget(), Qt::Key_Tab, Qt::NoModifier);
+        if (QApplication::focusWidget()->parentWidget() == f.PnlOkCancel &&
+            !reached.contains(QApplication::focusWidget()))
+            reached << QApplication::focusWidget();
+    }
+    EXPECT_EQ(reached, (QList<QWidget*>{f.MvDBQbe1, f.BitBtnErrores, f.BitBtnAcepta}));
+
+    // Alt+C is the query's own: it opens the query by example at once, and
+    // again on the next press; the form stays.
+    const auto queriesAfterClick = [this](qsizetype expected) {
+        // A button clicked from the keyboard shows itself pressed a moment first.
+        const QDeadlineTimer deadline(2000);
+        while (dialogs().calls().size() < expected && !deadline.hasExpired())
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return dialogs().calls().size();
+    };
+    dialogs().clearCalls();
+    press(f.BitBtnAcepta, Qt::Key_C, Qt::AltModifier);
+    ASSERT_EQ(queriesAfterClick(1), 1);
+    EXPECT_EQ(dialogs().calls()[0].kind, vcl::DialogKind::QueryByExample);
+    EXPECT_NE(QApplication::focusWidget(), f.BitBtnCancela);
+    press(QApplication::focusWidget(), Qt::Key_C, Qt::AltModifier);
+    EXPECT_EQ(queriesAfterClick(2), 2);
+    press(QApplication::focusWidget(), Qt::Key_Space, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &release);
+    EXPECT_EQ(queriesAfterClick(3), 3);
+    EXPECT_TRUE(f.isVisible());
+}
+
+// Scrolling over the query by example must not change the operators the
+// pointer passes; the operator the clerk is on still turns.
+TEST_P(FormTest, TheWheelLeavesTheQueryOperatorsAloneUnlessFocused)
+{
+    vcl::QbeDialog dialog(form().MvDBQbe1->queryFields(), u"Consulta"_s);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QApplication::processEvents();
+    const QList<QComboBox*> operators = dialog.findChildren<QComboBox*>();
+    ASSERT_GE(operators.size(), 2);
+    const auto turnWheel = [](QWidget& widget) {
+        const QPointF centre = QRectF(widget.rect()).center();
+        QWheelEvent event(centre, widget.mapToGlobal(centre), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&widget, &event);
+    };
+    operators[0]->setFocus();
+    for (QComboBox* op : operators.mid(1)) {
+        const int before = op->currentIndex();
+        turnWheel(*op);
+        EXPECT_EQ(op->currentIndex(), before) << op->objectName().toStdString();
+    }
+    const int focused = operators[0]->currentIndex();
+    turnWheel(*operators[0]);
+    EXPECT_NE(operators[0]->currentIndex(), focused);
 }
 
 TEST_P(FormLayoutTest, GridShowsTheThirteenColumnsOfTheWorkTable)
@@ -367,7 +447,8 @@ TEST_P(FormLayoutTest, GridShowsTheThirteenColumnsOfTheWorkTable)
         SCOPED_TRACE(c.field);
         EXPECT_EQ(grid.tableModel().fieldAt(i)->fieldName(), QString::fromLatin1(c.field));
         EXPECT_EQ(model.headerData(i, Qt::Horizontal).toString(), QString::fromUtf8(c.title));
-        EXPECT_EQ(grid.columnWidth(i), c.width < 0 ? grid.defaultColumnWidth(i) : c.width);
+        EXPECT_EQ(grid.columnWidth(i),
+                  c.width < 0 ? grid.defaultColumnWidth(i) : grid.designedWidth(c.width));
         EXPECT_EQ(!(model.flags(model.index(0, i)) & Qt::ItemIsEditable), c.readOnly);
         const vcl::DBGridColumn& column = *grid.columnAt(i);
         EXPECT_EQ(column.color, c.readOnly ? QColor(0xE9, 0xE9, 0xE9) : QColor());
@@ -377,8 +458,66 @@ TEST_P(FormLayoutTest, GridShowsTheThirteenColumnsOfTheWorkTable)
                   i == 10 ? (QStringList{u"S - Si"_s, u"N - No"_s}) : QStringList());
     }
     EXPECT_EQ(grid.palette().color(QPalette::Base), vcl::InfoBackgroundColor());
-    EXPECT_EQ(grid.horizontalHeader()->font().family(), u"Arial"_s);
+    EXPECT_EQ(grid.horizontalHeader()->font().family(), vcl::ArialFont(11).family());
     EXPECT_EQ(grid.horizontalHeader()->font().pixelSize(), 11);
+}
+
+// The design's widths were measured in another font: every loaded value
+// (dates, codes, numbers) must still show whole in its cell, and a cell's
+// editor must show its value and its own parts whole.
+TEST_P(FormLayoutTest, LoadedValuesFitTheirCellsAndEditors)
+{
+    TFrmNmPvaca& f = form();
+    f.show();
+    m_harness->queryByExample({FormHarness::equals(u"cod_empr"_s, u"7"_s)});
+    vcl::DBGrid& grid = *f.DBGTblVacaEmpl;
+    const QAbstractItemModel& model = *grid.model();
+    ASSERT_GT(model.rowCount(), 0);
+    QApplication::processEvents();
+
+    const QFontMetrics cells(grid.font());
+    const int textMargin =
+        grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
+    for (int column = 0; column < model.columnCount(); ++column) {
+        SCOPED_TRACE(grid.tableModel().fieldAt(column)->fieldName().toStdString());
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QString text = model.index(row, column).data().toString();
+            EXPECT_LE(cells.horizontalAdvance(text) + 2 * textMargin, grid.columnWidth(column))
+                << '"' << text.toStdString() << '"';
+        }
+    }
+    if (const QByteArray dir = qgetenv("MORVAT_SCREENSHOTS"); !dir.isEmpty())
+        f.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(u"grid-loaded.png"_s));
+
+    // The widest digits in the short date format, and a mark to show.
+    db::ClientDataSet& table = *data().TblVacaEmpl;
+    table.first();
+    table.edit();
+    table.fieldByName(u"FEC_INDI"_s)->setAsDateTime(rtl::EncodeDate(2028, 8, 28));
+    table.fieldByName(u"FEC_PAGO"_s)->setAsDateTime(rtl::EncodeDate(2028, 8, 28));
+    table.fieldByName(u"PRO_CESA"_s)->setAsString(u"S"_s);
+    table.post();
+    for (const QString& field : {u"FEC_INDI"_s, u"FEC_PAGO"_s}) {
+        SCOPED_TRACE(field.toStdString());
+        auto* edit = qobject_cast<QLineEdit*>(openEditor(0, field));
+        ASSERT_NE(edit, nullptr);
+        QApplication::processEvents();
+        ASSERT_FALSE(edit->text().isEmpty());
+        const auto* button = edit->findChild<QToolButton*>();
+        ASSERT_NE(button, nullptr);
+        EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->text()) + 2, button->x())
+            << "the text runs under the ellipsis button";
+        EXPECT_LE(edit->geometry().right(), grid.viewport()->width());
+        if (const QByteArray dir = qgetenv("MORVAT_SCREENSHOTS"); !dir.isEmpty())
+            grid.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(field + u"-editor.png"_s));
+        grid.setCurrentIndex(grid.model()->index(0, 0));
+    }
+
+    auto* combo = qobject_cast<QComboBox*>(openEditor(0, u"PRO_CESA"_s));
+    ASSERT_NE(combo, nullptr);
+    QApplication::processEvents();
+    EXPECT_FALSE(combo->currentText().isEmpty());
+    EXPECT_GE(combo->width(), combo->sizeHint().width());
 }
 
 TEST_P(FormLayoutTest, GridEditorsStoreTheMarkAndRefuseATextThatIsNoDate)
