@@ -1,6 +1,7 @@
 // morvat-host: loads the vacation module, embeds its window and hands it the
 // session (see HostOptions.h for the options).
 #include <QApplication>
+#include <QBuffer>
 #include <QDate>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -11,6 +12,7 @@
 #include "host/HostWindow.h"
 #include "host/ModuleLibrary.h"
 #include "host/Password.h"
+#include "report/SafeFile.h"
 #include "rtl/Exception.h"
 
 namespace {
@@ -41,12 +43,16 @@ QString clientVersion()
 int saveScreenshot(host::HostWindow& window, const QString& file)
 {
     QCoreApplication::processEvents();
-    const bool saved = window.grab().save(file, "PNG");
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    const bool drawn = window.grab().save(&buffer, "PNG");
     window.close();
-    if (!saved) {
+    if (!drawn) {
         say(QStringLiteral("No se pudo guardar la imagen %1.").arg(file));
         return kFailed;
     }
+    report::writeFileAtomically(file, png);
     return 0;
 }
 
