@@ -2,8 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QDir>
-#include <QFileInfo>
 #include <QSet>
 #include <QTextStream>
 
@@ -23,6 +21,7 @@
 #include "module/UNmPvaca/TFrmNmPvaca.h"
 #include "packages/OMorvatOPR/LvClientDataSet.h"
 #include "packages/OMorvatOPR/TMvDBQbe.h"
+#include "report/OutputGuard.h"
 #include "report/SafeFile.h"
 #include "rtl/Exception.h"
 #include "vcl/Application.h"
@@ -148,15 +147,10 @@ QList<vcl::QbeCondition> BatchRun::conditions() const
 
 void BatchRun::checkOutputs() const
 {
-    for (const QString& path : {m_options.listFile, m_options.reportFile}) {
-        if (path.isEmpty())
-            continue;
-        const QFileInfo file(path);
-        if (!file.absoluteDir().exists())
-            throw rtl::Exception(u"No existe la carpeta de %1"_s.arg(path));
-        if (file.isDir())
-            throw rtl::Exception(u"%1 es una carpeta, no un archivo"_s.arg(path));
-    }
+    const direct::ConnectionSpec database =
+        direct::ConnectionSpec::parse(m_options.alias, m_options.server, m_options.user);
+    report::checkOutputs({{u"--list"_s, m_options.listFile}, {u"--report"_s, m_options.reportFile}},
+                         database.localFiles());
 }
 
 int BatchRun::run()

@@ -1,5 +1,6 @@
 #include "direct/ConnectionSpec.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -180,6 +181,23 @@ QString ConnectionSpec::connectOptions() const
     if (!m_sslMode.isEmpty())
         options << QStringLiteral("sslmode=") + m_sslMode;
     return options.join(u';');
+}
+
+QStringList ConnectionSpec::localFiles() const
+{
+    if (m_driver != Driver::Sqlite)
+        return {};
+    QStringList names{m_database};
+    const QString target = QFileInfo(m_database).canonicalFilePath();
+    if (!target.isEmpty() && target != m_database)
+        names << target;
+    QStringList files;
+    for (const QString& name : names) {
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"),
+                                      QStringLiteral("-journal")})
+            files << name + suffix;
+    }
+    return files;
 }
 
 QString ConnectionSpec::describe() const

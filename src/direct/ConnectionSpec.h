@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QStringList>
 #include <QString>
 
 // Where a session's database is and how to log in to it, from the session
@@ -46,6 +47,11 @@ public:
     bool hasPassword() const { return !m_password.isEmpty(); }
     // libpq options for the connection ("key=value" joined by ";").
     QString connectOptions() const;
+
+    // The files a SQLite database is made of: the file and its write-ahead
+    // log, shared memory and rollback journal, by the name given and by the
+    // name a symbolic link leads to; none for PostgreSQL.
+    QStringList localFiles() const;
 
     // What this connection points at, in Spanish, for messages: engine, database,
     // server and user; never the password.

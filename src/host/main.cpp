@@ -12,6 +12,7 @@
 #include "host/HostWindow.h"
 #include "host/ModuleLibrary.h"
 #include "host/Password.h"
+#include "report/OutputGuard.h"
 #include "report/SafeFile.h"
 #include "rtl/Exception.h"
 
@@ -54,6 +55,22 @@ int saveScreenshot(host::HostWindow& window, const QString& file)
     }
     report::writeFileAtomically(file, png);
     return 0;
+}
+
+// A screenshot over the session's database would destroy it, so that is
+// refused before anything loads.
+bool screenshotSparesDatabase(const host::HostOptions& options)
+{
+    try {
+        report::checkOutputs(
+            {{QStringLiteral("--screenshot"), options.screenshot}},
+            direct::ConnectionSpec::parse(options.alias, options.server, options.user)
+                .localFiles());
+        return true;
+    } catch (const rtl::Exception& refusal) {
+        say(refusal.message());
+        return false;
+    }
 }
 
 int run(const host::HostOptions& options)
@@ -105,6 +122,8 @@ int main(int argc, char** argv)
         QTextStream(stdout) << options->helpText;
         return 0;
     }
+    if (!screenshotSparesDatabase(*options))
+        return kUsage;
     if (!options->screenshot.isEmpty() && qEnvironmentVariable("QT_QPA_PLATFORM").isEmpty())
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!hasDisplay()) {

@@ -12,6 +12,10 @@
 
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "direct/ConnectionSpec.h"
 #include "module/UNmPvaca/Scenario.h"
 #include "packages/OMvGnProceOP/SeededDatabase.h"
@@ -286,6 +290,66 @@ TEST_P(BatchTest, ADatabaseThatCannotBeOpenedIsRefused)
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err.split(u'\n', Qt::SkipEmptyParts).size(), 1) << result.err.toStdString();
     EXPECT_FALSE(QFile::exists(path(u"list.csv"_s)));
+}
+
+TEST_P(BatchTest, AnOutputOverTheDatabaseOrAnotherOutputIsRefusedBeforeLoading)
+{
+    struct Case {
+        QStringList arguments;
+        QString named;
+    };
+    QList<Case> cases{
+        {{u"--list"_s, u"e.txt"_s, u"--report"_s, u"e.txt"_s}, u"es el mismo archivo que --list"_s}};
+    const QString database = m_database->alias();
+    auto contents = [&] {
+        QFile file(database);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    if (GetParam() == Engine::Sqlite) {
+        // Any name leads there, whatever its suffix.
+        ASSERT_TRUE(QFile::link(database, path(u"nominas.txt"_s)));
+        const QString kept = u"es un archivo de la base de datos"_s;
+        cases += {{{u"--list"_s, database}, kept},
+                  {{u"--list"_s, u"nominas.txt"_s}, kept},
+                  {{u"--report"_s, u"nominas.txt"_s}, kept},
+                  {{u"--list"_s, database + u"-journal"_s}, kept}};
+    }
+    const QByteArray before = contents();
+
+    for (const Case& c : cases) {
+        const std::string name = c.arguments.join(u' ').toStdString();
+        const Result result = run(c.arguments + QStringList{u"--process"_s, u"all"_s});
+        EXPECT_EQ(result.status, 2) << name;
+        const QStringList lines = result.err.split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 1) << name << ": " << result.err.toStdString();
+        EXPECT_TRUE(lines[0].contains(c.named)) << name << ": " << lines[0].toStdString();
+    }
+    EXPECT_EQ(contents(), before);
+    EXPECT_FALSE(QFile::exists(database + u"-journal"_s));
+    EXPECT_FALSE(QFile::exists(path(u"e.txt"_s)));
+    EXPECT_TRUE(stored().isEmpty());
+}
+
+TEST_P(BatchTest, AListIntoAFifoIsWrittenThereAndTheFifoStays)
+{
+    const QByteArray fifo = QFile::encodeName(path(u"lista"_s));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    // Opened for reading first, so the command's open to write does not wait.
+    const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+
+    const Result result = run({u"--list"_s, u"lista"_s});
+
+    EXPECT_EQ(result.status, 1) << result.err.toStdString();
+    QByteArray listed(1 << 16, '\0');
+    const ssize_t size = ::read(reader, listed.data(), listed.size());
+    ::close(reader);
+    ASSERT_GT(size, 0);
+    listed.truncate(size);
+    EXPECT_EQ(QString::fromUtf8(listed).split(u'\n', Qt::SkipEmptyParts), expectedList());
+    struct stat status {};
+    ASSERT_EQ(::lstat(fifo.constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
 }
 
 TEST(BatchHelp, DescribesEveryOption)

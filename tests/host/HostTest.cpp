@@ -163,4 +163,30 @@ TEST(HostBadInput, IsTurnedAwayWithOneClearMessageAndNothingWritten)
     EXPECT_EQ(notes.readAll(), notesBefore);
 }
 
+TEST(HostOutputs, AScreenshotOverTheDatabaseIsRefusedBeforeTheLoad)
+{
+    SeededDatabase database(Engine::Sqlite);
+    ASSERT_TRUE(database.valid());
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("ventana.png"));
+    ASSERT_TRUE(QFile::link(database.alias(), link));
+    auto contents = [&] {
+        QFile file(database.alias());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = contents();
+    const bool logBefore = QFile::exists(database.alias() + QStringLiteral("-wal"));
+
+    for (const QString& shot : {database.alias(), link, database.alias() + QStringLiteral("-wal")}) {
+        SCOPED_TRACE(shot.toStdString());
+        const HostRun run = runHost({QStringLiteral("--db"), database.alias(), QStringLiteral("--user"),
+                                     QStringLiteral("clerk"), QStringLiteral("--screenshot"), shot});
+        EXPECT_EQ(run.status, 2) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(QStringLiteral("--screenshot %1 es un archivo de la base de datos").arg(shot)))
+            << run.output.toStdString();
+    }
+    EXPECT_EQ(contents(), before);
+    EXPECT_EQ(QFile::exists(database.alias() + QStringLiteral("-wal")), logBefore);
+}
+
 }  // namespace
