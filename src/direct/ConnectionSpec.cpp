@@ -1,5 +1,6 @@
 #include "direct/ConnectionSpec.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -7,6 +8,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <QUuid>
+
+#include <sys/stat.h>
 
 #include "rtl/Exception.h"
 
@@ -227,8 +230,23 @@ void ConnectionSpec::failOpen(const QString& connectionName, const QString& driv
                .arg(describe(), explained(withoutPassword(driverText))));
 }
 
+void ConnectionSpec::checkSqliteFile() const
+{
+    struct stat file {};
+    if (::stat(QFile::encodeName(m_database).constData(), &file) == 0 && S_ISREG(file.st_mode) &&
+        file.st_nlink > 1) {
+        refuse(QStringLiteral("No se abre %1: el archivo tiene %2 nombres (enlaces duros) y dos "
+                              "sesiones que lo abrieran por nombres distintos no verían sus "
+                              "bloqueos y lo dañarían; use un solo nombre o un enlace simbólico.")
+                   .arg(describe())
+                   .arg(file.st_nlink));
+    }
+}
+
 QSqlDatabase ConnectionSpec::open(const QString& purpose) const
 {
+    if (m_driver == Driver::Sqlite)
+        checkSqliteFile();
     const QString name = purpose + u'-' + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QString driverText;
     {

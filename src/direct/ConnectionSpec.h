@@ -60,7 +60,10 @@ public:
     // Opens a new connection under a name of its own (starting with
     // `purpose`). SQLite: foreign keys on, write-ahead journal (the engine's
     // own mode where a file cannot have one, e.g. in memory), a 5 s busy
-    // timeout; the file is created when missing. PostgreSQL: notices quieter
+    // timeout; the file is created when missing, and a file with more than
+    // one name (hard links) is refused, since SQLite keeps the locks between
+    // sessions beside each name and two names would let two writers in at
+    // once. PostgreSQL: notices quieter
     // than warnings are not sent to the client.
     //
     // The caller owns the connection: once the last copy of the handle is
@@ -73,6 +76,7 @@ private:
     ConnectionSpec() = default;
 
     QString withoutPassword(QString driverText) const;
+    void checkSqliteFile() const;
     void configureSqlite(const QSqlDatabase& db) const;
     void configurePostgreSql(const QSqlDatabase& db) const;
     [[noreturn]] void failOpen(const QString& connectionName, const QString& driverText) const;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "direct/ConnectionSpec.h"
 #include "rtl/Exception.h"
 #include "support/PgEnvironment.h"
@@ -191,6 +193,27 @@ TEST(ConnectionSpecTest, NamesTheFileThatCannotBeOpened)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray(4096, 'x'));
     EXPECT_EQ(QSqlDatabase::connectionNames().size(), connections);
+}
+
+TEST(ConnectionSpecTest, AFileWithTwoNamesIsRefusedAndASymbolicLinkAccepted)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("nomina.db"));
+    const QString second = dir.filePath(QStringLiteral("copia.db"));
+    const QString link = dir.filePath(QStringLiteral("enlace.db"));
+    withConnection(ConnectionSpec::parse(path), [](const QSqlDatabase& db) {
+        ASSERT_TRUE(QSqlQuery(db).exec(QStringLiteral("CREATE TABLE t (x INTEGER)")));
+    });
+    ASSERT_TRUE(QFile::link(path, link));
+    withConnection(ConnectionSpec::parse(link), [](const QSqlDatabase&) {});
+
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData()), 0);
+    for (const QString& name : {path, second, link}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString message = errorOf([&] { ConnectionSpec::parse(name).open(); });
+        EXPECT_TRUE(message.contains(QStringLiteral("el archivo tiene 2 nombres (enlaces duros)")))
+            << message.toStdString();
+    }
 }
 
 // --- PostgreSQL -------------------------------------------------------------
