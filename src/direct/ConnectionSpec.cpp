@@ -230,11 +230,17 @@ void ConnectionSpec::failOpen(const QString& connectionName, const QString& driv
                .arg(describe(), explained(withoutPassword(driverText))));
 }
 
-void ConnectionSpec::checkSqliteFile() const
+void ConnectionSpec::checkSqliteFile(IfMissing ifMissing) const
 {
     struct stat file {};
-    if (::stat(QFile::encodeName(m_database).constData(), &file) == 0 && S_ISREG(file.st_mode) &&
-        file.st_nlink > 1) {
+    if (::stat(QFile::encodeName(m_database).constData(), &file) != 0) {
+        if (ifMissing == IfMissing::Refuse) {
+            refuse(QStringLiteral("No existe la base de datos %1 (créela con morvat-seed).")
+                       .arg(m_database));
+        }
+        return;
+    }
+    if (S_ISREG(file.st_mode) && file.st_nlink > 1) {
         refuse(QStringLiteral("No se abre %1: el archivo tiene %2 nombres (enlaces duros) y dos "
                               "sesiones que lo abrieran por nombres distintos no verían sus "
                               "bloqueos y lo dañarían; use un solo nombre o un enlace simbólico.")
@@ -243,10 +249,10 @@ void ConnectionSpec::checkSqliteFile() const
     }
 }
 
-QSqlDatabase ConnectionSpec::open(const QString& purpose) const
+QSqlDatabase ConnectionSpec::open(const QString& purpose, IfMissing ifMissing) const
 {
     if (m_driver == Driver::Sqlite)
-        checkSqliteFile();
+        checkSqliteFile(ifMissing);
     const QString name = purpose + u'-' + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QString driverText;
     {
@@ -282,9 +288,10 @@ QSqlDatabase ConnectionSpec::open(const QString& purpose) const
 
 void ConnectionSpec::configureSqlite(const QSqlDatabase& db) const
 {
-    // The first statement reads the file: a file that is no database fails here.
+    // The first statement reads the file: a file that is no database fails
+    // here. None of them writes to it.
     const QString statements[] = {
-        QStringLiteral("PRAGMA journal_mode = WAL"),
+        QStringLiteral("SELECT count(*) FROM sqlite_master"),
         QStringLiteral("PRAGMA synchronous = NORMAL"),
         QStringLiteral("PRAGMA foreign_keys = ON"),
     };

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QSqlDatabase>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 
 // Where a session's database is and how to log in to it, from the session
 // values (connection alias, server, user, password):
@@ -57,26 +57,31 @@ public:
     // server and user; never the password.
     QString describe() const;
 
+    // What open() does when the SQLite file is not there.
+    enum class IfMissing { Create, Refuse };
+
     // Opens a new connection under a name of its own (starting with
-    // `purpose`). SQLite: foreign keys on, write-ahead journal (the engine's
-    // own mode where a file cannot have one, e.g. in memory), a 5 s busy
-    // timeout; the file is created when missing, and a file with more than
+    // `purpose`). SQLite: foreign keys on, a 5 s busy timeout, and nothing
+    // written to the file, whose journal mode stays as it is (the suite's
+    // schema sets the write-ahead log, see appserver::Schema); a missing file
+    // is created or refused as `ifMissing` says, and a file with more than
     // one name (hard links) is refused, since SQLite keeps the locks between
     // sessions beside each name and two names would let two writers in at
-    // once. PostgreSQL: notices quieter
-    // than warnings are not sent to the client.
+    // once. PostgreSQL: notices quieter than warnings are not sent to the
+    // client.
     //
     // The caller owns the connection: once the last copy of the handle is
     // gone it calls QSqlDatabase::removeDatabase(connectionName). Raises
     // rtl::EDatabaseError, after removing the connection again, when the
     // database cannot be opened, is no database, or the login fails.
-    QSqlDatabase open(const QString& purpose = QStringLiteral("morvat")) const;
+    QSqlDatabase open(const QString& purpose = QStringLiteral("morvat"),
+                      IfMissing ifMissing = IfMissing::Create) const;
 
 private:
     ConnectionSpec() = default;
 
     QString withoutPassword(QString driverText) const;
-    void checkSqliteFile() const;
+    void checkSqliteFile(IfMissing ifMissing) const;
     void configureSqlite(const QSqlDatabase& db) const;
     void configurePostgreSql(const QSqlDatabase& db) const;
     [[noreturn]] void failOpen(const QString& connectionName, const QString& driverText) const;

@@ -352,6 +352,39 @@ TEST_P(BatchTest, AListIntoAFifoIsWrittenThereAndTheFifoStays)
     EXPECT_TRUE(S_ISFIFO(status.st_mode));
 }
 
+TEST_P(BatchTest, AnotherProgramsDatabaseOrAnEmptyFileIsLeftAsItWas)
+{
+    if (GetParam() != Engine::Sqlite)
+        GTEST_SKIP() << "a file of its own; the schema test refuses such databases on both engines";
+    QString connection;
+    {
+        QSqlDatabase other =
+            direct::ConnectionSpec::parse(path(u"agenda.sqlite"_s)).open(u"otro-programa"_s);
+        connection = other.connectionName();
+        ASSERT_TRUE(QSqlQuery(other).exec(u"CREATE TABLE contactos (nombre TEXT)"_s));
+        ASSERT_TRUE(QSqlQuery(other).exec(u"INSERT INTO contactos VALUES ('Ana')"_s));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    write(u"vacia.sqlite"_s, {});
+
+    auto bytes = [&](const QString& name) {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable");
+    };
+    for (const QString& name : {u"agenda.sqlite"_s, u"vacia.sqlite"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray before = bytes(name);
+        const Result result = run({u"--list"_s, u"list.csv"_s}, path(name));
+
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err.split(u'\n', Qt::SkipEmptyParts).size(), 1) << result.err.toStdString();
+        EXPECT_EQ(bytes(name), before);
+        EXPECT_FALSE(QFile::exists(path(name + u"-wal"_s)));
+        EXPECT_FALSE(QFile::exists(path(u"list.csv"_s)));
+    }
+}
+
 TEST(BatchHelp, DescribesEveryOption)
 {
     QProcess process;

@@ -143,7 +143,7 @@ TEST(ConnectionSpecTest, DescribesTheTargetWithoutThePassword)
     EXPECT_EQ(text, u"la base de datos PostgreSQL \"nomina\" en db.example:6543 con el usuario \"ana\"");
 }
 
-TEST(ConnectionSpecTest, OpensASqliteFileWithForeignKeysWalAndABusyTimeout)
+TEST(ConnectionSpecTest, OpensASqliteFileWithForeignKeysAndABusyTimeoutWritingNothing)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("nomina.db"));
@@ -153,7 +153,9 @@ TEST(ConnectionSpecTest, OpensASqliteFileWithForeignKeysWalAndABusyTimeout)
         first = db.connectionName();
         EXPECT_TRUE(first.startsWith(u"test-"));
         EXPECT_EQ(pragma(db, QStringLiteral("foreign_keys")), u"1");
-        EXPECT_EQ(pragma(db, QStringLiteral("journal_mode")), u"wal");
+        // The schema of the suite sets the write-ahead log; open() leaves
+        // any file's journal as it is.
+        EXPECT_EQ(pragma(db, QStringLiteral("journal_mode")), u"delete");
         EXPECT_EQ(pragma(db, QStringLiteral("busy_timeout")), u"5000");
         withConnection(spec, [&](const QSqlDatabase& second) {
             EXPECT_NE(second.connectionName(), first);
@@ -193,6 +195,20 @@ TEST(ConnectionSpecTest, NamesTheFileThatCannotBeOpened)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray(4096, 'x'));
     EXPECT_EQ(QSqlDatabase::connectionNames().size(), connections);
+}
+
+TEST(ConnectionSpecTest, AMissingFileIsCreatedOnlyWhenAsked)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("nueva.db"));
+    const ConnectionSpec spec = ConnectionSpec::parse(path);
+
+    const QString message = errorOf([&] { spec.open(QStringLiteral("test"), ConnectionSpec::IfMissing::Refuse); });
+
+    EXPECT_EQ(message, QStringLiteral("No existe la base de datos %1 (créela con morvat-seed).").arg(path));
+    EXPECT_FALSE(QFile::exists(path));
+    withConnection(spec, [](const QSqlDatabase&) {});
+    EXPECT_TRUE(QFile::exists(path));
 }
 
 TEST(ConnectionSpecTest, AFileWithTwoNamesIsRefusedAndASymbolicLinkAccepted)

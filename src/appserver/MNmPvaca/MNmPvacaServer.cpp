@@ -63,7 +63,7 @@ constexpr QStringView kConexionPerdida =
 MNmPvacaServer::MNmPvacaServer(QSqlDatabase db) : m_db(std::move(db))
 {
     try {
-        Schema().ensure(m_db);
+        Schema().upgrade(m_db);
         m_providers = std::make_unique<Providers>(m_db);
         m_scheduler = std::make_unique<VacationScheduler>(m_db);
     } catch (...) {
@@ -89,7 +89,8 @@ std::unique_ptr<MNmPvacaServer> MNmPvacaServer::open(const remote::SessionValues
 {
     const direct::ConnectionSpec spec = direct::ConnectionSpec::parse(
         session.alias, session.server, session.user, session.password);
-    return std::make_unique<MNmPvacaServer>(spec.open(QStringLiteral("MNmPvaca")));
+    return std::make_unique<MNmPvacaServer>(
+        spec.open(QStringLiteral("MNmPvaca"), direct::ConnectionSpec::IfMissing::Refuse));
 }
 
 void MNmPvacaServer::registerIn(remote::ServerRegistry& registry)

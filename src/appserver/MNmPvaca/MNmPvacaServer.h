@@ -46,9 +46,10 @@ public:
     static constexpr QStringView kServerName = u"MNmPvaca.MNmPvacaDmr";
     static constexpr QStringView kServerGuid = u"{9AF20D3D-2980-4730-8786-6358DF1B2DF2}";
 
-    // Takes over an open connection to the suite's database, creating or
-    // migrating the schema (Schema.h) first; the server closes and removes
-    // the connection when it is destroyed. Raises what Schema::ensure raises.
+    // Takes over an open connection to the suite's database, migrating an
+    // older schema first (Schema::upgrade: a database without the schema is
+    // refused untouched); the server closes and removes the connection when
+    // it is destroyed. Raises what Schema::upgrade raises.
     explicit MNmPvacaServer(QSqlDatabase db);
     ~MNmPvacaServer() override;
     MNmPvacaServer(const MNmPvacaServer&) = delete;
@@ -56,8 +57,9 @@ public:
 
     // A server over the database the session's alias names, logged in with
     // the session's server, user and password (direct::ConnectionSpec).
-    // Raises rtl::EDatabaseError when the alias names no database, the
-    // database cannot be opened or the login fails; the message names the
+    // Raises rtl::EDatabaseError when the alias names no database (a missing
+    // SQLite file is not created), the database cannot be opened, holds no
+    // schema of the suite or the login fails; the message names the
     // database and user, never the password.
     static std::unique_ptr<MNmPvacaServer> open(const remote::SessionValues& session);
 

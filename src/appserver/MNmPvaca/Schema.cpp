@@ -217,6 +217,25 @@ int Schema::installedVersion(const QSqlDatabase& db)
 
 void Schema::ensure(const QSqlDatabase& db) const
 {
+    bringToTarget(db, true);
+}
+
+void Schema::upgrade(const QSqlDatabase& db) const
+{
+    bringToTarget(db, false);
+}
+
+void Schema::bringToTarget(const QSqlDatabase& db, bool mayCreate) const
+{
+    migrate(db, mayCreate);
+    // A setting of the file itself, kept once made; it cannot change inside
+    // the migration's transaction.
+    if (dialectOf(db) == Dialect::Sqlite)
+        execute(db, QStringLiteral("PRAGMA journal_mode = WAL"));
+}
+
+void Schema::migrate(const QSqlDatabase& db, bool mayCreate) const
+{
     const Dialect dialect = dialectOf(db);
     Transaction transaction(db);
     if (dialect == Dialect::PostgreSql) {
@@ -236,6 +255,13 @@ void Schema::ensure(const QSqlDatabase& db) const
                 .arg(m_targetVersion));
     }
     if (version == 0) {
+        if (!mayCreate) {
+            throw rtl::EDatabaseError(
+                QStringLiteral("La base de datos \"%1\" no tiene el esquema de Morvat (ninguna "
+                               "versión registrada en GN_ESQUE); no se modifica. Créela con "
+                               "morvat-seed.")
+                    .arg(db.databaseName()));
+        }
         if (anySuiteTableExists(db)) {
             throw rtl::EDatabaseError(QStringLiteral(
                 "La base de datos ya contiene tablas de Morvat pero no la versión de su esquema; "

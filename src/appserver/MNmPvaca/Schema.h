@@ -37,8 +37,16 @@ public:
     // rtl::EDatabaseError when the database holds a newer version, when it
     // holds tables of the suite but no version row, when a step is missing,
     // or when a statement fails. Runs its own transaction, so it is called
-    // on a connection that has none open (at server start).
+    // on a connection that has none open. Creating is morvat-seed's job.
+    // On SQLite the file is then kept in write-ahead-log mode, where readers
+    // and the one writer do not wait for each other.
     void ensure(const QSqlDatabase& db) const;
+
+    // What a session does before it works on a database (at server start):
+    // as ensure(), but a database without the version row of this schema
+    // (another program's, an empty one) is refused with rtl::EDatabaseError
+    // and left exactly as it was, its journal mode included.
+    void upgrade(const QSqlDatabase& db) const;
 
     // The version recorded in the database; 0 when it has no version table.
     static int installedVersion(const QSqlDatabase& db);
@@ -49,6 +57,9 @@ public:
     int targetVersion() const { return m_targetVersion; }
 
 private:
+    void bringToTarget(const QSqlDatabase& db, bool mayCreate) const;
+    void migrate(const QSqlDatabase& db, bool mayCreate) const;
+
     int m_targetVersion;
     std::span<const Migration> m_migrations;
 };

@@ -222,6 +222,7 @@ TEST_P(RemoteMethodsTest, DiviPolNamesEachLevelAsTheLocalLookUpDoes)
 
 TEST_P(RemoteMethodsTest, CallsByNameKnowTheirMethodsAndArguments)
 {
+    appserver::Schema().ensure(db());
     const rtl::DateTime before = rtl::Now();
     const rtl::Variant now = server().call(QStringLiteral("BuscarFechaServidor"), {});
     EXPECT_EQ(now.type(), rtl::VarType::Date);

@@ -1,5 +1,6 @@
 // The schema on both engines: creation, versions and migrations, and the
 // column types and checks that must mean the same on SQLite and PostgreSQL.
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -82,6 +83,60 @@ TEST_P(SchemaTest, RefusesSuiteTablesThatCarryNoVersion)
     ASSERT_TRUE(run(QStringLiteral("CREATE TABLE NM_CONTR (COD_EMPR INTEGER)")));
     EXPECT_FALSE(ensureError(Schema()).isEmpty());
     EXPECT_FALSE(appserver::tableExists(db(), u"GN_ESQUE"));
+}
+
+TEST_P(SchemaTest, AWorkSessionLeavesADatabaseWithoutTheSchemaAsItWas)
+{
+    auto tables = [&] {
+        QSqlQuery query(db());
+        query.exec(dialect() == Dialect::Sqlite
+                       ? QStringLiteral("SELECT name FROM sqlite_master ORDER BY name")
+                       : QStringLiteral("SELECT table_name FROM information_schema.tables WHERE "
+                                        "table_schema = current_schema() ORDER BY 1"));
+        QStringList names;
+        while (query.next())
+            names << query.value(0).toString();
+        return names;
+    };
+    auto bytes = [&] {
+        QFile file(db().databaseName());
+        return dialect() == Dialect::Sqlite && file.open(QIODevice::ReadOnly) ? file.readAll()
+                                                                              : QByteArray();
+    };
+    // Empty first, then holding another program's table.
+    for (const bool foreign : {false, true}) {
+        SCOPED_TRACE(foreign ? "another program's database" : "an empty database");
+        if (foreign) {
+            ASSERT_TRUE(run(QStringLiteral("CREATE TABLE clientes (id INTEGER PRIMARY KEY)")));
+            ASSERT_TRUE(run(QStringLiteral("INSERT INTO clientes VALUES (1)")));
+        }
+        const QStringList before = tables();
+        const QByteArray file = bytes();
+
+        QString message;
+        try {
+            Schema().upgrade(db());
+        } catch (const rtl::EDatabaseError& error) {
+            message = error.message();
+        }
+
+        EXPECT_TRUE(message.contains(QStringLiteral("no tiene el esquema de Morvat"))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("morvat-seed")));
+        EXPECT_EQ(tables(), before);
+        EXPECT_EQ(bytes(), file);
+    }
+}
+
+TEST_P(SchemaTest, AWorkSessionOpensADatabaseTheSeedMade)
+{
+    Schema().ensure(db());
+    Schema().upgrade(db());
+    EXPECT_EQ(Schema::installedVersion(db()), Schema::kCurrentVersion);
+    if (dialect() == Dialect::Sqlite) {
+        QSqlQuery query(db());
+        ASSERT_TRUE(query.exec(QStringLiteral("PRAGMA journal_mode")) && query.next());
+        EXPECT_EQ(query.value(0).toString(), u"wal");
+    }
 }
 
 void addObservation(const QSqlDatabase& db, Dialect)

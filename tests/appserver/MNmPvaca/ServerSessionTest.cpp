@@ -11,9 +11,11 @@
 
 #include "ServerFixture.h"
 #include "appserver/MNmPvaca/MNmPvacaServer.h"
+#include "appserver/MNmPvaca/Schema.h"
 #include "appserver/MNmPvaca/Seeder.h"
 #include "db/ClientDataSet.h"
 #include "db/Field.h"
+#include "direct/ConnectionSpec.h"
 #include "remote/Connection.h"
 #include "remote/ServerRegistry.h"
 #include "support/PgEnvironment.h"
@@ -160,7 +162,7 @@ TEST_F(SessionTest, PostgreSQLLoginThatFailsNeverShowsThePassword)
     }
 }
 
-TEST_F(SessionTest, PostgreSQLDatabaseGetsItsSchemaAndServesDataSets)
+TEST_F(SessionTest, APostgreSQLDatabaseServesOnlyOnceTheSeedHasMadeItsSchema)
 {
     MORVAT_REQUIRE_POSTGRESQL();
     const QString name = QStringLiteral("t_") + QUuid::createUuid().toString(QUuid::Id128);
@@ -173,9 +175,28 @@ TEST_F(SessionTest, PostgreSQLDatabaseGetsItsSchemaAndServesDataSets)
     admin.setPassword(uri.password());
     ASSERT_TRUE(admin.open());
     ASSERT_TRUE(QSqlQuery(admin).exec(QStringLiteral("CREATE DATABASE %1").arg(name)));
-
     QUrl own = uri;
     own.setPath(u'/' + name);
+    QSqlDatabase seed =
+        direct::ConnectionSpec::parse(own.toString()).open(QStringLiteral("session-seed"));
+    auto tables = [&] {
+        QSqlQuery query(seed);
+        query.exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE "
+                                  "table_schema NOT IN ('pg_catalog', 'information_schema')"));
+        return query.next() ? query.value(0).toInt() : -1;
+    };
+
+    connectTo(own.toString());
+    {
+        db::ClientDataSet company;
+        const QString message = failureOf([&] { openCompany(company, 1); });
+        EXPECT_TRUE(message.contains(QStringLiteral("no tiene el esquema de Morvat")))
+            << message.toStdString();
+        EXPECT_FALSE(m_connection.connected());
+        EXPECT_EQ(tables(), 0);
+    }
+
+    appserver::Schema().ensure(seed);
     connectTo(own.toString());
     {
         db::ClientDataSet company;
@@ -186,6 +207,10 @@ TEST_F(SessionTest, PostgreSQLDatabaseGetsItsSchemaAndServesDataSets)
                   rtl::VarType::Date);
     }
     m_connection.close();
+    const QString seedName = seed.connectionName();
+    seed.close();
+    seed = QSqlDatabase();
+    QSqlDatabase::removeDatabase(seedName);
     EXPECT_TRUE(QSqlQuery(admin).exec(QStringLiteral("DROP DATABASE %1").arg(name)));
     admin.close();
     admin = QSqlDatabase();

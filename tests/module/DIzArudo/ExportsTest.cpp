@@ -2,8 +2,10 @@
 // C interface only, with the module's own application object.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLibrary>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include "DIzArudo.h"
@@ -208,6 +210,18 @@ TEST_F(ExportsTest, AFailedLoadAnswersZeroAndKeepsTheReason)
         module().unload();
         EXPECT_TRUE(module().lastErrorText().isEmpty());
     }
+}
+
+TEST_F(ExportsTest, ALoadNeverMakesADatabaseFile)
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("nueva.sqlite"));
+
+    EXPECT_EQ(loadW(QStringLiteral("clerk"), missing), 0u);
+
+    EXPECT_TRUE(module().lastErrorText().contains(QStringLiteral("morvat-seed")))
+        << module().lastErrorText().toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
 
 TEST_F(ExportsTest, CallsOutOfOrderAreHarmlessAndIdentitiesNeverChange)
