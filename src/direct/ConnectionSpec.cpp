@@ -146,7 +146,7 @@ ConnectionSpec ConnectionSpec::parse(const QString& alias, const QString& server
                 spec.m_sslMode = value;
             } else if (key == u"connect_timeout" && value.toUInt() > 0) {
                 spec.m_connectTimeout = QString::number(value.toUInt());
-            } else {
+            } else if (!spec.m_limits.set(key, value)) {
                 refuse(QStringLiteral("Opción no admitida en el URI de PostgreSQL: %1.").arg(key));
             }
         }
@@ -183,6 +183,7 @@ QString ConnectionSpec::connectOptions() const
     QStringList options{QStringLiteral("connect_timeout=") + m_connectTimeout};
     if (!m_sslMode.isEmpty())
         options << QStringLiteral("sslmode=") + m_sslMode;
+    options << m_limits.connectOptions();
     return options.join(u';');
 }
 
@@ -307,6 +308,7 @@ void ConnectionSpec::configurePostgreSql(const QSqlDatabase& db) const
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("SET client_min_messages TO warning")))
         throw rtl::EDatabaseError(query.lastError().text());
+    m_limits.recordOn(db);
 }
 
 }  // namespace direct

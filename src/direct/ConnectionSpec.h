@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "direct/PgSessionLimits.h"
+
 // Where a session's database is and how to log in to it, from the session
 // values (connection alias, server, user, password):
 //
@@ -17,7 +19,8 @@
 // For PostgreSQL a non-empty server ("host", "host:port", "[v6]:port" or a
 // socket folder), user or password overrides the URI's; with none, libpq's
 // defaults apply (local socket, PGPASSWORD, ~/.pgpass). The URI options
-// accepted are sslmode and connect_timeout. A SQLite file has no login, so
+// accepted are sslmode, connect_timeout and the session's bounds on waits
+// (PgSessionLimits.h). A SQLite file has no login, so
 // server, user and password are not used for it.
 //
 // The password is kept only in memory for opening the connection: no message,
@@ -68,7 +71,7 @@ public:
     // one name (hard links) is refused, since SQLite keeps the locks between
     // sessions beside each name and two names would let two writers in at
     // once. PostgreSQL: notices quieter than warnings are not sent to the
-    // client.
+    // client; the session's bounds on waits hold (PgSessionLimits.h).
     //
     // The caller owns the connection: once the last copy of the handle is
     // gone it calls QSqlDatabase::removeDatabase(connectionName). Raises
@@ -94,6 +97,7 @@ private:
     QString m_password;
     QString m_sslMode;
     QString m_connectTimeout;
+    PgSessionLimits m_limits;
 };
 
 }  // namespace direct

@@ -104,9 +104,11 @@ TEST(ConnectionSpecTest, PassesOnlyKnownUriOptions)
 {
     const ConnectionSpec spec = ConnectionSpec::parse(
         QStringLiteral("postgresql://h/d?sslmode=require&connect_timeout=3"));
-    EXPECT_EQ(spec.connectOptions(), u"connect_timeout=3;sslmode=require");
+    const QString limits = direct::PgSessionLimits().connectOptions().join(u';');
+    EXPECT_EQ(spec.connectOptions(),
+              QStringLiteral("connect_timeout=3;sslmode=require;") + limits);
     EXPECT_EQ(ConnectionSpec::parse(QStringLiteral("nomina")).connectOptions(),
-              u"connect_timeout=10");
+              QStringLiteral("connect_timeout=10;") + limits);
 }
 
 TEST(ConnectionSpecTest, RefusesAliasesThatNameNoDatabase)

@@ -1,13 +1,19 @@
-// The PostgreSQL server stopped in the middle of a run of 20 marked rows:
-// the run ends with a clear message, the form is the clerk's again, nothing
-// is half stored; once the server is back the same rows, run again in the
-// same session, store exactly the missing ones.
+// The PostgreSQL server stopped, its session killed or its process frozen in
+// the middle of a run of 20 marked rows: the run ends with a clear message,
+// the form is the clerk's again, nothing is half stored; once the server is
+// back the same rows, run again in the same session, store exactly the
+// missing ones.
 #include <gtest/gtest.h>
 
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <functional>
 #include <memory>
+#include <thread>
 
 #include "PgSession.h"
 #include "TwentyRows.h"
@@ -16,6 +22,7 @@
 #include "module/UNmPvaca/TFrmNmPvaca.h"
 #include "packages/OMorvatOPR/TMvDBQbe.h"
 #include "packages/OMorvatOPR/TMvNavegador.h"
+#include "packages/OMvGnProceOP/HostGlobals.h"
 #include "remote/ServerRegistry.h"
 #include "rtl/FormatSettings.h"
 #include "support/PgEnvironment.h"
@@ -29,18 +36,20 @@ using morvat::testing::FreshConnection;
 using morvat::testing::SeededDatabase;
 using morvat::testing::StoredVacations;
 
-// The vacation server, passing every request on to the real one, with the
-// database server stopped just before the k-th vacation reaches it.
-class StoppingServer : public remote::AppServer {
+// The vacation server, passing every request on to the real one, with
+// `interrupt` done to the real one just before the k-th vacation reaches it.
+class InterruptedServer : public remote::AppServer {
 public:
-    // `vacations` counts over every server of the test, so the cluster is
-    // stopped once whichever server the connection has started by then.
-    StoppingServer(std::unique_ptr<remote::AppServer> real, morvat::testing::OwnCluster& cluster,
-                   int stopBefore, std::shared_ptr<int> vacations)
+    using Interruption = std::function<void(appserver::MNmPvacaServer&)>;
+
+    // `vacations` counts over every server of the test, so the interruption
+    // happens once whichever server the connection has started by then.
+    InterruptedServer(std::unique_ptr<appserver::MNmPvacaServer> real, int interruptBefore,
+                      std::shared_ptr<int> vacations, Interruption interrupt)
         : m_real(std::move(real)),
-          m_cluster(cluster),
-          m_stopBefore(stopBefore),
-          m_vacations(std::move(vacations))
+          m_interruptBefore(interruptBefore),
+          m_vacations(std::move(vacations)),
+          m_interrupt(std::move(interrupt))
     {
     }
 
@@ -52,18 +61,17 @@ public:
 
     rtl::Variant call(const QString& method, std::span<rtl::Variant> args) override
     {
-        if (method.startsWith(u"InsertarNm"_s) && ++*m_vacations == m_stopBefore) {
-            EXPECT_TRUE(m_cluster.stop());
-        }
+        if (method.startsWith(u"InsertarNm"_s) && ++*m_vacations == m_interruptBefore)
+            m_interrupt(*m_real);
         return m_real->call(method, args);
     }
     bool lost() const override { return m_real->lost(); }
 
 private:
-    std::unique_ptr<remote::AppServer> m_real;
-    morvat::testing::OwnCluster& m_cluster;
-    int m_stopBefore;
+    std::unique_ptr<appserver::MNmPvacaServer> m_real;
+    int m_interruptBefore;
     std::shared_ptr<int> m_vacations;
+    Interruption m_interrupt;
 };
 
 class LostServerPostgreSQLTest : public ::testing::Test {
@@ -83,17 +91,16 @@ protected:
         appserver::MNmPvacaServer::registerIn(remote::ServerRegistry::global());
     }
 
-    // The server stops before the `stopBefore`-th vacation of the run.
-    void serveStopping(int stopBefore)
+    // `interrupt` is done before the `before`-th vacation of the run.
+    static void serveInterrupted(int before, const InterruptedServer::Interruption& interrupt)
     {
-        morvat::testing::OwnCluster& cluster = *m_cluster;
         auto vacations = std::make_shared<int>(0);
         remote::ServerRegistry::global().add(
             appserver::MNmPvacaServer::kServerName.toString(),
             appserver::MNmPvacaServer::kServerGuid.toString(),
-            [&cluster, stopBefore, vacations](const remote::SessionValues& session) {
-                return std::make_unique<StoppingServer>(appserver::MNmPvacaServer::open(session),
-                                                        cluster, stopBefore, vacations);
+            [before, vacations, interrupt](const remote::SessionValues& session) {
+                return std::make_unique<InterruptedServer>(appserver::MNmPvacaServer::open(session),
+                                                           before, vacations, interrupt);
             });
     }
 
@@ -143,7 +150,9 @@ TEST_F(LostServerPostgreSQLTest, RunEndsWithAClearMessageAndTheRestIsStoredAfter
     ASSERT_EQ(complete.scheduled.size(), morvat::testing::kEmployees);
 
     constexpr int kStopBefore = 8;
-    serveStopping(kStopBefore);
+    morvat::testing::OwnCluster& cluster = *m_cluster;
+    serveInterrupted(kStopBefore,
+                     [&cluster](appserver::MNmPvacaServer&) { EXPECT_TRUE(cluster.stop()); });
     SeededDatabase database(morvat::testing::Engine::PostgreSql, SeededDatabase::Contents::Empty);
     ASSERT_TRUE(database.valid());
     StoredVacations before;
@@ -237,6 +246,60 @@ TEST_F(LostServerPostgreSQLTest, AConnectionKilledInsideAScheduleLeavesNothingOf
     EXPECT_EQ(stored.scheduled.values(), complete.scheduled.values());
     EXPECT_EQ(morvat::testing::LoggedEmployees(harness).size(), 7);
     expectUsable(harness);
+}
+
+}  // namespace
+
+namespace {
+
+// The session's server process stops (SIGSTOP) just before the 8th vacation.
+// Its machine still answers TCP and a stopped process counts no
+// statement_timeout, so only the client's own response bound ends the wait.
+TEST_F(LostServerPostgreSQLTest, AFrozenServerProcessEndsTheRunAtTheResponseBound)
+{
+    SeededDatabase database(morvat::testing::Engine::PostgreSql, SeededDatabase::Contents::Empty);
+    ASSERT_TRUE(database.valid());
+    {
+        FreshConnection writer(database);
+        morvat::testing::WriteTwentyRows(writer.db());
+    }
+    std::atomic<pid_t> frozen{0};
+    serveInterrupted(8, [&frozen](appserver::MNmPvacaServer& real) {
+        QSqlQuery query(real.database());
+        ASSERT_TRUE(query.exec(u"SELECT pg_backend_pid()"_s) && query.next());
+        frozen = static_cast<pid_t>(query.value(0).toInt());
+        EXPECT_EQ(::kill(frozen, SIGSTOP), 0);
+    });
+    // Should the bound not hold, the process goes on after a while, so the
+    // run ends (and the test fails) instead of waiting for ever.
+    std::atomic<bool> ended{false};
+    std::thread thaw([&] {
+        for (int tenth = 0; tenth < 300 && !ended; ++tenth)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (frozen != 0)
+            ::kill(frozen, SIGCONT);
+    });
+
+    FormHarness harness(database, QString::number(morvat::testing::kTwentyRowsCompany));
+    Ugnproce::gStAliasCnx =
+        morvat::testing::WithAliasOption(database.alias(), u"response_timeout"_s, 1500);
+    morvat::testing::OpenAndMarkTwentyRows(harness);
+    const vcl::DialogCall end = runMarkedRows(harness);
+    ended = true;
+    thaw.join();
+
+    expectConnectionLost(end);
+    expectUsable(harness);
+    {
+        FreshConnection reader(database);
+        EXPECT_EQ(morvat::testing::ReadStoredVacations(reader.db()).scheduled.size(), 7);
+    }
+
+    // The same rows in the same session, on a new connection.
+    harness.accept();
+    FreshConnection reader(database);
+    EXPECT_EQ(morvat::testing::ReadStoredVacations(reader.db()).scheduled.size(),
+              morvat::testing::kEmployees);
 }
 
 }  // namespace

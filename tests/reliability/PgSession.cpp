@@ -1,5 +1,8 @@
 #include "PgSession.h"
 
+#include <QUrl>
+#include <QUrlQuery>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -48,6 +51,15 @@ OwnCluster* SharedCluster()
     if (!env.cluster)
         ADD_FAILURE() << "the test's own PostgreSQL cluster did not start";
     return env.cluster.get();
+}
+
+QString WithAliasOption(const QString& alias, const QString& key, int value)
+{
+    QUrl url(alias);
+    QUrlQuery query(url);
+    query.addQueryItem(key, QString::number(value));
+    url.setQuery(query);
+    return url.toString();
 }
 
 FreshConnection::FreshConnection(const SeededDatabase& database)

@@ -19,6 +19,9 @@ OwnCluster* SharedCluster();
 inline constexpr char kMarkerPassword[] = "Marca-Secreta-7Qx4Zk";
 inline constexpr char kMarkerRole[] = "vigia";
 
+// `alias`, a postgresql:// URI, with the option `key`=`value` added.
+QString WithAliasOption(const QString& alias, const QString& key, int value);
+
 // A connection of the test's own to `database`, opened anew (the server may
 // have restarted since the last one); closed and removed by the destructor.
 class FreshConnection {

@@ -11,6 +11,7 @@
 #include "appserver/MNmPvaca/VacationPayload.h"
 #include "appserver/MNmPvaca/VacationScheduler.h"
 #include "direct/ConnectionSpec.h"
+#include "direct/ResponseDeadline.h"
 #include "remote/ServerRegistry.h"
 #include "rtl/DateTime.h"
 #include "rtl/Exception.h"
@@ -63,6 +64,7 @@ constexpr QStringView kConexionPerdida =
 MNmPvacaServer::MNmPvacaServer(QSqlDatabase db) : m_db(std::move(db))
 {
     try {
+        const direct::ResponseDeadline deadline(m_db);
         Schema().upgrade(m_db);
         m_providers = std::make_unique<Providers>(m_db);
         m_scheduler = std::make_unique<VacationScheduler>(m_db);
@@ -104,6 +106,7 @@ void MNmPvacaServer::registerIn(remote::ServerRegistry& registry)
 db::DataPacket MNmPvacaServer::getRecords(const QString& providerName, const db::Params& params,
                                           const QString& commandText)
 {
+    const direct::ResponseDeadline deadline(m_db);
     try {
         return m_providers->getRecords(providerName, params, commandText);
     } catch (const rtl::Exception&) {
@@ -125,6 +128,7 @@ rtl::Variant MNmPvacaServer::call(const QString& method, std::span<rtl::Variant>
                     .arg(known.argumentCount)
                     .arg(args.size()));
         }
+        const direct::ResponseDeadline deadline(m_db);
         rtl::Variant answer;
         try {
             answer = known.handler(*this, args);

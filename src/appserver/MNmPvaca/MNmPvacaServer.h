@@ -33,6 +33,9 @@ namespace appserver {
 //    (VacationScheduler.h). They answer the Integer 0 with an empty message
 //    when it was stored, otherwise 1 with the Spanish reason in the message
 //    and nothing stored; `result` receives the same number.
+// Each request, and the schema check of the construction, is bounded by the
+// connection's response bound (direct/ResponseDeadline.h): a server that
+// does not answer in time counts as lost.
 // A failure or refusal behind which the PostgreSQL server no longer answers
 // raises rtl::EDatabaseError "Se perdió la conexión con el servidor de base
 // de datos. ..." instead, and the server is lost() from then on: what was

@@ -14,13 +14,41 @@ QString statementHead(const QString& statement)
     return line.size() <= kShown ? line : line.left(kShown) + QStringLiteral("...");
 }
 
+// SQLSTATE lock_not_available and query_canceled.
+constexpr QStringView kPgLockTimeout = u"55P03";
+constexpr QStringView kPgCanceled = u"57014";
+
 [[noreturn]] void fail(const QSqlError& error, const QString& statement)
 {
     throw rtl::EDatabaseError(QStringLiteral("Error de base de datos: %1 (sentencia: %2)")
-                                  .arg(error.text().trimmed(), statementHead(statement)));
+                                  .arg(failureText(error), statementHead(statement)));
 }
 
 }  // namespace
+
+WaitLimit waitLimitOf(const QSqlError& error)
+{
+    const QString code = error.nativeErrorCode();
+    if (code == kPgLockTimeout)
+        return WaitLimit::Lock;
+    if (code == kPgCanceled)
+        return WaitLimit::Statement;
+    return WaitLimit::None;
+}
+
+QString failureText(const QSqlError& error)
+{
+    switch (waitLimitOf(error)) {
+        case WaitLimit::Lock:
+            return QStringLiteral("se agotó la espera de un bloqueo que tiene otra sesión");
+        case WaitLimit::Statement:
+            return QStringLiteral(
+                "la sentencia superó el tiempo máximo de ejecución o fue cancelada");
+        case WaitLimit::None:
+            break;
+    }
+    return error.text().simplified();
+}
 
 Dialect dialectOf(const QSqlDatabase& db)
 {

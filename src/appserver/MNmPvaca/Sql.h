@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 
 // Small statement helpers of the application server over Qt SQL. Every
 // failure raises rtl::EDatabaseError with a Spanish message that carries the
-// driver's text and the start of the statement, never a bound value.
+// driver's text (in Spanish for the end of a bounded wait) and the start of
+// the statement, never a bound value.
 namespace appserver {
 
 enum class Dialect { Sqlite, PostgreSql };
@@ -21,6 +23,14 @@ void execute(const QSqlDatabase& db, const QString& statement);
 QSqlQuery prepare(const QSqlDatabase& db, const QString& statement);
 // Runs a prepared query with the values bound to it.
 void execute(QSqlQuery& query);
+
+// PostgreSQL's ends of a bounded wait (direct/PgSessionLimits.h): a lock
+// another session held past lock_timeout, a statement that ran past
+// statement_timeout or was cancelled.
+enum class WaitLimit { None, Lock, Statement };
+WaitLimit waitLimitOf(const QSqlError& error);
+// The driver's account of a failure, in Spanish when it ends a bounded wait.
+QString failureText(const QSqlError& error);
 
 // True when the current schema (PostgreSQL) or the database file (SQLite)
 // holds a table of that name, letter case ignored.

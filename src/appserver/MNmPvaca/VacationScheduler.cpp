@@ -102,6 +102,18 @@ rtl::DateTime yearEnd(rtl::DateTime first)
            1;
 }
 
+// Another session holds the employee's lock past the session's lock_timeout:
+// another clerk schedules him, or a run was suspended halfway.
+QString employeeBusy(const VacationRequest& request)
+{
+    return QStringLiteral(
+               "Se agotó la espera del bloqueo del empleado %1 de la empresa %2: otra sesión "
+               "programa sus vacaciones o quedó detenida a medias. Vuelva a procesar el registro "
+               "más tarde.")
+        .arg(numberText(request.employee))
+        .arg(request.company);
+}
+
 Target targetOf(const QSqlRecord& row)
 {
     return {static_cast<std::int16_t>(row.value(0).toInt()),
@@ -351,7 +363,7 @@ private:
                 break;
         }
         refuse(QStringLiteral("No se pudieron guardar las vacaciones programadas: %1")
-                   .arg(query.lastError().text().trimmed()));
+                   .arg(failureText(query.lastError())));
     }
 
     VacationScheduler& m_scheduler;
@@ -373,8 +385,15 @@ void VacationScheduler::schedule(const VacationRequest& request)
         const QString key = QStringLiteral("MNmPvaca vacaciones %1 %2")
                                 .arg(request.company)
                                 .arg(QString::number(request.employee, 'f', 0));
-        runPrepared(statement(kEmployeeLock), [&key](const QString&) { return QVariant(key); });
-        statement(kEmployeeLock).query.finish();
+        PreparedStatement& lock = statement(kEmployeeLock);
+        try {
+            runPrepared(lock, [&key](const QString&) { return QVariant(key); });
+        } catch (const rtl::EDatabaseError&) {
+            if (waitLimitOf(lock.query.lastError()) == WaitLimit::Lock)
+                refuse(employeeBusy(request));
+            throw;
+        }
+        lock.query.finish();
     }
     Schedule(*this, request).run();
     transaction.commit();

@@ -47,7 +47,8 @@ namespace appserver {
 // are served one after the other and the second sees what the first
 // stored; the table's key still decides should anything else write. On
 // SQLite the write transaction is taken at once (Sql.h), with the same
-// effect.
+// effect. A lock another session keeps past the session's lock_timeout
+// (a suspended run) refuses the schedule, naming the employee.
 //
 // Every refusal raises rtl::EDatabaseError with a Spanish message, after the
 // transaction has been rolled back.
