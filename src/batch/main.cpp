@@ -6,6 +6,7 @@
 #include "batch/BatchOptions.h"
 #include "batch/BatchRun.h"
 #include "rtl/Exception.h"
+#include "vcl/Translations.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("morvat-pvaca"));
     QApplication::setApplicationDisplayName(QStringLiteral("Morvat"));
     QApplication::setApplicationVersion(QStringLiteral(MORVAT_VERSION));
+    vcl::InstallToolkitTranslations();
     try {
         batch::BatchRun run(*options, out, err);
         return run.run();

@@ -243,7 +243,7 @@ QString Database::scrubbed(const QString& text) const
     const QString password = param(kPasswordParam);
     if (!password.isEmpty() && text.contains(password))
         return QStringLiteral("el servidor rechazó la operación (detalle omitido)");
-    return text;
+    return text.simplified();
 }
 
 QString Database::odbcBraced(const QString& value)

@@ -104,7 +104,9 @@ public:
     // server, after the objectName() when it has one.
     QString displayName() const;
     // A driver's text made safe to show: a neutral text when it contains the
-    // password, the text itself otherwise.
+    // password, otherwise the text on one line (drivers break and indent
+    // theirs, which a message box would show as a ragged block after the
+    // one line of context it follows).
     QString scrubbed(const QString& text) const;
 
     // The DSN-less ODBC connection string of an MSSQL or ORA definition,

@@ -199,7 +199,7 @@ db::DataPacket readPacket(QSqlQuery& query, const ColumnTyping& typing)
         }
     }
     if (query.lastError().isValid())
-        throw rtl::EDatabaseError(messages::fetchFailed(query.lastError().text()));
+        throw rtl::EDatabaseError(messages::fetchFailed(query.lastError().text().simplified()));
 
     for (int i = 0; i < columns; ++i) {
         if (!pendingIndex[i])

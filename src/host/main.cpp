@@ -15,6 +15,7 @@
 #include "report/OutputGuard.h"
 #include "report/SafeFile.h"
 #include "rtl/Exception.h"
+#include "vcl/Translations.h"
 
 namespace {
 
@@ -137,6 +138,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("morvat-host"));
     QApplication::setApplicationDisplayName(QStringLiteral("Morvat"));
     QApplication::setApplicationVersion(QStringLiteral(MORVAT_VERSION));
+    vcl::InstallToolkitTranslations();
     try {
         return run(*options);
     } catch (const rtl::Exception& failure) {

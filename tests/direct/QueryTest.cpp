@@ -156,6 +156,12 @@ TEST_P(QueryTest, AFailingStatementNamesTheQueryAndLeavesItClosed)
     EXPECT_TRUE(message.startsWith(u"QryPrueba: error al ejecutar la sentencia"))
         << message.toStdString();
     EXPECT_TRUE(message.contains(u"SELECT X FROM NO_EXISTE WHERE X = :P"));
+    // One line of context with the driver's words, then the statement.
+    const QStringList lines = message.split(u'\n');
+    ASSERT_EQ(lines.size(), 2) << message.toStdString();
+    EXPECT_TRUE(lines[0].contains(u"no_existe", Qt::CaseInsensitive)) << message.toStdString();
+    EXPECT_FALSE(lines[0].contains(u'\t'));
+    EXPECT_TRUE(lines[1].startsWith(u"Sentencia: ")) << message.toStdString();
     EXPECT_FALSE(m_query.active());
 
     message = databaseErrorOf([&] { m_query.execSQL(); });

@@ -18,6 +18,7 @@
 #include "rtl/Exception.h"
 #include "rtl/NumberFormat.h"
 #include "vcl/Application.h"
+#include "vcl/Translations.h"
 
 namespace DIzArudo {
 
@@ -90,6 +91,7 @@ vcl::Application& application()
     if (vcl::Application* alive = vcl::Application::instance())
         return *alive;
     module.ownApplication = std::make_unique<vcl::Application>();
+    vcl::InstallToolkitTranslations();
     return *module.ownApplication;
 }
 
