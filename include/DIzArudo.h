@@ -44,7 +44,8 @@
  *
  *   Failures. No C++ exception crosses this interface. A load that fails
  *   returns 0; a resize whose text is no decimal integer leaves the size as
- *   it was. Either way the reason, a Spanish text for the user, is kept
+ *   it was; a string MvOpStrAlloc cannot make is null. Each time the
+ *   reason, a Spanish text for the user, is kept
  *   until the next call of a load, unload or resize function, each of which
  *   first clears it: MvOpLastErrorW and MvOpLastError hand it out (empty
  *   after a call that succeeded).
@@ -68,8 +69,9 @@ typedef uint16_t MvOpChar;
 typedef MvOpChar* MvOpStr;
 
 /* A new plain-flavour string holding `length` characters copied from
- * `chars` (which may be null when length is 0). Returns null when memory is
- * exhausted. */
+ * `chars` (which may be null when length is 0). Returns null when `chars`
+ * is null for a length above 0 or memory is exhausted; the reason then
+ * replaces the last error (a string that is made leaves it as it was). */
 DIZARUDO_API MvOpStr MvOpStrAlloc(const MvOpChar* chars, uint32_t length);
 /* Releases a string made by MvOpStrAlloc; null is ignored. */
 DIZARUDO_API void MvOpStrFree(MvOpStr text);

@@ -31,6 +31,20 @@ void keepFailure(const QString& message) noexcept
     }
 }
 
+// Why MvOpStrAlloc made no string of `length` characters from `chars`.
+void keepAllocationFailure(const MvOpChar* chars, std::uint32_t length) noexcept
+{
+    try {
+        const QString reason =
+            !chars && length > 0
+                ? QStringLiteral("MvOpStrAlloc: faltan los caracteres de un texto de %1 caracteres.")
+                : QStringLiteral("MvOpStrAlloc: no hay memoria para un texto de %1 caracteres.");
+        keepFailure(reason.arg(length));
+    } catch (...) {
+        lastError().clear();
+    }
+}
+
 // Runs one call of the boundary: clears the last error first, and turns
 // every exception into the last error.
 template <class Body>
@@ -87,7 +101,10 @@ extern "C" {
 
 MvOpStr MvOpStrAlloc(const MvOpChar* chars, uint32_t length)
 {
-    return AllocHostString(chars, length);
+    MvOpStr text = AllocHostString(chars, length);
+    if (!text)
+        keepAllocationFailure(chars, length);
+    return text;
 }
 
 void MvOpStrFree(MvOpStr text)

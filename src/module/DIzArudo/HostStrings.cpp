@@ -19,6 +19,8 @@ std::uint32_t* prefixOf(MvOpStr text)
 
 MvOpStr AllocHostString(const MvOpChar* chars, std::uint32_t length) noexcept
 {
+    if (!chars && length > 0)
+        return nullptr;
     if (length > (std::numeric_limits<std::uint32_t>::max() - kPrefixBytes) / 2 - 1)
         return nullptr;
     const std::size_t bytes = std::size_t{length} * sizeof(MvOpChar);

@@ -8,7 +8,8 @@ namespace DIzArudo {
 
 // The plain flavour's length-prefixed strings: a 4-byte byte count, the
 // characters, a zero character. The pointer handed out points at the
-// characters.
+// characters. Null when memory is exhausted, when the length does not fit
+// the prefix, or when `chars` is null for a length above 0.
 MvOpStr AllocHostString(const MvOpChar* chars, std::uint32_t length) noexcept;
 void FreeHostString(MvOpStr text) noexcept;
 std::uint32_t HostStringLength(MvOpStr text) noexcept;

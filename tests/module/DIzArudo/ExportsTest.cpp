@@ -179,6 +179,43 @@ TEST_F(ExportsTest, ThePlainFlavourTakesLengthPrefixedStrings)
     module().strFree(error);
 }
 
+TEST_F(ExportsTest, AStringTheAllocatorCannotMakeIsNullWithItsReason)
+{
+    const MvOpChar chars[] = {'a', 'b'};
+    const struct {
+        const char* what;
+        const MvOpChar* chars;
+        uint32_t length;
+        const char* reason;  // part of the last error, or empty: the string is made
+    } cases[] = {
+        {"no characters for a length", nullptr, 3, "faltan los caracteres de un texto de 3"},
+        {"a length beyond the prefix", chars, 0xFFFFFFFFu, "no hay memoria"},
+        {"no characters for nothing", nullptr, 0, ""},
+        {"two characters", chars, 2, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        module().unload();
+        MvOpStr text = module().strAlloc(c.chars, c.length);
+        const QString error = module().lastErrorText();
+        if (*c.reason) {
+            EXPECT_EQ(text, nullptr);
+            EXPECT_TRUE(error.contains(QString::fromUtf8(c.reason))) << error.toStdString();
+        } else {
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(text[c.length], 0);
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        }
+        module().strFree(text);
+    }
+
+    // A string that is made leaves the reason of an earlier failure.
+    EXPECT_EQ(module().strAlloc(nullptr, 1), nullptr);
+    MvOpStr made = module().strAlloc(chars, 1);
+    EXPECT_TRUE(module().lastErrorText().contains(QStringLiteral("faltan los caracteres")));
+    module().strFree(made);
+}
+
 TEST_F(ExportsTest, AFailedLoadAnswersZeroAndKeepsTheReason)
 {
     const struct {
