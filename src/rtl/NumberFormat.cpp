@@ -7,6 +7,7 @@
 
 #include "rtl/DecimalDigits.h"
 #include "rtl/Exception.h"
+#include "rtl/Trim.h"
 
 namespace rtl {
 
@@ -22,22 +23,6 @@ constexpr int kPictureDigits = 17;
 // the general form is written instead.
 constexpr int kMaxFixedIntegerDigits = 17;
 constexpr int kMaxExponentDigits = 4;
-
-bool isBlank(QChar c)
-{
-    return c.unicode() <= u' ';
-}
-
-QStringView trimmedBlanks(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlank(text[begin]))
-        ++begin;
-    while (end > begin && isBlank(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 bool isDigit(QChar c)
 {
@@ -361,7 +346,7 @@ QString FloatToStr(double value, const FormatSettings& settings)
 
 bool TryStrToFloat(const QString& text, double& value, const FormatSettings& settings)
 {
-    const QStringView number = trimmedBlanks(text);
+    const QStringView number = TrimView(text);
     std::string plain;
     qsizetype pos = 0;
     if (pos < number.size() && (number[pos] == u'+' || number[pos] == u'-'))
@@ -411,7 +396,7 @@ double StrToFloat(const QString& text, const FormatSettings& settings)
 
 bool TryStrToInt64(const QString& text, std::int64_t& value)
 {
-    const QStringView number = trimmedBlanks(text);
+    const QStringView number = TrimView(text);
     qsizetype pos = 0;
     const bool negative = pos < number.size() && number[pos] == u'-';
     if (pos < number.size() && (number[pos] == u'+' || number[pos] == u'-'))

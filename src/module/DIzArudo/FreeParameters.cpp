@@ -1,16 +1,13 @@
 #include "module/DIzArudo/FreeParameters.h"
 
+#include "rtl/Trim.h"
+
 namespace DIzArudo {
 
 namespace {
 
 constexpr QChar kBlank = u' ';
 constexpr QChar kQuote = u'"';
-
-bool isTrimmed(QChar c)
-{
-    return c.unicode() <= 0x20;
-}
 
 bool beginsWithAnd(const QString& entry)
 {
@@ -26,19 +23,19 @@ void takeEntry(QString& rest, QStringList& entries)
         if (i >= rest.size()) {
             // Only reachable through characters that trimming drops; the
             // token then holds every character of the text.
-            entries.append(TrimBlanksAndControls(token));
+            entries.append(rtl::Trim(token));
             rest.clear();
             return;
         }
         const QChar c = rest.at(i);
         if (c != kBlank && c != kQuote)
             token.append(c);
-        if (c == kBlank || TrimBlanksAndControls(token) == TrimBlanksAndControls(rest)) {
-            entries.append(TrimBlanksAndControls(token));
+        if (c == kBlank || rtl::Trim(token) == rtl::Trim(rest)) {
+            entries.append(rtl::Trim(token));
             const qsizetype at = rest.indexOf(token);
             if (!token.isEmpty() && at >= 0)
                 rest.remove(at, token.size());
-            rest = TrimBlanksAndControls(rest);
+            rest = rtl::Trim(rest);
             return;
         }
         if (c == kQuote) {
@@ -48,8 +45,8 @@ void takeEntry(QString& rest, QStringList& entries)
                 entries.append(QString());
                 return;
             }
-            entries.append(TrimBlanksAndControls(rest.left(closing)));
-            rest = TrimBlanksAndControls(rest.mid(closing + 1));
+            entries.append(rtl::Trim(rest.left(closing)));
+            rest = rtl::Trim(rest.mid(closing + 1));
             return;
         }
     }
@@ -57,22 +54,11 @@ void takeEntry(QString& rest, QStringList& entries)
 
 }  // namespace
 
-QString TrimBlanksAndControls(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isTrimmed(text.at(begin)))
-        ++begin;
-    while (end > begin && isTrimmed(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 FreeParameters SplitFreeParameters(const QString& text)
 {
     FreeParameters result;
     QString rest = text;
-    while (!TrimBlanksAndControls(rest).isEmpty())
+    while (!rtl::Trim(rest).isEmpty())
         takeEntry(rest, result.entries);
 
     // Walking backwards leaves the first "AND" entry as the condition.

@@ -24,7 +24,4 @@ struct FreeParameters {
 // trimming is left untouched by the load.
 FreeParameters SplitFreeParameters(const QString& text);
 
-// The load's trimming: leading and trailing blanks and control characters.
-QString TrimBlanksAndControls(const QString& text);
-
 }  // namespace DIzArudo

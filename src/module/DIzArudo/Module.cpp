@@ -17,6 +17,7 @@
 #include "remote/ServerRegistry.h"
 #include "rtl/Exception.h"
 #include "rtl/NumberFormat.h"
+#include "rtl/Trim.h"
 #include "vcl/Application.h"
 #include "vcl/Translations.h"
 
@@ -62,7 +63,7 @@ void writeHostGlobals(const remote::SessionValues& arguments)
     gStParEmp = arguments.company;
     gStParHpv = arguments.parameters;
     gStAliasCnx = arguments.alias;
-    if (!TrimBlanksAndControls(gStParHpv).isEmpty()) {
+    if (!rtl::Trim(gStParHpv).isEmpty()) {
         FreeParameters split = SplitFreeParameters(gStParHpv);
         gSlParams = std::move(split.entries);
         gStParHpv = std::move(split.condition);

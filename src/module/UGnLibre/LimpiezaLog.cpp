@@ -3,6 +3,7 @@
 #include "module/UGnLibre/TDtmGnLibre.h"
 #include "remote/Connection.h"
 #include "rtl/Exception.h"
+#include "rtl/Trim.h"
 
 using namespace Qt::StringLiterals;
 
@@ -51,8 +52,8 @@ void TDtmGnLibre::LimpiarLogErrores(remote::Connection& pDcomCnction, std::int16
                                     const QString& pStCodProg)
 {
     const QList<rtl::Variant> valores{rtl::Variant(pSmCodEmpr), rtl::Variant(pInSessionID),
-                                      rtl::Variant(pStCodUsua.trimmed().toUpper()),
-                                      rtl::Variant(pStCodProg.trimmed().toUpper())};
+                                      rtl::Variant(rtl::Trim(pStCodUsua).toUpper()),
+                                      rtl::Variant(rtl::Trim(pStCodProg).toUpper())};
     borrarEnServidor(pDcomCnction, kBorrarDetalleLog, valores,
                      u"Error al Borrar el Detalle del Log de Errores: "_s);
     borrarEnServidor(pDcomCnction, kBorrarLog, valores, u"Error al Borrar el Log de Errores: "_s);

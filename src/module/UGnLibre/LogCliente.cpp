@@ -6,6 +6,7 @@
 #include "db/Field.h"
 #include "module/UGnLibre/TDtmGnLibre.h"
 #include "rtl/NumberFormat.h"
+#include "rtl/Trim.h"
 
 using namespace Qt::StringLiterals;
 
@@ -87,14 +88,14 @@ void TDtmGnLibre::agregarALista(const QString& pStTexto)
 void TDtmGnLibre::GrabarLogCli(const rtl::Variant& pVaCodigo, const QString& pStMenErro)
 {
     gBoIndErro = true;
-    agregarALista(textoConCodigo(pVaCodigo, LimpiarMensaje(pStMenErro).trimmed()));
+    agregarALista(textoConCodigo(pVaCodigo, rtl::Trim(LimpiarMensaje(pStMenErro))));
 }
 
 void TDtmGnLibre::GrabarLogQ2Cli(const QString& pStMenErro)
 {
     const QString mensaje = LimpiarMensaje(pStMenErro);
     gBoIndErro = true;
-    agregarALista(mensaje.trimmed());
+    agregarALista(rtl::Trim(mensaje));
 }
 
 void TDtmGnLibre::CopiarErrores(const QString& pStErrores)

@@ -9,6 +9,7 @@
 #include "packages/OMorvatOPR/LvDatabase.h"
 #include "packages/OMorvatOPR/LvQuery.h"
 #include "rtl/Exception.h"
+#include "rtl/Trim.h"
 
 using namespace Qt::StringLiterals;
 
@@ -117,12 +118,12 @@ QString TDtmGnLibre::codigoDelMaestro(const QString& pStCodProg)
 {
     const auto cerrar = qScopeGuard([this] { m_qryGnProgr->close(); });
     m_qryGnProgr->close();
-    m_qryGnProgr->paramByName(u"PSTCODPROG"_s).setAsString(pStCodProg.trimmed());
+    m_qryGnProgr->paramByName(u"PSTCODPROG"_s).setAsString(rtl::Trim(pStCodProg));
     m_qryGnProgr->open();
     if (m_qryGnProgr->isEmpty()) {
         return {};
     }
-    return m_qryGnProgr->fieldByName(u"COD_PROG"_s)->asString().trimmed();
+    return rtl::Trim(m_qryGnProgr->fieldByName(u"COD_PROG"_s)->asString());
 }
 
 void TDtmGnLibre::InicLog(const QString& pStNomProg, std::int16_t pSmCodigoEmpresa,
@@ -131,7 +132,7 @@ void TDtmGnLibre::InicLog(const QString& pStNomProg, std::int16_t pSmCodigoEmpre
                           [[maybe_unused]] const QString& pStSqlQbe, std::int32_t pInThreadID)
 {
     gBoCacheLogErrores = false;
-    if (gStCodUsua.trimmed().isEmpty()) {
+    if (rtl::Trim(gStCodUsua).isEmpty()) {
         gStCodUsua = pStCodUsua;
     }
     gStCodProg = pStNomProg;
@@ -143,10 +144,10 @@ void TDtmGnLibre::InicLog(const QString& pStNomProg, std::int16_t pSmCodigoEmpre
     // fails leaves nothing that could write under a wrong program.
     m_qryUpdGnDloge->clearSql();
     m_qryGnDlogeIns->clearSql();
-    if (gStCodProg.trimmed().isEmpty()) {
+    if (rtl::Trim(gStCodProg).isEmpty()) {
         gStCodProg = nombreDelPrograma();
     }
-    if (gStCodProg.trimmed().isEmpty()) {
+    if (rtl::Trim(gStCodProg).isEmpty()) {
         throw rtl::Exception(kProgramaNoEncontrado.toString());
     }
     gStCodProg = codigoDelMaestro(gStCodProg);
@@ -220,8 +221,8 @@ void TDtmGnLibre::asignarClaveLog(OMorvatOPR::LvQuery& pQry) const
 {
     pQry.paramByName(u"PSM_COD_EMPR"_s).setAsSmallInt(gSmCodigoEmpresa);
     pQry.paramByName(u"PIN_RMT_LOGP"_s).setAsInteger(gInRmtLogP);
-    pQry.paramByName(u"PST_COD_USUA"_s).setAsString(gStCodUsua.trimmed().toUpper());
-    pQry.paramByName(u"PST_COD_PROG"_s).setAsString(gStCodProg.trimmed().toUpper());
+    pQry.paramByName(u"PST_COD_USUA"_s).setAsString(rtl::Trim(gStCodUsua).toUpper());
+    pQry.paramByName(u"PST_COD_PROG"_s).setAsString(rtl::Trim(gStCodProg).toUpper());
     pQry.paramByName(u"PIN_RMT_THRD"_s).setAsInteger(gInRmtThrd);
 }
 

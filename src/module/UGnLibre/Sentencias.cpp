@@ -1,22 +1,20 @@
 #include <QRegularExpression>
 
-#include <algorithm>
-
 #include "db/ClientDataSet.h"
 #include "direct/Database.h"
 #include "direct/Query.h"
 #include "module/UGnLibre/TDtmGnLibre.h"
 #include "rtl/Exception.h"
+#include "rtl/Trim.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// The platform's trimming drops every character up to the space, control
-// characters included, so a text made only of them counts as blank.
+// A text made only of what the platform's trimming drops.
 bool isBlank(QStringView text)
 {
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c <= u' '; });
+    return rtl::TrimView(text).isEmpty();
 }
 
 // The order text is written into the statement, so only what an order list

@@ -301,6 +301,9 @@ public:
     // Messages are listed in CdsRptErrores (one text field TXT_ERRO of 1024
     // UTF-16 units, in the order written), which the error report prints.
     // Every writer first strips the database drivers' prefixes (LimpiarMensaje).
+    // Trimming, here and of the user and program keys of the cleaning and of
+    // the server-mode log, is the platform's (rtl::Trim): control characters
+    // go as well, other spaces stay.
     // A message with a code is written "<b>CODE</b>  MESSAGE": a code that
     // EsNumero accepts as the whole number it rounds to (picture "0", halves
     // away from zero), any other as its text (Null as no text).

@@ -48,10 +48,4 @@ INSTANTIATE_TEST_SUITE_P(
         // Letter case is kept in entries and in the condition.
         SplitCase{u"and x=1 Bb", {QStringLiteral("x=1"), QStringLiteral("Bb")}, u"and"}));
 
-TEST(TrimBlanksAndControls, DropsBlanksAndControlsAtBothEnds)
-{
-    EXPECT_EQ(DIzArudo::TrimBlanksAndControls(QStringLiteral("\t a b \r\n")), QStringLiteral("a b"));
-    EXPECT_EQ(DIzArudo::TrimBlanksAndControls(QStringLiteral(" \x01 ")), QString());
-}
-
 }  // namespace

@@ -54,6 +54,26 @@ TEST_F(LogClienteTest, ElCodigoVaEntreMarcasDeNegritaRedondeadoSiEsNumero)
     }
 }
 
+TEST_F(LogClienteTest, ElRecorteQuitaLosCaracteresDeControlPeroNoOtrosEspacios)
+{
+    const struct {
+        const char* nombre;
+        QString mensaje;
+        QString guardado;
+    } casos[] = {
+        {"control characters", u"\x01" "abc" "\x02"_s, u"abc"_s},
+        {"blanks, line ends and a unit separator", u" \r\n\x1F" "abc\t "_s, u"abc"_s},
+        {"no-break spaces are text", u"\u00A0" "abc" "\u00A0"_s, u"\u00A0" "abc" "\u00A0"_s},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        m_library.InicLog();
+        m_library.GrabarLogCli(rtl::Variant(7), caso.mensaje);
+        m_library.GrabarLogQ2Cli(caso.mensaje);
+        EXPECT_EQ(mensajes(), (QStringList{u"<b>7</b>  "_s + caso.guardado, caso.guardado}));
+    }
+}
+
 TEST_F(LogClienteTest, UnMensajeLargoSeCortaA1024)
 {
     m_library.GrabarLogCli(rtl::Variant(10), QString(1100, u'x'));

@@ -77,6 +77,22 @@ TEST_P(LogServidorTest, UsuarioYProgramaCoincidenSinEspaciosNiMayusculas)
 
 TEST_P(LogServidorTest, UnMensajeVacioNoImpideAgregarLineas)
 {
+TEST_P(LogServidorTest, UsuarioYProgramaSeRecortanTambienDeCaracteresDeControl)
+{
+    // A user code of control characters is blank, and the start replaces it.
+    m_library.gStCodUsua = u"\x01\x02"_s;
+    m_library.InicLog(u"\x01" "mnmpvaca" "\x1F"_s, 3, 77, m_conexion, u"ana"_s, 0, QString(), 1);
+    EXPECT_EQ(m_library.gStCodUsua, u"ana"_s);
+    EXPECT_EQ(m_library.gStCodProg, u"MNmPvaca"_s) << "the master knows the trimmed program";
+
+    m_library.GrabarLogQ2(u"uno"_s);
+    m_library.gStCodUsua = u"\x01" "ana" "\x02"_s;
+    m_library.GrabarLogQ2(u"dos"_s);
+    const QList<FilaLog> filas = filasLog();
+    ASSERT_EQ(filas.size(), 1);
+    EXPECT_EQ(filas[0].texto, u"uno\r\ndos"_s);
+}
+
     iniciar();
     m_library.GrabarLogQ2(QString());
     m_library.GrabarLogQ2(u"después"_s);

@@ -47,6 +47,13 @@ TEST_P(LimpiezaTest, BorraSoloLasFilasDeLaSesion)
     EXPECT_EQ(escalar(u"SELECT RMT_IPRO FROM GN_RGPRO"_s).toInt(), 78);
 }
 
+TEST_P(LimpiezaTest, UsuarioYProgramaSeRecortanTambienDeCaracteresDeControl)
+{
+    m_library.LimpiarLogErrores(m_dcom, 3, 77, u"\x01" "ana" "\x02"_s, u"\x1F" "MNmPvaca\t"_s);
+    EXPECT_EQ(filas(u"GN_DLOGE"_s), 1);
+    EXPECT_EQ(filas(u"GN_LOGPR"_s), 1);
+}
+
 TEST_P(LimpiezaTest, UnBorradoQueElServidorNoHaceFallaConSuMensaje)
 {
     struct Caso {

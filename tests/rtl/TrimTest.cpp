@@ -1,0 +1,32 @@
+#include <gtest/gtest.h>
+
+#include "rtl/Trim.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TEST(Trim, DropsEveryCharacterUpToTheBlankAtBothEndsAndNothingElse)
+{
+    const struct {
+        const char* what;
+        QString text;
+        QString trimmed;
+    } cases[] = {
+        {"blanks and line ends", u"\t a b \r\n"_s, u"a b"_s},
+        {"control characters", u"\x01" "abc" "\x02"_s, u"abc"_s},
+        {"NUL and unit separator", QString(QChar(0)) + u"x\x1F"_s, u"x"_s},
+        {"inner characters stay", u" a\x01" "b "_s, u"a\x01" "b"_s},
+        {"only trimmed characters", u" \x01 "_s, QString()},
+        {"DEL and no-break space are text", u"\x7F" "a" "\u00A0"_s, u"\x7F" "a" "\u00A0"_s},
+        {"empty", QString(), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(rtl::Trim(c.text), c.trimmed);
+        EXPECT_EQ(rtl::TrimView(c.text), QStringView(c.trimmed));
+        EXPECT_EQ(rtl::Trim(c.text).isEmpty(), c.trimmed.isEmpty());
+    }
+}
+
+}  // namespace
