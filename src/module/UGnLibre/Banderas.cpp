@@ -13,21 +13,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QStringList& lineasInsertarBandera()
-{
-    static const QStringList lineas{
-        u"INSERT INTO GN_DLOGF(ACT_USUA, ACT_HORA, ACT_ESTA,"_s,
-        u"                     COD_EMPR, RMT_LOGP, COD_USUA, COD_PROG,"_s,
-        u"                     FEC_PROC, RMT_FLAG, TXT_FLAG )"_s,
-        u"              VALUES(:PSTACT_USUA, :PDTACT_HORA,"_s,
-        u"                     :PSTACT_ESTA, :PSMCOD_EMPR,"_s,
-        u"                     :PINRMT_LOGP,"_s,
-        u"                     :PSTCOD_USUA, :PSTCOD_PROG,"_s,
-        u"                     :PDTFEC_PROC, :PINRMT_FLAG,"_s,
-        u"                     :PSTTXT_FLAG ) "_s,
-    };
-    return lineas;
-}
+// One text, blanks and all, as the suite sends it.
+const QString kInsertarBandera =
+    u"INSERT INTO GN_DLOGF(ACT_USUA, ACT_HORA, ACT_ESTA,                      COD_EMPR, "
+    u"RMT_LOGP, COD_USUA, COD_PROG,                      FEC_PROC, RMT_FLAG, TXT_FLAG )     "
+    u"          VALUES(:PSTACT_USUA, :PDTACT_HORA,                      :PSTACT_ESTA, "
+    u":PSMCOD_EMPR,                      :PINRMT_LOGP,                                    "
+    u":PSTCOD_USUA, :PSTCOD_PROG,                      :PDTFEC_PROC, :PINRMT_FLAG,        "
+    u"              :PSTTXT_FLAG ) "_s;
 
 // The running program's file name without ".exe": the program code of a
 // flag log started without one.
@@ -68,10 +61,12 @@ void TDtmGnLibre::InicBanderas(const QString& pStArchivoBanderas, OMorvatOPR::Lv
     gQrTemporalB->setObjectName(u"QrTemporalB"_s);
     gQrTemporalB->setConnection(m_dbGnLibre);
 
-    if (gStCodProg.trimmed().isEmpty()) {
+    // Unlike the error log's start, only an empty code is replaced: a code
+    // of blanks is one the caller gave.
+    if (gStCodProg.isEmpty()) {
         gStCodProg = nombreDelPrograma();
     }
-    if (gStCodUsua.trimmed().isEmpty()) {
+    if (gStCodUsua.isEmpty()) {
         gStCodUsua = pStCodUsua;
     }
     gDtFecProc = pDtFecProc;
@@ -110,7 +105,7 @@ void TDtmGnLibre::GenerarBandera(const QString& pStMenBand)
     // inserted gives its number back.
     numerarEnTransaccion(gDataIB, [&](std::int32_t pInNumero) {
         insertar.close();
-        insertar.setSql(lineasInsertarBandera());
+        insertar.setSql({kInsertarBandera});
         insertar.paramByName(u"PSTACT_USUA"_s).setAsString(gStCodUsua);
         insertar.paramByName(u"PDTACT_HORA"_s).setAsDateTime(m_clock());
         insertar.paramByName(u"PSTACT_ESTA"_s).setAsString(u"A"_s);

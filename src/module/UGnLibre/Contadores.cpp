@@ -53,7 +53,7 @@ std::int32_t siguienteNumero(direct::Database& pConexion, const Contador& pConta
         consulta.paramByName(u"P_NOM_TABL"_s).setAsString(pContador.tabla);
     };
 
-    consulta.setSql(ugnlibre::LineasLeerContador(pConexion.driverName()));
+    consulta.setSql({ugnlibre::SentenciaLeerContador(pConexion.driverName())});
     asignarClave();
     consulta.open();
     const bool hayFila = !consulta.isEmpty();
@@ -62,7 +62,7 @@ std::int32_t siguienteNumero(direct::Database& pConexion, const Contador& pConta
     const std::int32_t ultimo = hayMaximo ? maximo->asInteger() : 0;
     consulta.close();
 
-    consulta.setSql(ugnlibre::LineasMaximoEnUso(pContador.tabla, pContador.columna));
+    consulta.setSql({ugnlibre::SentenciaMaximoEnUso(pContador.tabla, pContador.columna)});
     consulta.paramByName(u"P_COD_EMPR"_s).setAsSmallInt(pContador.empresa);
     consulta.open();
     const std::int32_t enUso = consulta.fieldByName(u"SECUENCIAL"_s)->asInteger();
@@ -71,8 +71,8 @@ std::int32_t siguienteNumero(direct::Database& pConexion, const Contador& pConta
     const std::int32_t nuevo = siguiente(hayMaximo ? std::max(ultimo, enUso) : enUso, pContador);
     // A row whose RMT_MAXI is null is updated, not inserted again: a second
     // row under the same key would only fail.
-    consulta.setSql(hayFila ? ugnlibre::LineasActualizarContador()
-                            : ugnlibre::LineasInsertarContador());
+    consulta.setSql({hayFila ? ugnlibre::SentenciaActualizarContador()
+                             : ugnlibre::SentenciaInsertarContador()});
     asignarClave();
     consulta.paramByName(u"P_RMT_MAXI"_s).setAsInteger(nuevo);
     try {

@@ -12,6 +12,10 @@ namespace {
 
 constexpr qsizetype kLargoIdentificador = 128;
 
+// The counter row of a company and table, as the suite's statements spell it.
+const QString kClaveContador =
+    u" WHERE (COD_EMPR = :P_COD_EMPR) AND  (UPPER (NOM_TABL) = UPPER (:P_NOM_TABL)) "_s;
+
 bool esLetraAscii(QChar pCh)
 {
     return (pCh >= u'A' && pCh <= u'Z') || (pCh >= u'a' && pCh <= u'z');
@@ -24,40 +28,37 @@ bool esDelIdentificador(QChar pCh)
 
 }  // namespace
 
-QStringList LineasLeerContador(const QString& pStDriver)
+QString SentenciaLeerContador(const QString& pStDriver)
 {
     const direct::DriverInfo* driver = direct::findDriver(pStDriver);
     const direct::DriverKind tipo = driver ? driver->kind : direct::DriverKind::SQLITE;
-    const QString desde = tipo == direct::DriverKind::MSSQL
-                              ? u" FROM GN_CORMT WITH (UPDLOCK, HOLDLOCK) "_s
-                              : u" FROM GN_CORMT "_s;
-    QStringList lineas{u" SELECT RMT_MAXI "_s, desde, u" WHERE (COD_EMPR = :P_COD_EMPR) AND "_s,
-                       u" (UPPER (NOM_TABL) = UPPER (:P_NOM_TABL)) "_s};
-    if (tipo == direct::DriverKind::PG || tipo == direct::DriverKind::ORA) {
-        lineas.append(u" FOR UPDATE "_s);
+    QString sentencia = u" SELECT RMT_MAXI  FROM GN_CORMT "_s;
+    if (tipo == direct::DriverKind::MSSQL) {
+        sentencia += u"WITH (UPDLOCK, HOLDLOCK) "_s;
     }
-    return lineas;
+    sentencia += kClaveContador;
+    if (tipo == direct::DriverKind::PG || tipo == direct::DriverKind::ORA) {
+        sentencia += u"FOR UPDATE "_s;
+    }
+    return sentencia;
 }
 
-QStringList LineasMaximoEnUso(const QString& pStTabla, const QString& pStColumna)
+QString SentenciaMaximoEnUso(const QString& pStTabla, const QString& pStColumna)
 {
     const QString tabla = IdentificadorSimple(pStTabla, u"tabla"_s);
     const QString columna = IdentificadorSimple(pStColumna, u"columna"_s);
-    return {u" SELECT MAX ("_s + columna + u") AS SECUENCIAL "_s, u" FROM "_s + tabla,
-            u" WHERE (COD_EMPR = :P_COD_EMPR) "_s};
+    return u" SELECT MAX ("_s + columna + u") AS SECUENCIAL "_s + u" FROM "_s + tabla +
+           u" WHERE (COD_EMPR = :P_COD_EMPR) "_s;
 }
 
-QStringList LineasInsertarContador()
+QString SentenciaInsertarContador()
 {
-    return {u" INSERT INTO GN_CORMT "_s,
-            u" VALUES (:P_COD_EMPR, UPPER (:P_NOM_TABL), :P_RMT_MAXI) "_s};
+    return u" INSERT INTO GN_CORMT  VALUES (:P_COD_EMPR, UPPER (:P_NOM_TABL), :P_RMT_MAXI) "_s;
 }
 
-QStringList LineasActualizarContador()
+QString SentenciaActualizarContador()
 {
-    return {u" UPDATE GN_CORMT SET RMT_MAXI = :P_RMT_MAXI "_s,
-            u" WHERE (COD_EMPR = :P_COD_EMPR) AND "_s,
-            u" (UPPER (NOM_TABL) = UPPER (:P_NOM_TABL)) "_s};
+    return u" UPDATE GN_CORMT SET RMT_MAXI = :P_RMT_MAXI "_s + kClaveContador;
 }
 
 QString IdentificadorSimple(const QString& pStNombre, const QString& pStQue)

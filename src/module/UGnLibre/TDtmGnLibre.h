@@ -448,9 +448,10 @@ public:
 
     // Creates the folder of pStArchivoBanderas with its parents; binds every
     // query of the data module to pDataBase; makes the flag query on
-    // DBGnLibre (in place of one an earlier start left); fills a blank
+    // DBGnLibre (in place of one an earlier start left); fills an empty
     // program code with the running program's file name without ".exe" and
-    // a blank user code with pStCodUsua; sets the process date and gDataIB.
+    // an empty user code with pStCodUsua (codes of blanks stay); sets the
+    // process date and gDataIB.
     // Then opens the flag file for appending (created when missing, so a
     // process restarted the same day keeps its earlier flags; one an earlier
     // start left open is closed first) and holds it exclusively: ArchivoenUso

@@ -118,6 +118,24 @@ TEST_P(BanderaTest, CadaBanderaEsUnaLineaYUnaFilaNumerada)
     EXPECT_FALSE(m_library.ArchivoenUso(m_ruta)) << "released by CerrarBanderas";
 }
 
+TEST_P(BanderaTest, LaFilaSeInsertaConElTextoDeLaSuiteEnUnaSolaLinea)
+{
+    iniciarBanderas();
+    m_library.GenerarBandera(u"uno"_s);
+    const auto* banderas =
+        m_library.DBGnLibre().findChild<OMorvatOPR::LvQuery*>(u"QrTemporalB"_s);
+    ASSERT_NE(banderas, nullptr);
+    EXPECT_EQ(banderas->sqlText(),
+              u"INSERT INTO GN_DLOGF(ACT_USUA, ACT_HORA, ACT_ESTA,                      "
+              u"COD_EMPR, RMT_LOGP, COD_USUA, COD_PROG,                      FEC_PROC, "
+              u"RMT_FLAG, TXT_FLAG )               VALUES(:PSTACT_USUA, :PDTACT_HORA,      "
+              u"                :PSTACT_ESTA, :PSMCOD_EMPR,                      "
+              u":PINRMT_LOGP,                                    :PSTCOD_USUA, :PSTCOD_PROG, "
+              u"                     :PDTFEC_PROC, :PINRMT_FLAG,                      "
+              u":PSTTXT_FLAG ) "_s);
+    EXPECT_EQ(filasBanderas().size(), 1);
+}
+
 TEST_P(BanderaTest, UnProcesoReiniciadoConservaLasBanderasDelDia)
 {
     iniciarBanderas();
@@ -240,6 +258,33 @@ TEST_F(GnLibreTest, SinLogIniciadoLasBanderasTomanElProgramaYElUsuarioDados)
     m_library.InicBanderas(carpeta.filePath(u"f.txt"_s), conexion, u"maria"_s, Fecha(2024, 5, 2));
     EXPECT_EQ(m_library.gStCodUsua, u"ana"_s);
     m_library.CerrarBanderas(0, 0);
+}
+
+TEST_F(GnLibreTest, SoloUnCodigoVacioSeReemplazaNoUnoEnBlanco)
+{
+    QTemporaryDir carpeta;
+    ASSERT_TRUE(carpeta.isValid());
+    OMorvatOPR::LvDatabase conexion;
+    const QString programa = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    const struct {
+        QString antes;
+        QString usuario;  // after the start
+        QString programa;
+    } casos[] = {
+        {QString(), u"maria"_s, programa},
+        {u""_s, u"maria"_s, programa},
+        {u"  "_s, u"  "_s, u"  "_s},
+        {u"\t"_s, u"\t"_s, u"\t"_s},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.antes.toStdString());
+        m_library.gStCodUsua = caso.antes;
+        m_library.gStCodProg = caso.antes;
+        m_library.InicBanderas(carpeta.filePath(u"f.txt"_s), conexion, u"maria"_s, 0);
+        EXPECT_EQ(m_library.gStCodUsua, caso.usuario);
+        EXPECT_EQ(m_library.gStCodProg, caso.programa);
+        m_library.CerrarBanderas(0, 0);
+    }
 }
 
 }  // namespace

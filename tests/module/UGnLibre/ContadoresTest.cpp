@@ -217,26 +217,36 @@ TEST_P(ContadorTest, OchoConexionesALaVezNuncaRepitenUnNumero)
 
 MORVAT_INSTANTIATE_DIRECT_BACKENDS(ContadorTest);
 
-TEST(SentenciasContador, LaLecturaBloqueaLaFilaSegunElServidor)
+TEST(SentenciasContador, CadaSentenciaEsElTextoDeLaSuiteYLaLecturaBloqueaSegunElServidor)
 {
+    const QString clave =
+        u" WHERE (COD_EMPR = :P_COD_EMPR) AND  (UPPER (NOM_TABL) = UPPER (:P_NOM_TABL)) "_s;
     struct Caso {
-        QString driver;
-        QString desde;
-        bool paraActualizar;
+        QString nombre;
+        QString sentencia;
+        QString esperada;
     };
     const Caso casos[] = {
-        {u"MSSQL"_s, u" FROM GN_CORMT WITH (UPDLOCK, HOLDLOCK) "_s, false},
-        {u"ORA"_s, u" FROM GN_CORMT "_s, true},
-        {u"PG"_s, u" FROM GN_CORMT "_s, true},
-        {u"pg"_s, u" FROM GN_CORMT "_s, true},
-        {u"SQLITE"_s, u" FROM GN_CORMT "_s, false},
+        {u"read, SQLITE"_s, ugnlibre::SentenciaLeerContador(u"SQLITE"_s),
+         u" SELECT RMT_MAXI  FROM GN_CORMT "_s + clave},
+        {u"read, unknown driver"_s, ugnlibre::SentenciaLeerContador(u"OTRO"_s),
+         u" SELECT RMT_MAXI  FROM GN_CORMT "_s + clave},
+        {u"read, MSSQL"_s, ugnlibre::SentenciaLeerContador(u"MSSQL"_s),
+         u" SELECT RMT_MAXI  FROM GN_CORMT WITH (UPDLOCK, HOLDLOCK) "_s + clave},
+        {u"read, ORA"_s, ugnlibre::SentenciaLeerContador(u"ORA"_s),
+         u" SELECT RMT_MAXI  FROM GN_CORMT "_s + clave + u"FOR UPDATE "_s},
+        {u"read, pg"_s, ugnlibre::SentenciaLeerContador(u"pg"_s),
+         u" SELECT RMT_MAXI  FROM GN_CORMT "_s + clave + u"FOR UPDATE "_s},
+        {u"highest in use"_s, ugnlibre::SentenciaMaximoEnUso(u"GN_DLOGF"_s, u"RMT_FLAG"_s),
+         u" SELECT MAX (RMT_FLAG) AS SECUENCIAL  FROM GN_DLOGF WHERE (COD_EMPR = :P_COD_EMPR) "_s},
+        {u"insert"_s, ugnlibre::SentenciaInsertarContador(),
+         u" INSERT INTO GN_CORMT  VALUES (:P_COD_EMPR, UPPER (:P_NOM_TABL), :P_RMT_MAXI) "_s},
+        {u"update"_s, ugnlibre::SentenciaActualizarContador(),
+         u" UPDATE GN_CORMT SET RMT_MAXI = :P_RMT_MAXI "_s + clave},
     };
     for (const Caso& caso : casos) {
-        SCOPED_TRACE(caso.driver.toStdString());
-        const QStringList lineas = ugnlibre::LineasLeerContador(caso.driver);
-        EXPECT_EQ(lineas.value(1), caso.desde);
-        EXPECT_EQ(lineas.last() == u" FOR UPDATE "_s, caso.paraActualizar);
-        EXPECT_TRUE(lineas.join(u' ').contains(u"UPPER (NOM_TABL) = UPPER (:P_NOM_TABL)"_s));
+        SCOPED_TRACE(caso.nombre.toStdString());
+        EXPECT_EQ(caso.sentencia, caso.esperada);
     }
 }
 
