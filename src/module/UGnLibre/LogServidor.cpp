@@ -87,6 +87,11 @@ void TDtmGnLibre::crearComponentesLog()
     m_qryUpdGnDloge = nuevaConsulta(this, u"QryUpdGnDloge"_s, {}, m_dbGnLibre);
     m_qryGnDlogeIns = nuevaConsulta(this, u"QryGnDlogeIns"_s, {}, m_dbGnLibre);
 
+    // The log never runs its statement: it is the query whose connection
+    // the session statements around each write go to.
+    m_qryInsGnDloge =
+        nuevaConsulta(this, u"QryInsGnDloge"_s, {u"SELECT * FROM GN_DLOGE"_s}, m_dbGnLibre);
+
     m_qryInsGnDlogeCache = new direct::Query(this);
     m_qryInsGnDlogeCache->setObjectName(u"QryInsGnDlogeCache"_s);
     m_qryInsGnDlogeCache->setSql({u"SELECT ACT_USUA, ACT_HORA, ACT_ESTA,"_s,
@@ -100,7 +105,7 @@ void TDtmGnLibre::crearComponentesLog()
 
 direct::Database* TDtmGnLibre::conexionLog() const
 {
-    return m_qryGnDlogeCount->connection();
+    return m_qryInsGnDloge->connection();
 }
 
 void TDtmGnLibre::enlazarConsultas(OMorvatOPR::LvDatabase& pDataBase)

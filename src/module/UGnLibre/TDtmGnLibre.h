@@ -350,6 +350,11 @@ public:
     // log's queries work on DBGnLibre until a start binds them to the
     // caller's connection, which must outlive them or be replaced by
     // another start. Every value is bound; each write is one statement.
+    // The queries are children of the data module, found by name:
+    // QryGnProgr, QryGnDlogeCount, QryUpdGnDloge, QryGnDlogeIns,
+    // QryInsGnDlogeCache and QryInsGnDloge, a select over GN_DLOGE that the
+    // log never runs, on whose connection the SQL Server session statements
+    // around each write are sent.
 
     // Starts a server-mode log: cache mode off; the user code taken from
     // pStCodUsua only when gStCodUsua is blank; program, company and
@@ -613,6 +618,7 @@ private:
     OMorvatOPR::LvQuery* m_qryGnDlogeCount = nullptr;
     OMorvatOPR::LvQuery* m_qryUpdGnDloge = nullptr;
     OMorvatOPR::LvQuery* m_qryGnDlogeIns = nullptr;
+    OMorvatOPR::LvQuery* m_qryInsGnDloge = nullptr;
     direct::Query* m_qryInsGnDlogeCache = nullptr;
     OMorvatOPR::LvDatabase* m_dbGnLibre = nullptr;
     OMorvatOPR::LvQuery* m_qryTemporal = nullptr;

@@ -2,6 +2,8 @@
 
 #include "LogBaseDatos.h"
 #include "db/ClientDataSet.h"
+#include "db/Field.h"
+#include "direct/Query.h"
 #include "packages/OMorvatOPR/LvQuery.h"
 #include "rtl/Exception.h"
 
@@ -75,8 +77,6 @@ TEST_P(LogServidorTest, UsuarioYProgramaCoincidenSinEspaciosNiMayusculas)
     EXPECT_EQ(filas[1].texto, u"otro hilo"_s);
 }
 
-TEST_P(LogServidorTest, UnMensajeVacioNoImpideAgregarLineas)
-{
 TEST_P(LogServidorTest, UsuarioYProgramaSeRecortanTambienDeCaracteresDeControl)
 {
     // A user code of control characters is blank, and the start replaces it.
@@ -93,6 +93,8 @@ TEST_P(LogServidorTest, UsuarioYProgramaSeRecortanTambienDeCaracteresDeControl)
     EXPECT_EQ(filas[0].texto, u"uno\r\ndos"_s);
 }
 
+TEST_P(LogServidorTest, UnMensajeVacioNoImpideAgregarLineas)
+{
     iniciar();
     m_library.GrabarLogQ2(QString());
     m_library.GrabarLogQ2(u"después"_s);
@@ -195,6 +197,32 @@ TEST_P(LogServidorTest, UnInicioEnviaLasFilasRetenidasAntesDeCambiarDeConexion)
     const QList<FilaLog> filas = filasLog();
     ASSERT_EQ(filas.size(), 1);
     EXPECT_EQ(filas[0].texto, u"retenida"_s);
+}
+
+TEST_P(LogServidorTest, LasConsultasDelLogSonDelModuloYVanALaConexionDelInicio)
+{
+    const QString nombres[] = {u"QryGnProgr"_s,    u"QryGnDlogeCount"_s,    u"QryUpdGnDloge"_s,
+                               u"QryGnDlogeIns"_s, u"QryInsGnDlogeCache"_s, u"QryInsGnDloge"_s};
+    const auto consulta = [this](const QString& nombre) {
+        return m_library.findChild<direct::Query*>(nombre, Qt::FindDirectChildrenOnly);
+    };
+    for (const QString& nombre : nombres) {
+        SCOPED_TRACE(nombre.toStdString());
+        ASSERT_NE(consulta(nombre), nullptr);
+        EXPECT_EQ(consulta(nombre)->connection(), &m_library.DBGnLibre());
+    }
+    iniciar();
+    for (const QString& nombre : nombres) {
+        SCOPED_TRACE(nombre.toStdString());
+        EXPECT_EQ(consulta(nombre)->connection(), &m_conexion);
+    }
+
+    // The log never runs it, but it is a query over the log's rows.
+    m_library.GrabarLogQ2(u"una fila"_s);
+    direct::Query& insGnDloge = *consulta(u"QryInsGnDloge"_s);
+    insGnDloge.open();
+    EXPECT_EQ(insGnDloge.fieldByName(u"TXT_ERRO"_s)->asString(), u"una fila"_s);
+    insGnDloge.close();
 }
 
 MORVAT_INSTANTIATE_DIRECT_BACKENDS(LogServidorTest);
