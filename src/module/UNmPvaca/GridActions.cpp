@@ -12,10 +12,13 @@
 
 #include <numeric>
 
+#include "db/CsvWriter.h"
 #include "db/DataSet.h"
 #include "db/Field.h"
 #include "db/TableModel.h"
 #include "report/ListReport.h"
+#include "report/OutputGuard.h"
+#include "report/SafeFile.h"
 #include "rtl/DateTime.h"
 #include "rtl/Exception.h"
 #include "rtl/NumberFormat.h"
@@ -113,6 +116,9 @@ void GridActions::buildActions()
     addAction("find", u"Buscar..."_s, QKeySequence::Find, &GridActions::find);
     addAction("findNext", u"Buscar siguiente"_s, QKeySequence::FindNext, &GridActions::findAgain);
     m_menu->addSeparator();
+    addAction("exportAll", u"Exportar a CSV..."_s, {}, &GridActions::exportAll);
+    addAction("exportSelected", u"Exportar seleccionados a CSV..."_s, {},
+              &GridActions::exportSelected);
     addAction("printAll", u"Imprimir lista..."_s, QKeySequence::Print, &GridActions::printAll);
     addAction("printSelected", u"Imprimir seleccionados..."_s, {}, &GridActions::printSelected);
 }
@@ -280,6 +286,31 @@ void GridActions::printList(bool selectedOnly)
         return;
     vcl::Dialogs::current().showReportPreview(
         listDocument(selectedOnly ? selectedRows() : allRows()));
+}
+
+QByteArray GridActions::csv(const QList<int>& rows) const
+{
+    const db::TableModel& model = m_grid.tableModel();
+    QList<const db::Field*> fields;
+    for (int column = 0; column < model.columnCount(); ++column)
+        fields << model.fieldAt(column);
+    return db::RowsCsv(fields, rows);
+}
+
+void GridActions::exportCsv(bool selectedOnly)
+{
+    if (!m_table || !m_table->active())
+        return;
+    const QString caption = u"Exportar a CSV"_s;
+    const std::optional<QString> path = vcl::Dialogs::current().saveFileName(
+        caption, u"vacaciones.csv"_s, u"Archivos CSV (*.csv);;Todos los archivos (*)"_s);
+    if (!path)
+        return;
+    const QList<int> rows = selectedOnly ? selectedRows() : allRows();
+    report::checkOutputs({{caption, *path}}, m_keptFiles);
+    report::writeFileAtomically(*path, csv(rows));
+    vcl::Dialogs::current().information(
+        u"Se exportaron %1 registros a %2."_s.arg(rows.size()).arg(*path), caption);
 }
 
 QString GridActions::markedSummary() const

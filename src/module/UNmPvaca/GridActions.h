@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -88,6 +89,18 @@ public:
     // (from which it prints and exports).
     void printList(bool selectedOnly);
 
+    // The rows at the dataset positions given as comma-separated text of the
+    // grid's fields, in column order, as the batch command writes its lists.
+    QByteArray csv(const QList<int>& rows) const;
+    // Asks for a file name and writes every row, or the selected ones, to it
+    // (through a temporary file that replaces it only once complete), then
+    // says how many rows it wrote. A file of keptFiles() is refused
+    // (rtl::EInOutError) before anything is written.
+    void exportCsv(bool selectedOnly);
+    // Files an export must never replace: the session's database.
+    const QStringList& keptFiles() const { return m_keptFiles; }
+    void setKeptFiles(const QStringList& files) { m_keptFiles = files; }
+
     // Dataset positions of every row, and of the selected ones.
     QList<int> allRows() const;
     QList<int> selectedRows() const;
@@ -110,6 +123,8 @@ private:
     void markSelected() { setMarks(selectedRows(), true); }
     void startDateOnSelected() { setDateOnSelected(QStringLiteral("FEC_INDI")); }
     void paymentDateOnSelected() { setDateOnSelected(QStringLiteral("FEC_PAGO")); }
+    void exportAll() { exportCsv(false); }
+    void exportSelected() { exportCsv(true); }
     void printAll() { printList(false); }
     void printSelected() { printList(true); }
 
@@ -119,5 +134,6 @@ private:
     QMenu* m_menu;
     QLabel* m_summary;
     QString m_listTitle;
+    QStringList m_keptFiles;
     QString m_lastSearch;
 };

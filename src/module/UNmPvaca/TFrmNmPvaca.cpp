@@ -16,6 +16,7 @@
 
 #include "db/ClientDataSet.h"
 #include "db/Field.h"
+#include "direct/ConnectionSpec.h"
 #include "module/DNmPvaca/TDtmNmPvaca.h"
 #include "module/UEstProc/UEstProc.h"
 #include "module/UGnLibre/TDtmGnLibre.h"
@@ -369,6 +370,11 @@ void TFrmNmPvaca::FormCreate(QObject* Sender)
     library.gStTituloRpt = kTituloRpt.toString();
     library.gStRptDefinicion.clear();
     gBoActualiza = false;
+    // An export of the grid must never land on the database the form works on.
+    m_gridActions->setKeptFiles(direct::ConnectionSpec::parse(Ugnproce::gStAliasCnx,
+                                                              Ugnproce::gStParSrv,
+                                                              Ugnproce::gStParUsu)
+                                    .localFiles());
     applyPreferences();
 }
 

@@ -7,12 +7,14 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -253,6 +255,56 @@ TEST_P(GridActionsTest, TheListPrintsTheGridsColumnsForEveryRowOrTheSelectedOnes
             QDir(QString::fromLocal8Bit(dir)).filePath(u"grid-menu.png"_s));
         actions().contextMenu().hide();
     }
+}
+
+TEST_P(GridActionsTest, TheExportWritesTheGridsFieldsOfEveryRowOrTheSelectedOnesAsTheBatchDoes)
+{
+    const QTemporaryDir folder;
+    const QString path = folder.filePath(u"seleccion.csv"_s);
+    selectRows({4, 0});
+    dialogs().queueFileName(path);
+    trigger(u"exportSelected"_s);
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    file.close();
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], "COD_EMPL,NOM_EMPL,APE_EMPL,NRO_CONT,EST_VACA,PER_DISF,SEC_EMPL,FEC_DESD,"
+                        "FEC_HAST,DIA_PEND,PRO_CESA,FEC_INDI,FEC_PAGO");
+    EXPECT_TRUE(lines[1].startsWith("103,,,C-103,C,1,1,2018-03-01,2019-02-28,15,N,2019-03-15,"));
+    EXPECT_TRUE(lines[2].startsWith("102,BRUNO,")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[2].contains(",C-102A,C,2,4,2018-01-01,2018-12-31,5,N,"));
+    EXPECT_EQ(lines[3], "");
+    ASSERT_EQ(dialogs().calls().size(), 2);
+    EXPECT_EQ(dialogs().calls()[0].kind, vcl::DialogKind::SaveFile);
+    EXPECT_EQ(dialogs().calls()[1].text, u"Se exportaron 2 registros a %1."_s.arg(path));
+
+    dialogs().queueFileName(path);
+    trigger(u"exportAll"_s);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().count('\n'), kRows + 1);
+}
+
+TEST_P(GridActionsTest, AnExportOntoTheSessionsDatabaseIsRefusedAndTheDatabaseKept)
+{
+    if (GetParam() != Engine::Sqlite)
+        GTEST_SKIP() << "a server's database is no file of this machine";
+    const QString database = m_database->alias();
+    const QByteArray before = [&database] {
+        QFile file(database);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(before.isEmpty());
+
+    dialogs().queueFileName(database);
+    trigger(u"exportAll"_s);
+
+    ASSERT_EQ(dialogs().calls().size(), 2);
+    EXPECT_EQ(dialogs().calls()[1].kind, vcl::DialogKind::Exception);
+    QFile file(database);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
 }
 
 TEST_P(GridActionsTest, WidthsAndTheCompanyPickedAreRememberedForTheUser)

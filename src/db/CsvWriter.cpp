@@ -1,0 +1,119 @@
+#include "db/CsvWriter.h"
+
+#include <QStringList>
+
+#include "db/DataSet.h"
+#include "db/Field.h"
+#include "rtl/DateTime.h"
+#include "rtl/FormatSettings.h"
+#include "rtl/NumberFormat.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace db {
+
+namespace {
+
+// A spreadsheet reads a cell that begins with one of these as a formula (or
+// drops the blank); the apostrophe marks it as text there. A text that
+// begins with an apostrophe gets one too, so that reading strips exactly
+// what writing added.
+bool needsTextMark(const QString& text)
+{
+    static const QString starters = u"=+-@\t\r'"_s;
+    return !text.isEmpty() && starters.contains(text.front());
+}
+
+QString isoDate(rtl::DateTime value)
+{
+    const rtl::DateParts day = rtl::DecodeDate(value);
+    QString text = u"%1-%2-%3"_s.arg(day.year, 4, 10, QChar(u'0'))
+                       .arg(day.month, 2, 10, QChar(u'0'))
+                       .arg(day.day, 2, 10, QChar(u'0'));
+    const rtl::TimeParts time = rtl::DecodeTime(value);
+    if (time.hour != 0 || time.minute != 0 || time.second != 0 || time.ms != 0) {
+        text += u" %1:%2:%3"_s.arg(time.hour, 2, 10, QChar(u'0'))
+                    .arg(time.minute, 2, 10, QChar(u'0'))
+                    .arg(time.second, 2, 10, QChar(u'0'));
+    }
+    return text;
+}
+
+QString quoted(const QString& cell)
+{
+    const bool needs = cell.contains(u',') || cell.contains(u'"') || cell.contains(u'\n') ||
+                       cell.contains(u'\r') ||
+                       (!cell.isEmpty() && (cell.front().isSpace() || cell.back().isSpace()));
+    if (!needs)
+        return cell;
+    QString text = cell;
+    text.replace(u"\""_s, u"\"\""_s);
+    return u'"' + text + u'"';
+}
+
+}  // namespace
+
+QString CsvCell(const Field& field, const rtl::Variant& value)
+{
+    if (value.isEmptyOrNull())
+        return {};
+    const FieldType type = field.dataType();
+    if (IsDateType(type))
+        return isoDate(value.toDate());
+    if (IsIntegerType(type))
+        return QString::number(value.toInt64());
+    if (IsFloatType(type))
+        return CsvNumber(value.toDouble());
+    if (type == FieldType::Boolean)
+        return value.toBool() ? u"true"_s : u"false"_s;
+    const QString text = value.toString();
+    return needsTextMark(text) ? u'\'' + text : text;
+}
+
+// The grid's digits (15 significant, trailing zeros dropped) with the
+// decimal point the file's readers expect: a sum such as 0.5999999999999996
+// is written 0.6, as the clerk saw it.
+QString CsvNumber(double value)
+{
+    static const rtl::FormatSettings cNotation = [] {
+        rtl::FormatSettings settings;
+        settings.decimalSeparator = u'.';
+        return settings;
+    }();
+    return rtl::FloatToStr(value, cNotation);
+}
+
+QString CsvText(const QString& cell)
+{
+    return cell.size() > 1 && cell.front() == u'\'' && needsTextMark(cell.mid(1)) ? cell.mid(1)
+                                                                                  : cell;
+}
+
+QByteArray RowsCsv(const QList<const Field*>& fields, const QList<int>& positions)
+{
+    QString text;
+    QStringList cells;
+    for (const Field* field : fields)
+        cells << quoted(field->fieldName());
+    text += cells.join(u',') + u'\n';
+    for (int position : positions) {
+        cells.clear();
+        for (const Field* field : fields)
+            cells << quoted(CsvCell(*field, field->valueAt(position)));
+        text += cells.join(u',') + u'\n';
+    }
+    return text.toUtf8();
+}
+
+QByteArray DataSetCsv(const DataSet& dataSet)
+{
+    QList<const Field*> fields(dataSet.fields().cbegin(), dataSet.fields().cend());
+    QList<int> positions;
+    if (dataSet.active()) {
+        for (int position = 0; position < dataSet.visibleRowCount(); ++position)
+            positions << position;
+    }
+    return RowsCsv(fields, positions);
+}
+
+}  // namespace db
