@@ -5,8 +5,8 @@
 
 #include <charconv>
 #include <cmath>
-#include <limits>
 
+#include "host/Company.h"
 #include "host/Password.h"
 #include "rtl/Exception.h"
 
@@ -137,9 +137,10 @@ como el programa anfitrión y recorre los pasos del formulario.
   --db ALIAS        Base de datos: archivo SQLite, URI postgresql:// (sin
                     contraseña) o nombre de base PostgreSQL.
   --server HOST     Servidor PostgreSQL (equipo[:puerto]).
-  --user USER       Usuario de la sesión (por omisión MORVAT_USER o el del
-                    sistema).
-  --company N       Código de la empresa.
+  --user USER       Usuario de la sesión y de la base de datos (por omisión
+                    el del URI de --db, si no MORVAT_USER, USER, LOGNAME o
+                    el de la cuenta).
+  --company N       Código de la empresa (debe existir).
   --where "CAMPO OP VALOR"
                     Condición de la consulta por ejemplo sobre los campos de
                     QryNmPvaca (cod_empl, nro_cont, fec_ingr, ...). OP es
@@ -166,7 +167,8 @@ como el programa anfitrión y recorre los pasos del formulario.
   -h, --help        Muestra esta ayuda.
 
 Los mensajes finales de la carga y del proceso se escriben en la salida
-estándar (título y texto). La contraseña se toma de MORVAT_PASSWORD o se
+estándar (título y texto). La contraseña se toma de MORVAT_PASSWORD_FILE
+(un archivo que solo su dueño puede leer) o de MORVAT_PASSWORD, o se
 pregunta; nunca de la línea de órdenes.
 
 Estado de salida: 0 el registro de errores quedó vacío, 1 tiene entradas,
@@ -306,22 +308,13 @@ std::optional<BatchOptions> ParseBatchOptions(const QStringList& arguments, QStr
         options.alias = parser.value(u"db"_s).trimmed();
         if (options.alias.isEmpty())
             throw rtl::Exception(u"Falta --db: la base de datos de la sesión."_s);
-        if (host::AliasCarriesPassword(options.alias)) {
-            throw rtl::Exception(
-                u"La contraseña no se acepta en la línea de órdenes; quítela de --db y use "
-                u"MORVAT_PASSWORD."_s);
-        }
+        host::RequireAliasWithoutPassword(options.alias);
         options.server = parser.value(u"server"_s);
-        options.user = parser.isSet(u"user"_s) ? parser.value(u"user"_s) : host::LoginName();
+        options.user = parser.value(u"user"_s);
         const QString company = parser.value(u"company"_s).trimmed();
         if (company.isEmpty())
             throw rtl::Exception(u"Falta --company: el código de la empresa."_s);
-        bool numeric = false;
-        options.company = company.toInt(&numeric);
-        if (!numeric || options.company < std::numeric_limits<std::int16_t>::min() ||
-            options.company > std::numeric_limits<std::int16_t>::max())
-            throw rtl::Exception(
-                u"--company '%1' no es un código de empresa válido"_s.arg(company));
+        options.company = host::CompanyCode(company);
         for (const QString& where : parser.values(u"where"_s))
             options.where << ParseWhere(where);
 

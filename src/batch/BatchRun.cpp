@@ -6,6 +6,7 @@
 #include <QTextStream>
 
 #include <charconv>
+#include <utility>
 
 #include "batch/Csv.h"
 #include "batch/PrintingDialogs.h"
@@ -14,6 +15,7 @@
 #include "db/Field.h"
 #include "db/TableModel.h"
 #include "direct/ConnectionSpec.h"
+#include "host/Company.h"
 #include "host/Password.h"
 #include "module/DIzArudo/Module.h"
 #include "module/DNmPvaca/TDtmNmPvaca.h"
@@ -24,7 +26,6 @@
 #include "report/OutputGuard.h"
 #include "report/SafeFile.h"
 #include "rtl/Exception.h"
-#include "vcl/Application.h"
 #include "vcl/BitButton.h"
 #include "vcl/DBGrid.h"
 #include "vcl/Label.h"
@@ -183,29 +184,25 @@ int BatchRun::steps()
     m_dialogs->setConditions(conditions());
     checkOutputs();
     host::ExistingDatabase(m_options.alias, m_options.server, m_options.user);
+    host::SessionLogin login =
+        host::LogIn(m_options.alias, m_options.server, m_options.user, false);
+    host::RequireCompany(
+        direct::ConnectionSpec::parse(m_options.alias, m_options.server, login.user, login.password),
+        m_options.company);
 
     remote::SessionValues session;
     session.protocol = u"local"_s;
     session.alias = m_options.alias;
     session.server = m_options.server;
-    session.user = m_options.user;
+    session.user = login.user;
     session.company = QString::number(m_options.company);
     session.clientVersion = u"%1;%2"_s.arg(QCoreApplication::applicationVersion(),
                                            QDate::currentDate().toString(u"dd/MM/yyyy"_s));
-    const direct::ConnectionSpec spec =
-        direct::ConnectionSpec::parse(m_options.alias, m_options.server, m_options.user);
-    session.password =
-        host::SessionPassword(spec.driver() == direct::ConnectionSpec::Driver::PostgreSql, false,
-                              spec.userName().isEmpty() ? m_options.user : spec.userName());
+    session.password = std::exchange(login.password, {});
     DIzArudo::Load(session);
     session.password.clear();
 
     TFrmNmPvaca& form = *DIzArudo::VacationForm();
-    if (vcl::Application::instance()->tag() != m_options.company) {
-        fail(u"No existe la empresa %1 en la base de datos."_s.arg(m_options.company));
-        DIzArudo::Unload();
-        return kFailed;
-    }
     if (m_progress) {
         // The gauge is repainted only while it is on a shown window.
         form.show();

@@ -3,7 +3,9 @@
 #include <QCommandLineParser>
 #include <QDir>
 
+#include "host/Company.h"
 #include "host/Password.h"
+#include "rtl/Exception.h"
 
 namespace host {
 
@@ -22,8 +24,11 @@ constexpr ValueOption kValueOptions[] = {
      u"PostgreSQL.",
      &HostOptions::alias},
     {u"server", u"SERVIDOR", u"Servidor PostgreSQL (equipo[:puerto]).", &HostOptions::server},
-    {u"user", u"USUARIO", u"Usuario de la sesión (a lo sumo 8 caracteres).", &HostOptions::user},
-    {u"company", u"CODIGO", u"Código de la empresa seleccionada al iniciar.",
+    {u"user", u"USUARIO",
+     u"Usuario de la sesión y de la base de datos (a lo sumo 8 caracteres); por omisión el del "
+     u"URI de --db, si no MORVAT_USER, USER, LOGNAME o el de la cuenta.",
+     &HostOptions::user},
+    {u"company", u"CODIGO", u"Código de la empresa seleccionada al iniciar (debe existir).",
      &HostOptions::company},
     {u"params", u"TEXTO", u"Texto de parámetros libres del proceso.", &HostOptions::parameters},
     {u"module", u"RUTA", u"Ruta de libDIzArudo.so.", &HostOptions::modulePath},
@@ -38,7 +43,8 @@ std::optional<HostOptions> ParseHostOptions(const QStringList& arguments, QStrin
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Carga el módulo de Programación de Vacaciones Aplazadas/Causadas. "
-                       "La contraseña se toma de MORVAT_PASSWORD o se pregunta."));
+                       "La contraseña se toma de MORVAT_PASSWORD_FILE (un archivo que solo "
+                       "su dueño puede leer) o de MORVAT_PASSWORD, o se pregunta."));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Muestra esta ayuda."));
     parser.addOption(help);
@@ -71,14 +77,14 @@ std::optional<HostOptions> ParseHostOptions(const QStringList& arguments, QStrin
         error = QStringLiteral("Falta --db: la base de datos de la sesión.");
         return std::nullopt;
     }
-    if (AliasCarriesPassword(options.alias)) {
-        error = QStringLiteral(
-            "La contraseña no se acepta en la línea de órdenes; quítela de --db y use "
-            "MORVAT_PASSWORD.");
+    try {
+        RequireAliasWithoutPassword(options.alias);
+        if (!options.company.trimmed().isEmpty())
+            CompanyCode(options.company);
+    } catch (const rtl::Exception& refusal) {
+        error = refusal.message();
         return std::nullopt;
     }
-    if (!parser.isSet(QStringLiteral("user")))
-        options.user = LoginName();
     return options;
 }
 

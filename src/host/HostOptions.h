@@ -12,13 +12,13 @@ namespace host {
 //   morvat-host --db ALIAS [--server HOST] [--user USER] [--company CODE]
 //               [--params TEXT] [--module PATH] [--screenshot FILE.png]
 //
-// The password is never an option: it comes from MORVAT_PASSWORD or a
-// prompt, and a --db URI that carries one is refused.
+// The password is never an option: it comes from MORVAT_PASSWORD_FILE,
+// MORVAT_PASSWORD or a prompt, and a --db URI that carries one is refused.
 struct HostOptions {
     QString alias;
     QString server;
-    QString user;  // default: MORVAT_USER, else the login name
-    QString company;
+    QString user;     // as given; empty: LogIn()'s default
+    QString company;  // empty or a whole number (CompanyCode())
     QString parameters;
     QString modulePath;  // default: ../lib/libDIzArudo.so beside the program
     QString screenshot;  // empty: run interactively

@@ -7,7 +7,10 @@
 #include <QMessageBox>
 #include <QTextStream>
 
+#include <utility>
+
 #include "direct/ConnectionSpec.h"
+#include "host/Company.h"
 #include "host/HostOptions.h"
 #include "host/HostWindow.h"
 #include "host/ModuleLibrary.h"
@@ -77,20 +80,24 @@ bool screenshotSparesDatabase(const host::HostOptions& options)
 int run(const host::HostOptions& options)
 {
     const bool interactive = options.screenshot.isEmpty();
-    const direct::ConnectionSpec spec =
-        host::ExistingDatabase(options.alias, options.server, options.user);
+    host::ExistingDatabase(options.alias, options.server, options.user);
+    host::SessionLogin login =
+        host::LogIn(options.alias, options.server, options.user, interactive);
+    if (!options.company.trimmed().isEmpty()) {
+        host::RequireCompany(
+            direct::ConnectionSpec::parse(options.alias, options.server, login.user, login.password),
+            host::CompanyCode(options.company));
+    }
 
     remote::SessionValues session;
     session.protocol = QStringLiteral("local");
     session.alias = options.alias;
     session.server = options.server;
-    session.user = options.user;
+    session.user = login.user;
     session.company = options.company;
     session.parameters = options.parameters;
     session.clientVersion = clientVersion();
-    session.password = host::SessionPassword(
-        spec.driver() == direct::ConnectionSpec::Driver::PostgreSql, interactive,
-        spec.userName().isEmpty() ? options.user : spec.userName());
+    session.password = std::exchange(login.password, {});
 
     const QString modulePath = options.modulePath.isEmpty()
                                    ? host::DefaultModulePath(QCoreApplication::applicationDirPath())

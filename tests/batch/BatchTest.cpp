@@ -132,16 +132,25 @@ protected:
     // The command on the test's database for company 7, with `arguments` after.
     Result run(const QStringList& arguments, const QString& alias = {}) const
     {
+        return runExactly(QStringList{u"--db"_s, alias.isEmpty() ? m_database->alias() : alias,
+                                      u"--user"_s, user(), u"--company"_s, u"7"_s} +
+                          arguments);
+    }
+
+    // On PostgreSQL the session's user is the database login.
+    QString user() const { return m_database->user().isEmpty() ? u"clerk"_s : m_database->user(); }
+
+    // The command with `arguments` alone, the variables `unset` removed.
+    Result runExactly(const QStringList& arguments, const QStringList& unset = {}) const
+    {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"MORVAT_PASSWORD"_s, m_database->password());
+        for (const QString& name : unset)
+            environment.remove(name);
         QProcess process;
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(m_dir.path());
-        const QString user = m_database->user().isEmpty() ? u"clerk"_s : m_database->user();
-        process.start(QStringLiteral(MORVAT_PVACA),
-                      QStringList{u"--db"_s, alias.isEmpty() ? m_database->alias() : alias,
-                                  u"--user"_s, user, u"--company"_s, u"7"_s} +
-                          arguments);
+        process.start(QStringLiteral(MORVAT_PVACA), arguments);
         Result result;
         if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
             return result;
@@ -275,6 +284,29 @@ TEST_P(BatchTest, RefusesBadInputWithOneLineAndWritesNothing)
     }
     EXPECT_FALSE(QFile::exists(path(u"nowhere.sqlite"_s)));
     EXPECT_TRUE(stored().isEmpty());
+}
+
+TEST_P(BatchTest, WithoutUserOptionTheUriUserOrTheAccountLogsIn)
+{
+    const Result result =
+        runExactly({u"--db"_s, m_database->alias(), u"--company"_s, u"7"_s, u"--list"_s,
+                    u"list.csv"_s},
+                   {u"USER"_s, u"LOGNAME"_s, u"MORVAT_USER"_s});
+
+    EXPECT_EQ(result.status, 1) << result.err.toStdString();
+    EXPECT_EQ(read(u"list.csv"_s).count(u'\n'), expectedList().size()) << result.err.toStdString();
+}
+
+TEST_P(BatchTest, ACompanyTheDatabaseDoesNotHoldIsRefusedBeforeAnythingIsWritten)
+{
+    for (const QString& company : {u"0"_s, u"9"_s}) {
+        const Result result = runExactly({u"--db"_s, m_database->alias(), u"--user"_s, user(),
+                                          u"--company"_s, company, u"--list"_s, u"list.csv"_s});
+        EXPECT_EQ(result.status, 2) << company.toStdString();
+        EXPECT_EQ(result.err,
+                  u"morvat-pvaca: No existe la empresa %1 en la base de datos.\n"_s.arg(company));
+        EXPECT_FALSE(QFile::exists(path(u"list.csv"_s)));
+    }
 }
 
 TEST_P(BatchTest, ADatabaseThatCannotBeOpenedIsRefused)

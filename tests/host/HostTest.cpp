@@ -67,14 +67,15 @@ TEST_P(HostScreenshotTest, LoadsTheModuleDrawsItsWindowAndLeaves)
     QTemporaryDir dir;
     const QString shot = dir.filePath(QStringLiteral("host.png"));
 
-    // On PostgreSQL the session's user is the database login.
-    const QString user = database.user().isEmpty() ? QStringLiteral("clerk") : database.user();
-    QStringList arguments{
-        QStringLiteral("--db"),      database.alias(),    QStringLiteral("--user"),       user,
-        QStringLiteral("--company"), QStringLiteral("2"), QStringLiteral("--screenshot"), shot};
+    // No --user and none of the variables a login shell sets: the user is
+    // the URI's on PostgreSQL and the account's on SQLite.
+    QStringList arguments{QStringLiteral("--db"), database.alias(), QStringLiteral("--company"),
+                          QStringLiteral("2"), QStringLiteral("--screenshot"), shot};
     const HostRun run =
         runHost(arguments, {QStringLiteral("MORVAT_PASSWORD=") + database.password(),
-                            QStringLiteral("DISPLAY"), QStringLiteral("QT_QPA_PLATFORM")});
+                            QStringLiteral("DISPLAY"), QStringLiteral("QT_QPA_PLATFORM"),
+                            QStringLiteral("USER"), QStringLiteral("LOGNAME"),
+                            QStringLiteral("MORVAT_USER")});
     ASSERT_EQ(run.status, 0) << run.output.toStdString();
     if (!database.password().isEmpty()) {
         EXPECT_FALSE(run.output.contains(database.password()));
@@ -144,6 +145,18 @@ TEST(HostBadInput, IsTurnedAwayWithOneClearMessageAndNothingWritten)
           QStringLiteral("QT_QPA_PLATFORM")},
          2,
          "--screenshot"},
+        {"a company the database does not hold",
+         {QStringLiteral("--db"), database.alias(), QStringLiteral("--company"),
+          QStringLiteral("9"), QStringLiteral("--screenshot"), shot},
+         {},
+         1,
+         "No existe la empresa 9 en la base de datos."},
+        {"a company code that is no number",
+         {QStringLiteral("--db"), database.alias(), QStringLiteral("--company"),
+          QStringLiteral("abc"), QStringLiteral("--screenshot"), shot},
+         {},
+         2,
+         "--company 'abc' no es un código de empresa válido"},
         {"an unknown option",
          {QStringLiteral("--db"), database.alias(), QStringLiteral("--nada")},
          {},
@@ -187,6 +200,14 @@ TEST(HostOutputs, AScreenshotOverTheDatabaseIsRefusedBeforeTheLoad)
     }
     EXPECT_EQ(contents(), before);
     EXPECT_EQ(QFile::exists(database.alias() + QStringLiteral("-wal")), logBefore);
+}
+
+TEST(HostHelp, NamesWhereTheUserAndThePasswordComeFrom)
+{
+    const HostRun run = runHost({QStringLiteral("--help")});
+    EXPECT_EQ(run.status, 0);
+    for (const char* named : {"--user", "MORVAT_USER", "MORVAT_PASSWORD_FILE"})
+        EXPECT_TRUE(run.output.contains(QLatin1String(named))) << named;
 }
 
 }  // namespace

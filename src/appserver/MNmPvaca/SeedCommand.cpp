@@ -8,19 +8,21 @@
 
 #include "appserver/MNmPvaca/Seeder.h"
 #include "direct/ConnectionSpec.h"
+#include "host/Password.h"
 #include "rtl/Exception.h"
 
 namespace appserver {
 namespace {
 
 constexpr QStringView kUsage =
-    u"Uso: morvat-seed --db RUTA_O_URI --companies N --contracts N [--seed N] "
-    u"[--as-of AAAA-MM-DD]";
-constexpr QStringView kOptions[] = {u"--db", u"--companies", u"--contracts", u"--seed",
-                                    u"--as-of"};
+    u"Uso: morvat-seed --db RUTA_O_URI [--user USUARIO] --companies N --contracts N "
+    u"[--seed N] [--as-of AAAA-MM-DD]";
+constexpr QStringView kOptions[] = {u"--db",   u"--user", u"--companies", u"--contracts",
+                                    u"--seed", u"--as-of"};
 
 struct Invocation {
     QString alias;
+    QString user;  // empty: host::LogIn()'s default
     SeedOptions options;
 };
 
@@ -76,6 +78,8 @@ Invocation parse(const QStringList& arguments)
     const auto values = optionValues(arguments);
     Invocation invocation;
     invocation.alias = required(values, QStringLiteral("--db"));
+    if (const auto user = values.find(QStringLiteral("--user")); user != values.end())
+        invocation.user = user->second;
     invocation.options.companies =
         wholeNumber(QStringLiteral("--companies"), required(values, QStringLiteral("--companies")));
     invocation.options.contracts =
@@ -114,6 +118,12 @@ int runSeedCommand(const QStringList& arguments, QTextStream& out, QTextStream& 
         invocation = parse(arguments);
         seeder.emplace(invocation->options);
         spec = direct::ConnectionSpec::parse(invocation->alias);
+        // A SQLite file has no login.
+        if (spec->driver() == direct::ConnectionSpec::Driver::PostgreSql) {
+            const host::SessionLogin login =
+                host::LogIn(invocation->alias, {}, invocation->user, false);
+            spec = direct::ConnectionSpec::parse(invocation->alias, {}, login.user, login.password);
+        }
     } catch (const rtl::Exception& error) {
         err << error.message() << Qt::endl << kUsage.toString() << Qt::endl;
         return 2;

@@ -7,12 +7,15 @@ namespace appserver {
 
 // The morvat-seed command, apart from main() so that it can be tested:
 //
-//   morvat-seed --db PATH_OR_URI --companies N --contracts N [--seed N]
-//               [--as-of YYYY-MM-DD]
+//   morvat-seed --db PATH_OR_URI [--user USER] --companies N --contracts N
+//               [--seed N] [--as-of YYYY-MM-DD]
 //
 // --db takes a connection alias (see direct::ConnectionSpec): a SQLite path
-// or "sqlite:PATH", a postgresql:// URI or a PostgreSQL database name (the
-// login then comes from libpq's environment, e.g. PGHOST, PGUSER, PGPASSWORD).
+// or "sqlite:PATH", a postgresql:// URI without a password or a PostgreSQL
+// database name. PostgreSQL logs in as the other programs do (host::LogIn()):
+// the user of --user, of the URI or the session's; the password from
+// MORVAT_PASSWORD_FILE, MORVAT_PASSWORD or the terminal, else libpq's own
+// sources (PGPASSWORD, ~/.pgpass).
 // `arguments` leaves out the program name. The summary goes to `out`, errors
 // and usage to `err`; no text written contains a password. Returns the exit
 // status: 0 written, 1 the database could not be opened or written (nothing

@@ -74,6 +74,10 @@ TEST(SeedCommandTest, BadArgumentsTouchNoDatabase)
         {{QStringLiteral("--db"), QStringLiteral("postgresql://h"), QStringLiteral("--companies"),
           QStringLiteral("1"), QStringLiteral("--contracts"), QStringLiteral("1")},
          u"no indica la base de datos"},
+        {{QStringLiteral("--db"), QStringLiteral("postgresql://ana:clave@localhost/morvat"),
+          QStringLiteral("--companies"), QStringLiteral("1"), QStringLiteral("--contracts"),
+          QStringLiteral("1")},
+         u"La contraseña no se acepta"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());
@@ -98,16 +102,20 @@ TEST(SeedCommandTest, ADatabaseThatCannotBeOpenedIsNamed)
     EXPECT_TRUE(run.out.isEmpty());
 }
 
-TEST(SeedCommandPostgreSQL, AFailedLoginShowsNoPassword)
+TEST(SeedCommandPostgreSQL, LogsInAsTheUriUserWithMorvatPasswordAndShowsNoPassword)
 {
     MORVAT_REQUIRE_POSTGRESQL();
     QUrl url(morvat::testing::postgreSqlUri());
+    url.setPassword(QString());
     const QString wrong = QStringLiteral("Clave-Equivocada-42");
-    url.setPassword(wrong);
+    qputenv("MORVAT_PASSWORD", wrong.toUtf8());
     const SeedRun run = seed({QStringLiteral("--db"), url.toString(), QStringLiteral("--companies"),
                           QStringLiteral("1"), QStringLiteral("--contracts"), QStringLiteral("1")});
+    // The password reached the server, for the URI's user, and was used up.
+    EXPECT_FALSE(qEnvironmentVariableIsSet("MORVAT_PASSWORD"));
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.err.contains(u"el usuario o la contraseña no son correctos")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("\"%1\"").arg(url.userName()))) << run.err.toStdString();
     EXPECT_FALSE(run.err.contains(wrong));
     EXPECT_TRUE(run.out.isEmpty());
 }

@@ -1,0 +1,51 @@
+#include "host/Company.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <cstdint>
+#include <limits>
+
+#include "rtl/Exception.h"
+
+namespace host {
+
+int CompanyCode(const QString& text)
+{
+    bool numeric = false;
+    const int code = text.trimmed().toInt(&numeric);
+    if (!numeric || code < std::numeric_limits<std::int16_t>::min() ||
+        code > std::numeric_limits<std::int16_t>::max()) {
+        throw rtl::Exception(
+            QStringLiteral("--company '%1' no es un código de empresa válido").arg(text));
+    }
+    return code;
+}
+
+void RequireCompany(const direct::ConnectionSpec& spec, int code)
+{
+    QString failure;
+    bool found = false;
+    QString connection;
+    {
+        const QSqlDatabase db = spec.open(QStringLiteral("company-check"));
+        connection = db.connectionName();
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("SELECT 1 FROM GN_EMPRE WHERE COD_EMPR = ?"));
+        query.addBindValue(code);
+        if (query.exec())
+            found = query.next();
+        else
+            failure = query.lastError().text();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    if (!failure.isEmpty()) {
+        throw rtl::EDatabaseError(QStringLiteral("No se pudo leer la tabla de empresas de %1: %2")
+                                      .arg(spec.describe(), failure));
+    }
+    if (!found)
+        throw rtl::Exception(QStringLiteral("No existe la empresa %1 en la base de datos.").arg(code));
+}
+
+}  // namespace host

@@ -1,0 +1,186 @@
+// The session login every program shares: who it logs in as, where the
+// password comes from, and that the password does not stay readable in the
+// process's environment.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <functional>
+#include <optional>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include "host/Password.h"
+#include "rtl/Exception.h"
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+// Sets (or, with no value, removes) an environment variable for one scope.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, std::optional<QByteArray> value) : m_name(name)
+    {
+        if (qEnvironmentVariableIsSet(name))
+            m_saved = qgetenv(name);
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
+    ~ScopedVariable()
+    {
+        if (m_saved)
+            qputenv(m_name, *m_saved);
+        else
+            qunsetenv(m_name);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<QByteArray> m_saved;
+};
+
+QString refusalOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const rtl::Exception& refusal) {
+        return refusal.message();
+    }
+    return {};
+}
+
+TEST(SessionLogin, WithoutUserVariablesTheAccountNameIsTheUser)
+{
+    const ScopedVariable morvatUser("MORVAT_USER", std::nullopt);
+    const ScopedVariable user("USER", std::nullopt);
+    const ScopedVariable logname("LOGNAME", std::nullopt);
+    const passwd* account = getpwuid(geteuid());
+    ASSERT_NE(account, nullptr);
+
+    EXPECT_EQ(host::LoginName(), QString::fromLocal8Bit(account->pw_name));
+    EXPECT_EQ(host::LogIn(u"demo.sqlite"_s, {}, {}, false).user,
+              QString::fromLocal8Bit(account->pw_name));
+}
+
+TEST(SessionLogin, TheUserIsTheOptionElseTheUriUserElseTheSessionUser)
+{
+    const ScopedVariable morvatUser("MORVAT_USER", "clerk");
+    const ScopedVariable password("MORVAT_PASSWORD", "x");
+    const struct {
+        QString alias;
+        QString option;
+        QString user;
+    } cases[] = {
+        {u"postgresql://ana@db.example/nomina"_s, {}, u"ana"_s},
+        {u"postgresql://ana@db.example/nomina"_s, u"luis"_s, u"luis"_s},
+        {u"postgresql://db.example/nomina"_s, {}, u"clerk"_s},
+        {u"nomina"_s, {}, u"clerk"_s},
+        {u"demo.sqlite"_s, {}, u"clerk"_s},
+        {u"demo.sqlite"_s, u"luis"_s, u"luis"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.alias + u" --user "_s + c.option).toStdString());
+        qputenv("MORVAT_PASSWORD", "x");
+        EXPECT_EQ(host::LogIn(c.alias, {}, c.option, false).user, c.user);
+    }
+}
+
+TEST(SessionLogin, RefusesAPasswordInTheUriAndABlankUserSayingWhatToDo)
+{
+    const QString inUri = refusalOf(
+        [] { host::LogIn(u"postgresql://ana:clave@db.example/nomina"_s, {}, {}, false); });
+    EXPECT_TRUE(inUri.startsWith(u"La contraseña no se acepta"_s)) << inUri.toStdString();
+    EXPECT_FALSE(inUri.contains(u"clave"_s));
+
+    const QString blank = refusalOf([] { host::LogIn(u"demo.sqlite"_s, {}, u"   "_s, false); });
+    EXPECT_TRUE(blank.startsWith(u"No se indicó el usuario de la sesión"_s)) << blank.toStdString();
+    EXPECT_TRUE(blank.contains(u"--user"_s));
+    EXPECT_TRUE(blank.contains(u"MORVAT_USER"_s));
+}
+
+TEST(SessionLogin, MorvatPasswordIsGoneFromTheProcessEnvironmentOnceRead)
+{
+    constexpr char kMarker[] = "Marca-Secreta-7Qx4Zk";
+    // The child starts anew (exec), so the variable is in its initial
+    // environment block, where /proc/self/environ reads it from. The child
+    // runs this test from the top again and must not set it a second time:
+    // that would move the variable out of the block.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    if (!qEnvironmentVariableIsSet("MORVAT_PASSWORD"))
+        qputenv("MORVAT_PASSWORD", kMarker);
+    EXPECT_EXIT(
+        {
+            const QString password = host::SessionPassword(true, false, u"ana"_s);
+            QFile environment(u"/proc/self/environ"_s);
+            const bool readable = environment.open(QIODevice::ReadOnly);
+            const QByteArray block = environment.readAll();
+            const bool clean = readable && !block.isEmpty() && !block.contains(kMarker) &&
+                               !qEnvironmentVariableIsSet("MORVAT_PASSWORD");
+            std::_Exit(password == QLatin1String(kMarker) && clean ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    qunsetenv("MORVAT_PASSWORD");
+}
+
+class PasswordFile : public ::testing::Test {
+protected:
+    QString write(const QByteArray& contents, QFile::Permissions permissions)
+    {
+        const QString path = m_dir.filePath(u"clave"_s);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(contents);
+        file.close();
+        EXPECT_TRUE(file.setPermissions(permissions));
+        return path;
+    }
+
+    QTemporaryDir m_dir;
+    const ScopedVariable m_noPassword{"MORVAT_PASSWORD", std::nullopt};
+};
+
+TEST_F(PasswordFile, AFileOnlyItsOwnerCanReadGivesItsFirstLine)
+{
+    const QString path = write("Clave con espacios \r\nsegunda línea\n",
+                               QFile::ReadOwner | QFile::WriteOwner);
+    const ScopedVariable file("MORVAT_PASSWORD_FILE", path.toLocal8Bit());
+    EXPECT_EQ(host::SessionPassword(true, false, u"ana"_s), u"Clave con espacios "_s);
+}
+
+TEST_F(PasswordFile, AFileOthersCanReachOrThatIsMissingIsRefused)
+{
+    const struct {
+        const char* what;
+        QFile::Permissions permissions;
+        const char16_t* message;
+    } cases[] = {
+        {"group may read", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup, u"(permisos 640)"},
+        {"others may read", QFile::ReadOwner | QFile::ReadOther, u"(permisos 404)"},
+        {"group may write", QFile::ReadOwner | QFile::WriteGroup, u"(permisos 420)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = write("Secreto-99\n", c.permissions);
+        const ScopedVariable file("MORVAT_PASSWORD_FILE", path.toLocal8Bit());
+        const QString refusal = refusalOf([] { host::SessionPassword(true, false, u"ana"_s); });
+        EXPECT_TRUE(refusal.contains(QString::fromUtf16(c.message))) << refusal.toStdString();
+        EXPECT_TRUE(refusal.contains(u"chmod 600 "_s + path)) << refusal.toStdString();
+        EXPECT_FALSE(refusal.contains(u"Secreto-99"_s));
+        QFile::remove(path);
+    }
+    const QString missing = m_dir.filePath(u"no-existe"_s);
+    const ScopedVariable file("MORVAT_PASSWORD_FILE", missing.toLocal8Bit());
+    const QString refusal = refusalOf([] { host::SessionPassword(true, false, u"ana"_s); });
+    EXPECT_TRUE(refusal.startsWith(u"No se pudo leer el archivo de contraseña "_s + missing))
+        << refusal.toStdString();
+}
+
+}  // namespace
