@@ -217,18 +217,13 @@ QString ConnectionSpec::describe() const
     return text;
 }
 
-QString ConnectionSpec::withoutPassword(QString driverText) const
-{
-    if (!m_password.isEmpty())
-        driverText.replace(m_password, QStringLiteral("********"));
-    return driverText.trimmed();
-}
-
 void ConnectionSpec::failOpen(const QString& connectionName, const QString& driverText) const
 {
     QSqlDatabase::removeDatabase(connectionName);
-    refuse(QStringLiteral("No se pudo abrir %1: %2")
-               .arg(describe(), explained(withoutPassword(driverText))));
+    // The driver's text is shown as it came: it describes the failure and
+    // never echoes the connection options, and a search for the password in
+    // it would only mangle the words a short password happens to be in.
+    refuse(QStringLiteral("No se pudo abrir %1: %2").arg(describe(), explained(driverText.trimmed())));
 }
 
 void ConnectionSpec::checkSqliteFile(IfMissing ifMissing) const

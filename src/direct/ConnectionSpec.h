@@ -24,7 +24,10 @@
 // server, user and password are not used for it.
 //
 // The password is kept only in memory for opening the connection: no message,
-// description or log made here contains it, also when a driver echoes it.
+// description or log made here contains it. Messages are made of the
+// description (engine, database, server, user) and the driver's account of
+// the failure; the driver is handed the password as one quoted option and
+// never echoes its options.
 namespace direct {
 
 class ConnectionSpec {
@@ -83,7 +86,6 @@ public:
 private:
     ConnectionSpec() = default;
 
-    QString withoutPassword(QString driverText) const;
     void checkSqliteFile(IfMissing ifMissing) const;
     void configureSqlite(const QSqlDatabase& db) const;
     void configurePostgreSql(const QSqlDatabase& db) const;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "direct/ConnectionSpec.h"
+#include "reliability/PgSession.h"
 #include "rtl/Exception.h"
 #include "support/PgEnvironment.h"
 
@@ -234,6 +235,34 @@ TEST(ConnectionSpecTest, AFileWithTwoNamesIsRefusedAndASymbolicLinkAccepted)
     }
 }
 
+// Passwords that a search through the driver's text would find inside its
+// words ("e" in "refused", "a" in "accepting"), the word the server names the
+// user with, and the marker no output may ever hold.
+const QString kPasswords[] = {
+    QStringLiteral("x"),        QStringLiteral("e"),      QStringLiteral("a"),
+    QStringLiteral("password"), QStringLiteral("morvat"),
+    QString::fromLatin1(morvat::testing::kMarkerPassword),
+};
+
+TEST(ConnectionSpecMessages, AFailedConnectionKeepsTheDriversWordsWhateverThePassword)
+{
+    for (const QString& password : kPasswords) {
+        SCOPED_TRACE(password.toStdString());
+        // Port 1 on the loopback refuses at once; no server is needed.
+        const QString message = errorOf([&] {
+            ConnectionSpec::parse(QStringLiteral("nomina"), QStringLiteral("127.0.0.1:1"),
+                                  QStringLiteral("ana"), password)
+                .open();
+        });
+        EXPECT_TRUE(message.contains(u"el servidor no acepta conexiones en esa dirección y puerto"))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(u"Connection refused")) << message.toStdString();
+        EXPECT_TRUE(message.contains(u"accepting TCP/IP connections")) << message.toStdString();
+        EXPECT_FALSE(message.contains(u"****")) << message.toStdString();
+        EXPECT_FALSE(message.contains(QLatin1String(morvat::testing::kMarkerPassword)));
+    }
+}
+
 // --- PostgreSQL -------------------------------------------------------------
 
 TEST(ConnectionSpecPostgreSQL, OpensTheUriAndHonoursExplicitOverrides)
@@ -287,6 +316,24 @@ TEST(ConnectionSpecPostgreSQL, AFailedLoginNamesWhatWasWrongButNotThePassword)
         EXPECT_FALSE(message.contains(url.password())) << message.toStdString();
     }
     EXPECT_EQ(QSqlDatabase::connectionNames().size(), connections);
+}
+
+TEST(ConnectionSpecPostgreSQL, AWrongPasswordLeavesTheServersAnswerWhole)
+{
+    MORVAT_REQUIRE_POSTGRESQL();
+    QUrl url(morvat::testing::postgreSqlUri());
+    const QString user = url.userName();
+    url.setPassword(QString());
+    for (const QString& password : kPasswords) {
+        SCOPED_TRACE(password.toStdString());
+        const QString message = errorOf(
+            [&] { ConnectionSpec::parse(url.toString(), {}, {}, password).open(); });
+        EXPECT_TRUE(message.contains(
+            QStringLiteral("password authentication failed for user \"%1\"").arg(user)))
+            << message.toStdString();
+        EXPECT_FALSE(message.contains(u"****")) << message.toStdString();
+        EXPECT_FALSE(message.contains(QLatin1String(morvat::testing::kMarkerPassword)));
+    }
 }
 
 TEST(ConnectionSpecPostgreSQL, AServerThatDoesNotAnswerIsReported)
