@@ -121,6 +121,25 @@ rtl::Variant typedValue(const vcl::QbeField& field, const QString& text)
     return rtl::Variant(text);
 }
 
+// A day of --start or --pay. A year far from any payroll's is a typo (0207
+// for 2027) that the server would store as a vacation thousands of years
+// long, so it is refused before anything loads.
+rtl::DateTime plausibleDay(const QString& option, const QString& text)
+{
+    constexpr int kFirstYear = 1900;
+    constexpr int kLastYear = 2200;
+    const rtl::DateTime day = ParseIsoDate(text);
+    const int year = rtl::DecodeDate(day).year;
+    if (year < kFirstYear || year > kLastYear) {
+        throw rtl::Exception(
+            u"--%1 '%2': el año %3 no es válido (debe estar entre %4 y %5)"_s.arg(option, text)
+                .arg(year)
+                .arg(kFirstYear)
+                .arg(kLastYear));
+    }
+    return day;
+}
+
 }  // namespace
 
 QString HelpText()
@@ -158,8 +177,8 @@ como el programa anfitrión y recorre los pasos del formulario.
                     Ejecuta el proceso marcando "S" todas las filas, ninguna
                     o las de ARCHIVO.csv (por COD_EMPL, NRO_CONT, SEC_EMPL y
                     SEC_APLA; las demás columnas se ignoran).
-  --start AAAA-MM-DD  FEC_INDI de las filas marcadas.
-  --pay AAAA-MM-DD    FEC_PAGO de las filas marcadas.
+  --start AAAA-MM-DD  FEC_INDI de las filas marcadas (año entre 1900 y 2200).
+  --pay AAAA-MM-DD    FEC_PAGO de las filas marcadas (año entre 1900 y 2200).
   --report ARCHIVO.pdf|ARCHIVO.txt
                     Exporta el reporte de errores tras el último paso.
   --progress        Barra de avance en la salida de errores (cantidad,
@@ -335,9 +354,9 @@ std::optional<BatchOptions> ParseBatchOptions(const QStringList& arguments, QStr
             }
         }
         if (parser.isSet(u"start"_s))
-            options.start = ParseIsoDate(parser.value(u"start"_s));
+            options.start = plausibleDay(u"start"_s, parser.value(u"start"_s));
         if (parser.isSet(u"pay"_s))
-            options.pay = ParseIsoDate(parser.value(u"pay"_s));
+            options.pay = plausibleDay(u"pay"_s, parser.value(u"pay"_s));
         if ((options.start || options.pay) && options.process == ProcessMode::NoRun)
             throw rtl::Exception(u"--start y --pay se aplican a las filas de --process"_s);
         options.reportFile = parser.value(u"report"_s);

@@ -3,13 +3,11 @@
 #include <QFile>
 #include <QStringDecoder>
 
-#include <array>
-#include <charconv>
-
 #include "db/DataSet.h"
 #include "db/Field.h"
 #include "rtl/DateTime.h"
 #include "rtl/Exception.h"
+#include "rtl/NumberFormat.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -17,11 +15,14 @@ namespace batch {
 
 namespace {
 
-QString shortest(double value)
+// A spreadsheet reads a cell that begins with one of these as a formula (or
+// drops the blank); the apostrophe marks it as text there. A text that
+// begins with an apostrophe gets one too, so that reading strips exactly
+// what writing added.
+bool needsTextMark(const QString& text)
 {
-    std::array<char, 32> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    return QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
+    static const QString starters = u"=+-@\t\r'"_s;
+    return !text.isEmpty() && starters.contains(text.front());
 }
 
 QString isoDate(rtl::DateTime value)
@@ -51,6 +52,47 @@ QString quoted(const QString& cell)
     return u'"' + text + u'"';
 }
 
+// The bytes of `path`, within the bounds.
+QByteArray readBounded(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw rtl::Exception(u"No se puede leer el archivo %1: %2"_s.arg(path, file.errorString()));
+    }
+    // Read in pieces and measured as it comes, so that a device without end
+    // (/dev/zero, a FIFO that never closes) is refused at its first long
+    // line instead of filling the memory.
+    constexpr qint64 kPieceBytes = 64 * 1024;
+    QByteArray bytes;
+    int lineNumber = 1;
+    qsizetype lineBytes = 0;
+    for (;;) {
+        const QByteArray piece = file.read(kPieceBytes);
+        if (piece.isEmpty())
+            break;
+        for (const char c : piece) {
+            if (c == '\n') {
+                ++lineNumber;
+                lineBytes = 0;
+            } else if (++lineBytes > kMaxCsvLineBytes) {
+                throw rtl::Exception(
+                    u"El archivo %1 tiene una línea de más de %2 KiB (línea %3)"_s.arg(path)
+                        .arg(kMaxCsvLineBytes / 1024)
+                        .arg(lineNumber));
+            }
+        }
+        if (bytes.size() + piece.size() > kMaxCsvFileBytes) {
+            throw rtl::Exception(
+                u"El archivo %1 pasa de %2 MiB"_s.arg(path).arg(kMaxCsvFileBytes / (1024 * 1024)));
+        }
+        bytes += piece;
+    }
+    if (file.error() != QFileDevice::NoError) {
+        throw rtl::Exception(u"No se puede leer el archivo %1: %2"_s.arg(path, file.errorString()));
+    }
+    return bytes;
+}
+
 }  // namespace
 
 QString CsvCell(const db::Field& field, const rtl::Variant& value)
@@ -63,10 +105,30 @@ QString CsvCell(const db::Field& field, const rtl::Variant& value)
     if (db::IsIntegerType(type))
         return QString::number(value.toInt64());
     if (db::IsFloatType(type))
-        return shortest(value.toDouble());
+        return CsvNumber(value.toDouble());
     if (type == db::FieldType::Boolean)
         return value.toBool() ? u"true"_s : u"false"_s;
-    return value.toString();
+    const QString text = value.toString();
+    return needsTextMark(text) ? u'\'' + text : text;
+}
+
+// The grid's digits (15 significant, trailing zeros dropped) with the
+// decimal point the file's readers expect: a sum such as 0.5999999999999996
+// is written 0.6, as the clerk saw it.
+QString CsvNumber(double value)
+{
+    static const rtl::FormatSettings cNotation = [] {
+        rtl::FormatSettings settings;
+        settings.decimalSeparator = u'.';
+        return settings;
+    }();
+    return rtl::FloatToStr(value, cNotation);
+}
+
+QString CsvText(const QString& cell)
+{
+    return cell.size() > 1 && cell.front() == u'\'' && needsTextMark(cell.mid(1)) ? cell.mid(1)
+                                                                                  : cell;
 }
 
 QByteArray DataSetCsv(const db::DataSet& dataSet)
@@ -130,11 +192,7 @@ bool SplitCsvLine(const QString& line, QStringList& cells)
 
 CsvTable ReadCsv(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw rtl::Exception(u"No se puede leer el archivo %1: %2"_s.arg(path, file.errorString()));
-    }
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = readBounded(path);
     QStringDecoder decoder(QStringDecoder::Utf8);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())

@@ -20,8 +20,9 @@ namespace report {
 // 96-dpi page.
 
 struct FontSpec {
-    // Resolved by the system's font matching, so a family that is not
-    // installed falls back to a similar one.
+    // Drawn as DrawnFamily (Fonts.h) gives it, then resolved by the system's
+    // font matching, so a family that is not installed falls back to a
+    // similar one.
     QString family = QStringLiteral("DejaVu Sans");
     int pixelSize = 13;
     bool bold = false;

@@ -4,11 +4,13 @@
 #include <QTextCharFormat>
 #include <QTextOption>
 
+#include "report/Fonts.h"
+
 namespace report {
 
 QFont toQFont(const FontSpec& spec)
 {
-    QFont font(spec.family);
+    QFont font(DrawnFamily(spec.family));
     font.setPixelSize(spec.pixelSize);
     font.setBold(spec.bold);
     font.setItalic(spec.italic);

@@ -64,8 +64,7 @@ QStringList expectedList()
         }
     };
     row(u"2"_s, u"I"_s, {2016, 1, 1}, {2016, 12, 31}, ana, u"2,5"_s, u"2"_s, u"H"_s);
-    row(u"2"_s, u"C"_s, {2016, 1, 1}, {2016, 12, 31}, ana, u"2,0.5999999999999996"_s, u"0"_s,
-        u"N"_s);
+    row(u"2"_s, u"C"_s, {2016, 1, 1}, {2016, 12, 31}, ana, u"2,0.6"_s, u"0"_s, u"N"_s);
     row(u"3"_s, u"C"_s, {2017, 1, 1}, {2017, 12, 31}, ana, u"3,1.5"_s, u"0"_s, u"N"_s);
     yearly({2017, 12, 31}, u"4"_s, ana, u"4"_s);
     for (const QString& contract : {u"C-102A"_s, u"C-102B"_s}) {
@@ -309,6 +308,10 @@ TEST_P(BatchTest, ACompanyTheDatabaseDoesNotHoldIsRefusedBeforeAnythingIsWritten
     }
 }
 
+        {{u"--process"_s, u"all"_s, u"--start"_s, u"0207-01-11"_s}, {}, u"0207-01-11"_s},
+        {{u"--process"_s, u"all"_s, u"--start"_s, u"1899-12-31"_s}, {}, u"1899-12-31"_s},
+        {{u"--process"_s, u"all"_s, u"--pay"_s, u"2201-01-01"_s}, {}, u"2201-01-01"_s},
+        {{u"--process"_s, u"/dev/zero"_s}, {}, u"/dev/zero"_s},
 TEST_P(BatchTest, ADatabaseThatCannotBeOpenedIsRefused)
 {
     const QString alias = GetParam() == Engine::Sqlite

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
 #include <QStringList>
 
 #include <cmath>
@@ -368,6 +369,20 @@ TEST_F(ExpressionValueTest, NamesThatDoNotResolveAreTemplateErrors)
             EXPECT_TRUE(error.message().contains(u"MemoMalo"_s)) << error.what();
         }
     }
+}
+
+// The error report's template names Arial; its texts are laid out and
+// drawn in Arial's metric twin, named rather than left to an alias.
+TEST(Fonts, ArialIsDrawnAsItsMetricTwinAndOtherFamiliesAsNamed)
+{
+    FontSpec arial;
+    arial.family = u"Arial"_s;
+    const QFont drawn = toQFont(arial);
+    EXPECT_EQ(drawn.family(), u"Liberation Sans"_s);
+    EXPECT_EQ(QFontInfo(drawn).family(), u"Liberation Sans"_s);
+    FontSpec other;
+    other.family = u"DejaVu Sans Mono"_s;
+    EXPECT_EQ(toQFont(other).family(), u"DejaVu Sans Mono"_s);
 }
 
 }  // namespace

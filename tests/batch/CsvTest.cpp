@@ -1,0 +1,122 @@
+// The batch command's files read and written: cells a spreadsheet would run
+// as formulas, numbers as the grid shows them, the bounds of a file read.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "batch/Csv.h"
+#include "db/Field.h"
+#include "rtl/Exception.h"
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+QString writtenCell(db::FieldType type, const rtl::Variant& value)
+{
+    const db::Field field(db::FieldDef{u"CAMPO"_s, type});
+    return batch::CsvCell(field, value);
+}
+
+TEST(CsvCell, TextsASpreadsheetWouldRunGetAnApostropheThatReadingTakesOff)
+{
+    struct Case {
+        QString text;
+        QString written;
+    };
+    const QList<Case> cases{
+        {u"=HYPERLINK(\"http://x\")"_s, u"'=HYPERLINK(\"http://x\")"_s},
+        {u"+34 600"_s, u"'+34 600"_s},
+        {u"-Casas"_s, u"'-Casas"_s},
+        {u"@SUMA(A1)"_s, u"'@SUMA(A1)"_s},
+        {u"\tx"_s, u"'\tx"_s},
+        {u"\rx"_s, u"'\rx"_s},
+        // Its own apostrophe survives the reading.
+        {u"'=1"_s, u"''=1"_s},
+        {u"'"_s, u"''"_s},
+        {u"C-101"_s, u"C-101"_s},
+        {u"ANA MARÍA"_s, u"ANA MARÍA"_s},
+    };
+    for (const Case& c : cases) {
+        for (db::FieldType type : {db::FieldType::String, db::FieldType::FixedChar}) {
+            const QString written = writtenCell(type, rtl::Variant(c.text));
+            EXPECT_EQ(written, c.written) << c.text.toStdString();
+            EXPECT_EQ(batch::CsvText(written), c.text) << c.text.toStdString();
+        }
+    }
+    // A clerk's own apostrophe before plain text is data.
+    EXPECT_EQ(batch::CsvText(u"'abc"_s), u"'abc"_s);
+}
+
+TEST(CsvCell, NumbersAreWrittenAsTheGridShowsThemAndNegativesStayNumbers)
+{
+    struct Case {
+        db::FieldType type;
+        rtl::Variant value;
+        QString written;
+    };
+    const QList<Case> cases{
+        {db::FieldType::Float, rtl::Variant(2.0 - 1.4000000000000004), u"0.6"_s},
+        {db::FieldType::Float, rtl::Variant(-1.5), u"-1.5"_s},
+        {db::FieldType::Float, rtl::Variant(15.0), u"15"_s},
+        {db::FieldType::Float, rtl::Variant(-1.5e-10), u"-1.5E-10"_s},
+        {db::FieldType::Integer, rtl::Variant(-3), u"-3"_s},
+        {db::FieldType::SmallInt, rtl::Variant(-1), u"-1"_s},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(writtenCell(c.type, c.value), c.written) << c.written.toStdString();
+}
+
+class CsvFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    QString write(const QString& name, const QByteArray& bytes) const
+    {
+        QFile file(m_dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    }
+
+    // The message ReadCsv raises on `path`, or "" when it reads.
+    static QString refusal(const QString& path)
+    {
+        try {
+            batch::ReadCsv(path);
+            return {};
+        } catch (const rtl::Exception& failure) {
+            return failure.message();
+        }
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(CsvFileTest, AFileOrALineBeyondItsBoundIsRefusedWithoutReadingOn)
+{
+    const QByteArray header = "COD_EMPL\n";
+    const QByteArray longest(batch::kMaxCsvLineBytes, '1');
+    EXPECT_EQ(refusal(write(u"longest.csv"_s, header + longest + '\n')), QString());
+
+    struct Case {
+        QString path;
+        QString named;
+    };
+    // Lines of 1 KiB, one more than the bound holds.
+    const QByteArray lines =
+        (QByteArray(1023, '1') + '\n').repeated(batch::kMaxCsvFileBytes / 1024 + 1);
+    const QList<Case> cases{
+        {write(u"long.csv"_s, header + longest + "1\n"), u"64 KiB (línea 2)"_s},
+        {write(u"big.csv"_s, header + lines), u"64 MiB"_s},
+        {u"/dev/zero"_s, u"64 KiB (línea 1)"_s},
+    };
+    for (const Case& c : cases) {
+        const QString message = refusal(c.path);
+        EXPECT_TRUE(message.contains(c.path)) << message.toStdString();
+        EXPECT_TRUE(message.contains(c.named)) << message.toStdString();
+    }
+}
+
+}  // namespace
