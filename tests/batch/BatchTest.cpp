@@ -265,6 +265,10 @@ TEST_P(BatchTest, RefusesBadInputWithOneLineAndWritesNothing)
          u"cod_empl"_s},
         {{u"--where"_s, u"fec_ingr = 2019-02-30"_s}, {}, u"2019-02-30"_s},
         {{u"--process"_s, u"all"_s, u"--start"_s, u"15/03/2019"_s}, {}, u"15/03/2019"_s},
+        {{u"--process"_s, u"all"_s, u"--start"_s, u"0207-01-11"_s}, {}, u"0207-01-11"_s},
+        {{u"--process"_s, u"all"_s, u"--start"_s, u"1899-12-31"_s}, {}, u"1899-12-31"_s},
+        {{u"--process"_s, u"all"_s, u"--pay"_s, u"2201-01-01"_s}, {}, u"2201-01-01"_s},
+        {{u"--process"_s, u"/dev/zero"_s}, {}, u"/dev/zero"_s},
         {{u"--process"_s, u"missing.csv"_s}, {}, u"missing.csv"_s},
         {{u"--process"_s, u"bad.csv"_s}, {}, u"SEC_APLA"_s},
         {{u"--process"_s, u"quote.csv"_s}, {}, u"quote.csv"_s},
@@ -308,10 +312,6 @@ TEST_P(BatchTest, ACompanyTheDatabaseDoesNotHoldIsRefusedBeforeAnythingIsWritten
     }
 }
 
-        {{u"--process"_s, u"all"_s, u"--start"_s, u"0207-01-11"_s}, {}, u"0207-01-11"_s},
-        {{u"--process"_s, u"all"_s, u"--start"_s, u"1899-12-31"_s}, {}, u"1899-12-31"_s},
-        {{u"--process"_s, u"all"_s, u"--pay"_s, u"2201-01-01"_s}, {}, u"2201-01-01"_s},
-        {{u"--process"_s, u"/dev/zero"_s}, {}, u"/dev/zero"_s},
 TEST_P(BatchTest, ADatabaseThatCannotBeOpenedIsRefused)
 {
     const QString alias = GetParam() == Engine::Sqlite
