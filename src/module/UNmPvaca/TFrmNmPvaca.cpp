@@ -307,6 +307,9 @@ void TFrmNmPvaca::layOutCommands()
     commands.setDesignSize({314, 44});
     commands.place(BitBtnAcepta, {20, 9, 90, 28});
     commands.place(MvDBQbe1, {116, 10, 90, 28});
+    // The form's description tags the query button 1; like the platform's
+    // Tag, the property is the component's own and nothing here reads it.
+    MvDBQbe1->setProperty("Tag", 1);
     commands.place(BitBtnErrores, {212, 9, 90, 28});
     commands.place(BitBtnAyuda, {216, 56, 90, 28});
     commands.place(BitBtnCancela, {212, 67, 90, 28});

@@ -315,6 +315,7 @@ TEST_P(FormLayoutTest, CaptionsFontsAndStatesAreTheDesigned)
     EXPECT_EQ(f.MvFecPago->datField(), u"FEC_PAGO"_s);
 
     EXPECT_EQ(f.BitBtnErrores->text(), u"&Errores"_s);
+    EXPECT_EQ(f.MvDBQbe1->property("Tag"), QVariant(1));
     EXPECT_FALSE(f.BitBtnErrores->isEnabled());
     EXPECT_EQ(f.btnActualizar->text(), u"Actualizar"_s);
     for (vcl::BitButton* button : {f.BitBtnErrores, f.btnActualizar}) {
