@@ -166,10 +166,10 @@ void TEstTimer::abrirRemoto()
 
 rtl::DateTime TEstTimer::horaFinal()
 {
-    // A local monitor may have no connection (the vacation form retargets it
-    // to none after a candidate loading); its start was read from this
-    // computer's clock, so the span is measured to that clock too.
-    if (!FDComCnction)
+    // A local monitor's start is read from this computer's clock, so the
+    // span is measured to that clock too, whatever connection a retarget
+    // left it: a repaint in the middle of a loop must not wait on the server.
+    if (FBoLocal)
         return rtl::Now();
     return FDComCnction->call(kMetodoFecha.toString(), {}).toDate();
 }

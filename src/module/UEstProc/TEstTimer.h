@@ -72,11 +72,11 @@ public:
     // One refresh from the register row; nothing happens while the gauge or
     // one of the three required labels is gone.
     //  - Local mode: the current row of the local table; a table without the
-    //    field COD_EMPL changes nothing. The elapsed time is measured to the
-    //    application server's clock when a connection is set, otherwise to
-    //    this computer's.
+    //    field COD_EMPL changes nothing. The elapsed time is measured to this
+    //    computer's clock: nothing is asked of the server.
     //  - Remote mode: reopens the register rows of the company and session
-    //    on the connection and reads the first; then sleeps kPausa twice
+    //    on the connection and reads the first; the elapsed time is measured
+    //    to the application server's clock; then sleeps kPausa twice
     //    (through vcl::Sleep).
     // A row whose COD_EMPL is 0 (also an empty answer) shows nothing new.
     // Otherwise the panel shows the row: the employee ("code name"), the

@@ -39,6 +39,15 @@ ProgresoLocal::ProgresoLocal(const QString& descripcion, std::int32_t total)
     m_reloj.start();
 }
 
+ProgresoLocal::~ProgresoLocal()
+{
+    db::ClientDataSet* tabla = m_activo ? tablaLocal() : nullptr;
+    if (!tabla)
+        return;
+    tabla->close();
+    tabla->setFieldDefs({});
+}
+
 void ProgresoLocal::avanzar(double codEmpl, const QString& nombre, std::int32_t hechos)
 {
     db::ClientDataSet* tabla = m_activo ? tablaLocal() : nullptr;

@@ -15,11 +15,20 @@
 // monitor's new local table the register fields COD_EMPL, NOM_EMPL,
 // NUM_RGPR, DES_RGPR and NRO_REGI and one row with the total and the
 // description. Does nothing when the monitor has no local table.
+//
+// Its end gives the table back as the arming left it, closed and without
+// fields: outside the process's loop a refresh (the form's refresh button)
+// then finds no register row and leaves the panel as the last progress
+// left it.
 class ProgresoLocal {
 public:
     static constexpr int kIntervaloMs = 250;
 
     ProgresoLocal(const QString& descripcion, std::int32_t total);
+    ~ProgresoLocal();
+
+    ProgresoLocal(const ProgresoLocal&) = delete;
+    ProgresoLocal& operator=(const ProgresoLocal&) = delete;
 
     // Item `hechos` (counted from 1) is done; it was employee `codEmpl`,
     // named `nombre`.

@@ -183,6 +183,23 @@ TEST_F(RemotoTest, TheElapsedTimeRunsToTheServersClock)
     EXPECT_EQ(m_panel.tiempo->caption(), u"1D:2H:3M:4S."_s);
 }
 
+TEST_F(RemotoTest, ALocalMonitorTimesOnThisComputerWhateverConnectionItWasGiven)
+{
+    m_reloj = []() -> rtl::DateTime { throw rtl::EDatabaseError(u"Sin reloj"_s); };
+    const auto c = conexion(kConReloj.toString());
+    armar(4, true);
+    llenarLocal({1001, u"ANA"_s, 4, u"Paso"_s, 1});
+    refrescarHaceUnaHora(
+        [&](rtl::DateTime inicio) { actualizar(c.get(), kEmpresa, kSesion, inicio); });
+    EXPECT_EQ(m_panel.itemActual->caption(), u"1 de 4"_s);
+
+    llenarLocal({1001, u"ANA"_s, 4, u"Paso"_s, 2});
+    gEstTimer->RepintarLocal();
+    EXPECT_EQ(m_panel.itemActual->caption(), u"2 de 4"_s);
+    EXPECT_TRUE(m_pausas.empty());
+    EXPECT_FALSE(gEstTimer->timer().enabled());
+}
+
 TEST_F(RemotoTest, AnAnswerWithoutEmployeeShowsNothingNewAndStillPauses)
 {
     for (const std::int32_t sesion : {kSesionSinEmpleado, kSesionVacia}) {

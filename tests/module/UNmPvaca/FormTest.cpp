@@ -49,6 +49,7 @@
 #include "vcl/Label.h"
 #include "vcl/QbeDialog.h"
 #include "vcl/Style.h"
+#include "vcl/Timer.h"
 
 // Readable geometry in failure messages.
 inline void PrintTo(const QPoint& point, std::ostream* os)
@@ -314,8 +315,8 @@ TEST_P(FormLayoutTest, CaptionsFontsAndStatesAreTheDesigned)
     EXPECT_EQ(f.MvFecIndi->datField(), u"FEC_INDI"_s);
     EXPECT_EQ(f.MvFecPago->datField(), u"FEC_PAGO"_s);
 
-    EXPECT_EQ(f.BitBtnErrores->text(), u"&Errores"_s);
     EXPECT_EQ(f.MvDBQbe1->property("Tag"), QVariant(1));
+    EXPECT_EQ(f.BitBtnErrores->text(), u"&Errores"_s);
     EXPECT_FALSE(f.BitBtnErrores->isEnabled());
     EXPECT_EQ(f.btnActualizar->text(), u"Actualizar"_s);
     for (vcl::BitButton* button : {f.BitBtnErrores, f.btnActualizar}) {
@@ -695,7 +696,7 @@ TEST_P(FormTest, ErrorsButtonShowsTheSessionsReport)
     EXPECT_FALSE(m_harness->library().PaginasRptErrores().pageCount() == 0);
 }
 
-TEST_P(FormTest, RefreshRetargetsTheMonitorByWhereTheRowsCameFrom)
+TEST_P(FormTest, RefreshRetargetsTheMonitorAndLeavesThePanelAsTheProcessLeftIt)
 {
     // Before any arming there is no monitor and the button does nothing.
     gEstTimer.reset();
@@ -703,32 +704,62 @@ TEST_P(FormTest, RefreshRetargetsTheMonitorByWhereTheRowsCameFrom)
     EXPECT_EQ(gEstTimer, nullptr);
     EXPECT_TRUE(dialogs().calls().isEmpty());
 
-    // Rows typed in and run: the monitor is retargeted to the connection,
-    // whose server clock measures the elapsed time.
+    const auto panel = [this] {
+        const TFrmNmPvaca& f = form();
+        return QStringList{f.LblNomEmpl->caption(),
+                           f.LblEllapsed->caption(),
+                           f.LblItemActual->caption(),
+                           f.LblSubProc->caption(),
+                           QString::number(f.GgePorProc->progress()),
+                           QString::number(f.GgePorProc->maxValue()),
+                           f.GgePorProc->foreColor().name()};
+    };
+    // The monitor is local: a refresh, however often, asks the server
+    // nothing and changes nothing on the panel.
+    const auto refreshChangesNothing = [&] {
+        const QStringList before = panel();
+        serverLog().entries.clear();
+        for (int click = 0; click < 3; ++click)
+            form().btnActualizar->click();
+        EXPECT_EQ(panel(), before);
+        EXPECT_TRUE(serverLog().entries.isEmpty())
+            << serverLog().entries.join(u", "_s).toStdString();
+        EXPECT_TRUE(gEstTimer->local());
+        EXPECT_FALSE(gEstTimer->timer().enabled());
+    };
+
+    // Rows typed in and run: retargeted to the connection and the session.
     typeRow(104, rtl::EncodeDate(2019, 4, 1));
-    m_harness->mark(0);
     m_harness->accept();
     ASSERT_NE(gEstTimer, nullptr);
-    const QString items = form().LblItemActual->caption();
-    serverLog().entries.clear();
-    form().btnActualizar->click();
-    EXPECT_EQ(serverLog().entries, QStringList{u"BuscarFechaServidor"_s});
-    EXPECT_TRUE(gEstTimer->local());
+    EXPECT_EQ(form().LblItemActual->caption(), u"1 de 1"_s) << "the run's last progress";
+    {
+        SCOPED_TRACE("after a run of typed-in rows");
+        refreshChangesNothing();
+    }
     EXPECT_EQ(gEstTimer->connection(), form().DCOMCnction);
     EXPECT_EQ(gEstTimer->sessionId(), Ugnproce::gInSessionID);
-    EXPECT_EQ(form().LblItemActual->caption(), items);
 
-    // After a loading: no connection (session 666) and this computer's clock.
+    // The next run's progress is timed on this computer: its own start is
+    // the one time it asks the server for.
+    serverLog().entries.clear();
+    m_harness->accept();
+    EXPECT_EQ(serverLog().entries.count(u"BuscarFechaServidor"_s), 1)
+        << serverLog().entries.join(u", "_s).toStdString();
+
+    // After a loading: no connection and session 666.
     m_harness->queryByExample({FormHarness::equals(u"cod_empr"_s, u"7"_s)});
     ASSERT_TRUE(form().actualiza());
-    const QString loaded = form().LblItemActual->caption();
-    serverLog().entries.clear();
-    form().btnActualizar->click();
-    EXPECT_TRUE(serverLog().entries.isEmpty()) << serverLog().entries.join(u", "_s).toStdString();
-    EXPECT_TRUE(gEstTimer->local());
+    const int loaded = form().GgePorProc->maxValue();
+    ASSERT_GT(loaded, 0);
+    EXPECT_EQ(form().LblItemActual->caption(), u"%1 de %1"_s.arg(loaded));
+    EXPECT_FALSE(form().LblNomEmpl->caption().isEmpty()) << "the loading's last employee";
+    {
+        SCOPED_TRACE("after a loading");
+        refreshChangesNothing();
+    }
     EXPECT_EQ(gEstTimer->connection(), nullptr);
     EXPECT_EQ(gEstTimer->sessionId(), 666);
-    EXPECT_EQ(form().LblItemActual->caption(), loaded);
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, FormLayoutTest, ::testing::Values(Engine::Sqlite));
