@@ -114,7 +114,7 @@ TEST(SessionLogin, MorvatPasswordIsGoneFromTheProcessEnvironmentOnceRead)
     // runs this test from the top again and must not set it a second time:
     // that would move the variable out of the block.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    if (!qEnvironmentVariableIsSet("MORVAT_PASSWORD"))
+    if (qgetenv("MORVAT_PASSWORD") != kMarker)
         qputenv("MORVAT_PASSWORD", kMarker);
     EXPECT_EXIT(
         {
