@@ -37,7 +37,8 @@ void keepAllocationFailure(const MvOpChar* chars, std::uint32_t length) noexcept
     try {
         const QString reason =
             !chars && length > 0
-                ? QStringLiteral("MvOpStrAlloc: faltan los caracteres de un texto de %1 caracteres.")
+                ? QStringLiteral(
+                      "MvOpStrAlloc: faltan los caracteres de un texto de %1 caracteres.")
                 : QStringLiteral("MvOpStrAlloc: no hay memoria para un texto de %1 caracteres.");
         keepFailure(reason.arg(length));
     } catch (...) {

@@ -122,8 +122,7 @@ TEST_P(BanderaTest, LaFilaSeInsertaConElTextoDeLaSuiteEnUnaSolaLinea)
 {
     iniciarBanderas();
     m_library.GenerarBandera(u"uno"_s);
-    const auto* banderas =
-        m_library.DBGnLibre().findChild<OMorvatOPR::LvQuery*>(u"QrTemporalB"_s);
+    const auto* banderas = m_library.DBGnLibre().findChild<OMorvatOPR::LvQuery*>(u"QrTemporalB"_s);
     ASSERT_NE(banderas, nullptr);
     EXPECT_EQ(banderas->sqlText(),
               u"INSERT INTO GN_DLOGF(ACT_USUA, ACT_HORA, ACT_ESTA,                      "

@@ -61,9 +61,9 @@ TEST_F(LogClienteTest, ElRecorteQuitaLosCaracteresDeControlPeroNoOtrosEspacios)
         QString mensaje;
         QString guardado;
     } casos[] = {
-        {"control characters", u"\x01" "abc" "\x02"_s, u"abc"_s},
-        {"blanks, line ends and a unit separator", u" \r\n\x1F" "abc\t "_s, u"abc"_s},
-        {"no-break spaces are text", u"\u00A0" "abc" "\u00A0"_s, u"\u00A0" "abc" "\u00A0"_s},
+        {"control characters", u"\u0001abc\u0002"_s, u"abc"_s},
+        {"blanks, line ends and a unit separator", u" \r\n\u001Fabc\t "_s, u"abc"_s},
+        {"no-break spaces are text", u"\u00A0abc\u00A0"_s, u"\u00A0abc\u00A0"_s},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nombre);

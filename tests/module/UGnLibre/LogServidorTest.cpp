@@ -80,13 +80,13 @@ TEST_P(LogServidorTest, UsuarioYProgramaCoincidenSinEspaciosNiMayusculas)
 TEST_P(LogServidorTest, UsuarioYProgramaSeRecortanTambienDeCaracteresDeControl)
 {
     // A user code of control characters is blank, and the start replaces it.
-    m_library.gStCodUsua = u"\x01\x02"_s;
-    m_library.InicLog(u"\x01" "mnmpvaca" "\x1F"_s, 3, 77, m_conexion, u"ana"_s, 0, QString(), 1);
+    m_library.gStCodUsua = u"\u0001\u0002"_s;
+    m_library.InicLog(u"\u0001mnmpvaca\u001F"_s, 3, 77, m_conexion, u"ana"_s, 0, QString(), 1);
     EXPECT_EQ(m_library.gStCodUsua, u"ana"_s);
     EXPECT_EQ(m_library.gStCodProg, u"MNmPvaca"_s) << "the master knows the trimmed program";
 
     m_library.GrabarLogQ2(u"uno"_s);
-    m_library.gStCodUsua = u"\x01" "ana" "\x02"_s;
+    m_library.gStCodUsua = u"\u0001ana\u0002"_s;
     m_library.GrabarLogQ2(u"dos"_s);
     const QList<FilaLog> filas = filasLog();
     ASSERT_EQ(filas.size(), 1);

@@ -49,7 +49,7 @@ TEST_P(LimpiezaTest, BorraSoloLasFilasDeLaSesion)
 
 TEST_P(LimpiezaTest, UsuarioYProgramaSeRecortanTambienDeCaracteresDeControl)
 {
-    m_library.LimpiarLogErrores(m_dcom, 3, 77, u"\x01" "ana" "\x02"_s, u"\x1F" "MNmPvaca\t"_s);
+    m_library.LimpiarLogErrores(m_dcom, 3, 77, u"\u0001ana\u0002"_s, u"\u001FMNmPvaca\t"_s);
     EXPECT_EQ(filas(u"GN_DLOGE"_s), 1);
     EXPECT_EQ(filas(u"GN_LOGPR"_s), 1);
 }
