@@ -445,8 +445,12 @@ TEST_P(HostileInputTest, BatchFilesAndConditionsChangeNoStatement)
     };
     // Hostile contract numbers beside one sound row: compared as data.
     QString texts = u"COD_EMPL,NRO_CONT,SEC_EMPL,SEC_APLA\n201,C-201,1,0\n"_s;
+    // The command's bound on a line: a longer one refuses the whole file, as
+    // the batch tests show.
+    constexpr qsizetype kLongestLine = 64 * 1024;
     for (const Hostile& hostile : hostileTexts()) {
-        if (hostile.text != loneSurrogates())  // no UTF-8 form; the file below
+        // A lone surrogate has no UTF-8 form; the file below has it.
+        if (hostile.text != loneSurrogates() && hostile.text.toUtf8().size() < kLongestLine)
             texts += u"202,"_s + quoted(hostile.text) + u",1,0\n"_s;
     }
     writeFile(u"texts.csv"_s, texts.toUtf8());
