@@ -223,7 +223,9 @@ void ConnectionSpec::failOpen(const QString& connectionName, const QString& driv
     // The driver's text is shown as it came: it describes the failure and
     // never echoes the connection options, and a search for the password in
     // it would only mangle the words a short password happens to be in.
-    refuse(QStringLiteral("No se pudo abrir %1: %2").arg(describe(), explained(driverText.trimmed())));
+    // On one line: the driver breaks its text and indents what follows.
+    refuse(QStringLiteral("No se pudo abrir %1: %2")
+               .arg(describe(), explained(driverText.simplified())));
 }
 
 void ConnectionSpec::checkSqliteFile(IfMissing ifMissing) const

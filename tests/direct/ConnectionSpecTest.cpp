@@ -258,6 +258,7 @@ TEST(ConnectionSpecMessages, AFailedConnectionKeepsTheDriversWordsWhateverThePas
             << message.toStdString();
         EXPECT_TRUE(message.contains(u"Connection refused")) << message.toStdString();
         EXPECT_TRUE(message.contains(u"accepting TCP/IP connections")) << message.toStdString();
+        EXPECT_FALSE(message.contains(u'\n') || message.contains(u'\t')) << message.toStdString();
         EXPECT_FALSE(message.contains(u"****")) << message.toStdString();
         EXPECT_FALSE(message.contains(QLatin1String(morvat::testing::kMarkerPassword)));
     }
