@@ -176,7 +176,10 @@ como el programa anfitrión y recorre los pasos del formulario.
   --process all|none|ARCHIVO.csv
                     Ejecuta el proceso marcando "S" todas las filas, ninguna
                     o las de ARCHIVO.csv (por COD_EMPL, NRO_CONT, SEC_EMPL y
-                    SEC_APLA; las demás columnas se ignoran).
+                    SEC_APLA, y FEC_DESD si el archivo la tiene, que
+                    distingue los períodos proyectados; las demás columnas
+                    se ignoran). Cada fila del archivo que no elige una
+                    sola fila cargada se informa con su línea.
   --start AAAA-MM-DD  FEC_INDI de las filas marcadas (año entre 1900 y 2200).
   --pay AAAA-MM-DD    FEC_PAGO de las filas marcadas (año entre 1900 y 2200).
   --report ARCHIVO.pdf|ARCHIVO.txt
@@ -190,9 +193,11 @@ estándar (título y texto). La contraseña se toma de MORVAT_PASSWORD_FILE
 (un archivo que solo su dueño puede leer) o de MORVAT_PASSWORD, o se
 pregunta; nunca de la línea de órdenes.
 
-Estado de salida: 0 el registro de errores quedó vacío, 1 tiene entradas,
-2 un paso falló o una opción no es válida (el motivo en la salida de
-errores).
+Estado de salida: 0 el registro de errores quedó vacío, 1 tiene entradas
+o una fila de --process no eligió ninguna fila cargada, 2 un paso falló,
+ninguna fila de --process está en la tabla cargada o una opción no es
+válida (el motivo en la salida de errores). El reporte de --report se
+escribe también cuando un paso falla.
 )"_s;
 }
 

@@ -6,6 +6,7 @@
 #include <QTextStream>
 
 #include <charconv>
+#include <cmath>
 #include <utility>
 
 #include "batch/Csv.h"
@@ -72,6 +73,55 @@ RowKey keyOfRow(const db::DataSet& table, int position)
             number(u"SEC_EMPL"_s), number(u"SEC_APLA"_s)};
 }
 
+rtl::DateTime fileDay(const QString& text, const QString& path, int line)
+{
+    try {
+        return ParseIsoDate(text.trimmed());
+    } catch (const rtl::Exception&) {
+        throw rtl::Exception(
+            u"El archivo %1, fila %2: FEC_DESD '%3' no es una fecha AAAA-MM-DD"_s.arg(path)
+                .arg(line)
+                .arg(text));
+    }
+}
+
+bool sameDay(const rtl::Variant& value, rtl::DateTime day)
+{
+    return !value.isEmptyOrNull() && std::floor(value.toDate()) == std::floor(day);
+}
+
+QString isoDay(rtl::DateTime day)
+{
+    return rtl::ToQDate(day).toString(u"yyyy-MM-dd"_s);
+}
+
+// A contract number of a file on one line of a terminal: control
+// characters shown by their code, a long text cut.
+QString shown(const QString& text)
+{
+    constexpr qsizetype kLongest = 40;
+    QString out;
+    for (const QChar c : text.left(kLongest)) {
+        if (c.category() == QChar::Other_Control)
+            out += u"\\x%1"_s.arg(c.unicode(), 2, 16, QChar(u'0'));
+        else
+            out += c;
+    }
+    return text.size() > kLongest ? out + u"..."_s : out;
+}
+
+// The key as the clerk wrote it, so that a contract number that lost its
+// leading zeros is plain to see.
+QString describe(const FileRow& row)
+{
+    QString text = u"COD_EMPL %1, NRO_CONT '%2', SEC_EMPL %3, SEC_APLA %4"_s.arg(
+        CsvNumber(row.key.codEmpl), shown(row.key.nroCont), CsvNumber(row.key.secEmpl),
+        CsvNumber(row.key.secApla));
+    if (row.from)
+        text += u", FEC_DESD "_s + isoDay(*row.from);
+    return text;
+}
+
 int columnOf(const db::TableModel& model, const QString& field)
 {
     for (int column = 0; column < model.columnCount(); ++column) {
@@ -88,7 +138,7 @@ size_t qHash(const RowKey& key, size_t seed)
     return qHashMulti(seed, key.codEmpl, key.nroCont, key.secEmpl, key.secApla);
 }
 
-QList<RowKey> ReadRowKeys(const QString& path)
+QList<FileRow> ReadFileRows(const QString& path)
 {
     const CsvTable table = ReadCsv(path);
     const QStringList names{u"COD_EMPL"_s, u"NRO_CONT"_s, u"SEC_EMPL"_s, u"SEC_APLA"_s};
@@ -99,15 +149,57 @@ QList<RowKey> ReadRowKeys(const QString& path)
             throw rtl::Exception(u"El archivo %1 no tiene la columna %2"_s.arg(path, name));
         columns << column;
     }
-    QList<RowKey> keys;
-    int line = 1;
-    for (const QStringList& row : table.rows) {
-        ++line;
-        keys << RowKey{keyNumber(row[columns[0]], names[0], path, line), keyText(row[columns[1]]),
-                       keyNumber(row[columns[2]], names[2], path, line),
-                       keyNumber(row[columns[3]], names[3], path, line)};
+    const int from = table.column(u"FEC_DESD"_s);
+    QList<FileRow> rows;
+    rows.reserve(table.rows.size());
+    for (qsizetype i = 0; i < table.rows.size(); ++i) {
+        const QStringList& cells = table.rows[i];
+        FileRow row;
+        row.line = table.rowLines[i];
+        row.key = {keyNumber(cells[columns[0]], names[0], path, row.line),
+                   keyText(CsvText(cells[columns[1]])),
+                   keyNumber(cells[columns[2]], names[2], path, row.line),
+                   keyNumber(cells[columns[3]], names[3], path, row.line)};
+        if (from >= 0 && !cells[from].trimmed().isEmpty())
+            row.from = fileDay(cells[from], path, row.line);
+        rows << row;
     }
-    return keys;
+    return rows;
+}
+
+QSet<int> ChooseRows(const db::DataSet& table, const QList<FileRow>& rows, const QString& path,
+                     QStringList& unchosen)
+{
+    QMultiHash<RowKey, int> positions;
+    const int loaded = table.visibleRowCount();
+    for (int position = 0; position < loaded; ++position)
+        positions.insert(keyOfRow(table, position), position);
+    const db::Field& loadedFrom = *table.fieldByName(u"FEC_DESD"_s);
+    QSet<int> chosen;
+    for (const FileRow& row : rows) {
+        QList<int> matches;
+        for (auto it = positions.find(row.key); it != positions.end() && it.key() == row.key;
+             ++it) {
+            if (!row.from || sameDay(loadedFrom.valueAt(it.value()), *row.from))
+                matches << it.value();
+        }
+        if (matches.size() == 1) {
+            chosen.insert(matches.front());
+            continue;
+        }
+        QString line = u"%1, línea %2: "_s.arg(path).arg(row.line);
+        if (matches.isEmpty())
+            line += u"ninguna fila cargada tiene "_s + describe(row);
+        else if (row.from)
+            line += u"%1 está en %2 filas cargadas"_s.arg(describe(row)).arg(matches.size());
+        else
+            line +=
+                u"%1 está en %2 filas cargadas (períodos distintos); indique FEC_DESD "
+                u"para elegir una"_s.arg(describe(row))
+                    .arg(matches.size());
+        unchosen << line;
+    }
+    return chosen;
 }
 
 BatchRun::BatchRun(BatchOptions options, QTextStream& out, QTextStream& err)
@@ -120,7 +212,7 @@ BatchRun::BatchRun(BatchOptions options, QTextStream& out, QTextStream& err)
 
 BatchRun::~BatchRun() = default;
 
-void BatchRun::fail(const QString& message)
+void BatchRun::writeError(const QString& message)
 {
     if (m_progress)
         m_progress->finish();
@@ -169,7 +261,7 @@ int BatchRun::run()
     try {
         return steps();
     } catch (const rtl::Exception& failure) {
-        fail(failure.message());
+        writeError(failure.message());
         DIzArudo::Unload();
         return kFailed;
     }
@@ -178,9 +270,9 @@ int BatchRun::run()
 int BatchRun::steps()
 {
     // Input first: a refusal leaves no trace anywhere.
-    QList<RowKey> keys;
+    QList<FileRow> rows;
     if (m_options.process == ProcessMode::File)
-        keys = ReadRowKeys(m_options.processFile);
+        rows = ReadFileRows(m_options.processFile);
     m_dialogs->setConditions(conditions());
     checkOutputs();
     host::ExistingDatabase(m_options.alias, m_options.server, m_options.user);
@@ -209,31 +301,37 @@ int BatchRun::steps()
         m_progress->follow(*form.GgePorProc);
     }
 
-    const bool done =
-        load(form) &&
-        (m_options.process == ProcessMode::NoRun || (mark(form, keys) && process(form))) &&
-        (m_options.reportFile.isEmpty() || report(form));
+    bool done = false;
+    try {
+        done = load(form) &&
+               (m_options.process == ProcessMode::NoRun || (mark(form, rows) && process(form)));
+    } catch (const rtl::Exception& failure) {
+        writeError(failure.message());
+    }
+    // What was logged before a step failed is what the clerk needs to see.
+    if (!m_options.reportFile.isEmpty())
+        done = report(form) && done;
     const bool logged = DIzArudo::LibraryDataModule()->gBoIndErro;
     if (m_progress)
         m_progress->finish();
     DIzArudo::Unload();
     if (!done)
         return kFailed;
-    return logged ? kLogEntries : kLogEmpty;
+    return logged || m_unchosenRows ? kLogEntries : kLogEmpty;
 }
 
 bool BatchRun::load(TFrmNmPvaca& form)
 {
     m_dialogs->clearFailures();
     if (!form.MvDBQbe1->isEnabled()) {
-        fail(u"El botón de consulta está deshabilitado."_s);
+        writeError(u"El botón de consulta está deshabilitado."_s);
         return false;
     }
     form.MvDBQbe1->click();
     if (!m_dialogs->failures().isEmpty())
         return false;
     if (!m_dialogs->queried()) {
-        fail(u"La consulta por ejemplo no se hizo."_s);
+        writeError(u"La consulta por ejemplo no se hizo."_s);
         return false;
     }
     if (!m_options.listFile.isEmpty())
@@ -242,22 +340,37 @@ bool BatchRun::load(TFrmNmPvaca& form)
     return true;
 }
 
-bool BatchRun::mark(TFrmNmPvaca& form, const QList<RowKey>& keys)
+bool BatchRun::mark(TFrmNmPvaca& form, const QList<FileRow>& rows)
 {
     if (m_options.process == ProcessMode::None)
         return true;
     db::TableModel& model = form.DBGTblVacaEmpl->tableModel();
-    const db::DataSet& table = *DIzArudo::VacationDataModule()->TblVacaEmpl;
+    QSet<int> chosen;
+    if (m_options.process == ProcessMode::File) {
+        QStringList unchosen;
+        chosen = ChooseRows(*DIzArudo::VacationDataModule()->TblVacaEmpl, rows,
+                            m_options.processFile, unchosen);
+        for (const QString& line : unchosen)
+            writeError(line);
+        m_unchosenRows = !unchosen.isEmpty();
+        // A file that chooses nothing is another company's, or another
+        // day's: running it would report success for nothing done.
+        if (!rows.isEmpty() && chosen.isEmpty()) {
+            writeError(
+                u"Ninguna fila de %1 está en la tabla de trabajo cargada; no se procesa "
+                u"nada."_s.arg(m_options.processFile));
+            return false;
+        }
+    }
     const int marks = columnOf(model, u"PRO_CESA"_s);
     const int start = columnOf(model, u"FEC_INDI"_s);
     const int pay = columnOf(model, u"FEC_PAGO"_s);
     QString refused;
     QObject::connect(&model, &db::TableModel::editRejected, &model,
                      [&refused](const QString& message) { refused = message; });
-    const QSet<RowKey> wanted(keys.begin(), keys.end());
-    const int rows = model.rowCount();
-    for (int row = 0; row < rows; ++row) {
-        if (m_options.process == ProcessMode::File && !wanted.contains(keyOfRow(table, row)))
+    const int loaded = model.rowCount();
+    for (int row = 0; row < loaded; ++row) {
+        if (m_options.process == ProcessMode::File && !chosen.contains(row))
             continue;
         auto set = [&](int column, const QVariant& value) {
             if (!model.setData(model.index(row, column), value)) {
@@ -278,7 +391,7 @@ bool BatchRun::process(TFrmNmPvaca& form)
 {
     m_dialogs->clearFailures();
     if (!form.BitBtnAcepta->isEnabled()) {
-        fail(u"El botón Aceptar está deshabilitado."_s);
+        writeError(u"El botón Aceptar está deshabilitado."_s);
         return false;
     }
     form.BitBtnAcepta->click();
@@ -295,7 +408,7 @@ bool BatchRun::report(TFrmNmPvaca& form)
     if (!m_dialogs->failures().isEmpty())
         return false;
     if (m_dialogs->previews() == before) {
-        fail(u"El reporte de errores no se preparó."_s);
+        writeError(u"El reporte de errores no se preparó."_s);
         return false;
     }
     const report::Document& pages = DIzArudo::LibraryDataModule()->PaginasRptErrores();

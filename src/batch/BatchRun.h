@@ -1,15 +1,22 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
+#include <optional>
 
 #include "batch/BatchOptions.h"
 #include "vcl/Qbe.h"
 
 class QTextStream;
 class TFrmNmPvaca;
+
+namespace db {
+class DataSet;
+}
 
 namespace batch {
 
@@ -19,11 +26,13 @@ class ProgressBar;
 // Exit statuses of morvat-pvaca.
 enum ExitStatus : int {
     kLogEmpty = 0,    // every step ran and the error log has no entry
-    kLogEntries = 1,  // every step ran and the error log has entries
+    kLogEntries = 1,  // every step ran and the error log has entries, or a row of
+                      // the --process file matched no loaded row
     kFailed = 2,      // bad input, or a step failed (its message on stderr)
 };
 
-// One row of a --process file: the work table's key.
+// The work table's key of a row. Projected periods of one contract share
+// it; their first day FEC_DESD tells them apart.
 struct RowKey {
     double codEmpl = 0;
     QString nroCont;
@@ -34,10 +43,24 @@ struct RowKey {
 };
 size_t qHash(const RowKey& key, size_t seed = 0);
 
-// The keys of a --process file (columns COD_EMPL, NRO_CONT, SEC_EMPL and
-// SEC_APLA in any order; others ignored). Raises rtl::Exception naming the
-// file and what is wrong with it.
-QList<RowKey> ReadRowKeys(const QString& path);
+// One row of a --process file.
+struct FileRow {
+    int line = 0;  // in the file, counted from 1 (the header's)
+    RowKey key;
+    std::optional<rtl::DateTime> from;  // FEC_DESD, when the file gives it
+};
+
+// The rows of a --process file (columns COD_EMPL, NRO_CONT, SEC_EMPL and
+// SEC_APLA in any order, FEC_DESD optional; others ignored). Raises
+// rtl::Exception naming the file and what is wrong with it.
+QList<FileRow> ReadFileRows(const QString& path);
+
+// Which work-table positions the rows of a file choose: each file row
+// chooses the one loaded row with its key (and its FEC_DESD, when given).
+// Every file row that chooses none, or cannot choose between several, is
+// told in `unchosen`, one line each, with its line in `path` and its key.
+QSet<int> ChooseRows(const db::DataSet& table, const QList<FileRow>& rows, const QString& path,
+                     QStringList& unchosen);
 
 // The headless job: loads the module in process as the host does (the
 // session values, the in-process application server) and drives the
@@ -67,16 +90,18 @@ private:
     int steps();
     // Each answers false when the step failed (shown on stderr).
     bool load(TFrmNmPvaca& form);
-    bool mark(TFrmNmPvaca& form, const QList<RowKey>& keys);
+    bool mark(TFrmNmPvaca& form, const QList<FileRow>& rows);
     bool process(TFrmNmPvaca& form);
     bool report(TFrmNmPvaca& form);
-    void fail(const QString& message);
+    // One line on stderr, after the progress bar's line is ended.
+    void writeError(const QString& message);
 
     BatchOptions m_options;
     QTextStream& m_out;
     QTextStream& m_err;
     std::unique_ptr<PrintingDialogs> m_dialogs;
     std::unique_ptr<ProgressBar> m_progress;
+    bool m_unchosenRows = false;  // some row of the --process file chose no row
 };
 
 }  // namespace batch

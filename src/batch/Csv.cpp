@@ -3,9 +3,6 @@
 #include <QFile>
 #include <QStringDecoder>
 
-#include "db/DataSet.h"
-#include "db/Field.h"
-#include "rtl/DateTime.h"
 #include "rtl/Exception.h"
 #include "rtl/NumberFormat.h"
 

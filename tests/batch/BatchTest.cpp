@@ -208,7 +208,11 @@ TEST_P(BatchTest, ProcessesTheRowsOfAFileFromTheStartDayAndNothingTwice)
 
     const Result first = run(arguments);
 
-    EXPECT_EQ(first.status, 0) << first.err.toStdString();
+    // The row no loaded row matches is told, and the status says so.
+    EXPECT_EQ(first.status, 1) << first.err.toStdString();
+    EXPECT_EQ(first.err,
+              u"morvat-pvaca: rows.csv, línea 4: ninguna fila cargada tiene COD_EMPL "
+              u"999, NRO_CONT 'C-999', SEC_EMPL 1, SEC_APLA 0\n"_s);
     EXPECT_EQ(stored(), (QStringList{
                             u"C-101 2/2 I 2019-03-15..2019-03-21 5"_s,
                             u"C-102A 4/0 C 2019-03-15..2019-03-21 5"_s,
@@ -223,14 +227,50 @@ TEST_P(BatchTest, ProcessesTheRowsOfAFileFromTheStartDayAndNothingTwice)
     EXPECT_EQ(out[6], u"Proceso Terminado Exitosamente."_s);
     EXPECT_TRUE(read(u"errores.txt"_s).contains(u"Reporte de Errores de MNmPvaca"_s));
 
-    const Result second = run(arguments);
+    const Result second = run(arguments + QStringList{u"--list"_s, u"again.csv"_s});
 
     // The server took the days: the deferral and employee 102's period (for
-    // both of its contracts) load no more, and nothing is sent twice.
-    EXPECT_EQ(second.status, 0) << second.err.toStdString();
-    EXPECT_TRUE(second.out.contains(u"Registros procesados: %1 de %1"_s.arg(rows - 3)))
-        << second.out.toStdString();
+    // both of its contracts) load no more, so the file matches nothing, and
+    // nothing is sent twice.
+    EXPECT_EQ(second.status, 2) << second.err.toStdString();
+    EXPECT_EQ(read(u"again.csv"_s).count(u'\n'), rows - 3 + 1);
+    for (const QString& line :
+         {u"línea 2: ninguna fila cargada tiene COD_EMPL 101"_s,
+          u"línea 3: ninguna fila cargada tiene COD_EMPL 102"_s,
+          u"línea 4: ninguna fila cargada tiene COD_EMPL 999"_s, u"Ninguna fila de rows.csv"_s}) {
+        EXPECT_TRUE(second.err.contains(line)) << second.err.toStdString();
+    }
+    EXPECT_FALSE(second.out.contains(u"Registros procesados"_s)) << second.out.toStdString();
     EXPECT_EQ(stored().size(), 2);
+}
+
+TEST_P(BatchTest, AFileRowOfSeveralLoadedPeriodsIsToldApartByItsFirstDayOrLeft)
+{
+    // Employee 101's projected periods share their key; the first row names
+    // none of them, the second one, the third a day none starts on.
+    write(u"rows.csv"_s,
+          u"NOTE,COD_EMPL,NRO_CONT,SEC_EMPL,SEC_APLA,FEC_DESD\n"
+          u"\"which\none?\",101,C-101,4,0,\n"
+          u",101,C-101,4,0,2019-01-01\n"
+          u",102,C-102A,4,0,2017-01-01\n"_s);
+
+    const Result result = run({u"--where"_s, u"cod_empl <> 104"_s, u"--process"_s, u"rows.csv"_s,
+                               u"--start"_s, u"2019-03-15"_s});
+
+    EXPECT_EQ(result.status, 1) << result.err.toStdString();
+    const QStringList lines = result.err.split(u'\n', Qt::SkipEmptyParts);
+    const int periods = QDate::currentDate().year() - 2017;
+    EXPECT_EQ(lines, (QStringList{
+                         u"morvat-pvaca: rows.csv, línea 2: COD_EMPL 101, NRO_CONT 'C-101', "
+                         u"SEC_EMPL 4, SEC_APLA 0 está en %1 filas cargadas (períodos "
+                         u"distintos); indique FEC_DESD para elegir una"_s.arg(periods),
+                         u"morvat-pvaca: rows.csv, línea 5: ninguna fila cargada tiene COD_EMPL "
+                         u"102, NRO_CONT 'C-102A', SEC_EMPL 4, SEC_APLA 0, FEC_DESD 2017-01-01"_s,
+                     }));
+    const QStringList scheduled = stored();
+    ASSERT_EQ(scheduled.size(), 1);
+    EXPECT_TRUE(scheduled[0].startsWith(u"C-101 4/0 C 2019-03-15.."_s))
+        << scheduled[0].toStdString();
 }
 
 TEST_P(BatchTest, ARunThatStopsAtARowEndsWithStatusTwoAndItsMessage)
@@ -243,7 +283,10 @@ TEST_P(BatchTest, ARunThatStopsAtARowEndsWithStatusTwoAndItsMessage)
     EXPECT_TRUE(result.err.contains(
         u"No Existe Calendario de Vacaciones Asignado A Grupo de Prototipos!!!"_s))
         << result.err.toStdString();
-    EXPECT_FALSE(QFile::exists(path(u"errores.pdf"_s)));
+    // What the load logged is still reported.
+    QFile report(path(u"errores.pdf"_s));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(report.read(5) == "%PDF-");
     // C-103's rows, made last, come first in the table: nothing was sent.
     EXPECT_TRUE(stored().isEmpty());
 }

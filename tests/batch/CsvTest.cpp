@@ -1,10 +1,12 @@
 // The batch command's files read and written: cells a spreadsheet would run
-// as formulas, numbers as the grid shows them, the bounds of a file read.
+// as formulas, numbers as the grid shows them, the bounds of a file read and
+// the rows of a --process file.
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "batch/BatchRun.h"
 #include "batch/Csv.h"
 #include "db/Field.h"
 #include "rtl/Exception.h"
@@ -116,6 +118,40 @@ TEST_F(CsvFileTest, AFileOrALineBeyondItsBoundIsRefusedWithoutReadingOn)
         const QString message = refusal(c.path);
         EXPECT_TRUE(message.contains(c.path)) << message.toStdString();
         EXPECT_TRUE(message.contains(c.named)) << message.toStdString();
+    }
+}
+
+TEST_F(CsvFileTest, FileRowsKnowTheirLineTheirFirstDayAndTheirContractAsWritten)
+{
+    const QString path = write(u"rows.csv"_s,
+                               "NOTE,COD_EMPL,NRO_CONT,SEC_EMPL,SEC_APLA,FEC_DESD\n"
+                               "\"two\nlines\",101,C-101,4,0,\n"
+                               "\n"
+                               ",101,C-101,4,0,2019-01-01\n"
+                               ",102,'-0102 ,1,0, 2018-03-01 \n");
+
+    const QList<batch::FileRow> rows = batch::ReadFileRows(path);
+
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].line, 2);
+    EXPECT_EQ(rows[0].key, (batch::RowKey{101, u"C-101"_s, 4, 0}));
+    EXPECT_FALSE(rows[0].from.has_value());
+    EXPECT_EQ(rows[1].line, 5);
+    ASSERT_TRUE(rows[1].from.has_value());
+    EXPECT_EQ(rtl::ToQDate(*rows[1].from), QDate(2019, 1, 1));
+    EXPECT_EQ(rows[2].line, 6);
+    EXPECT_EQ(rows[2].key, (batch::RowKey{102, u"-0102"_s, 1, 0}));
+    ASSERT_TRUE(rows[2].from.has_value());
+    EXPECT_EQ(rtl::ToQDate(*rows[2].from), QDate(2018, 3, 1));
+
+    const QString bad = write(u"bad.csv"_s,
+                              "COD_EMPL,NRO_CONT,SEC_EMPL,SEC_APLA,FEC_DESD\n"
+                              "101,C-101,4,0,01/01/2019\n");
+    try {
+        batch::ReadFileRows(bad);
+        ADD_FAILURE() << "a FEC_DESD that is no date was read";
+    } catch (const rtl::Exception& failure) {
+        EXPECT_TRUE(failure.message().contains(u"01/01/2019"_s)) << failure.message().toStdString();
     }
 }
 

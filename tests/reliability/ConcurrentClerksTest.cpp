@@ -130,16 +130,21 @@ TEST_F(ConcurrentClerksPostgreSQLTest, EveryVacationIsStoredOnceAndTheOthersAreR
         }
         const QByteArray out = process.readAllStandardOutput();
         const QByteArray err = process.readAllStandardError();
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << i;
-        EXPECT_TRUE(process.exitCode() == 0 || process.exitCode() == 1)
-            << "clerk " << i << " exit " << process.exitCode() << ": " << err.toStdString();
-        EXPECT_TRUE(out.contains("Registros procesados: ")) << out.toStdString();
         QFile report(dir.filePath(u"report-%1.txt"_s.arg(i)));
         const QString text =
             report.open(QIODevice::ReadOnly) ? QString::fromUtf8(report.readAll()) : QString();
         // A period another clerk had scheduled before this one loaded is
-        // not offered again; every period offered is marked.
+        // not offered again (its line of the file is told); every period
+        // offered is marked. A clerk offered none has nothing to run.
         const int offered = accruedRows(dir.filePath(u"list-%1.csv"_s.arg(i)));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << i;
+        if (offered == 0) {
+            EXPECT_EQ(process.exitCode(), 2) << "clerk " << i << ": " << err.toStdString();
+        } else {
+            EXPECT_TRUE(process.exitCode() == 0 || process.exitCode() == 1)
+                << "clerk " << i << " exit " << process.exitCode() << ": " << err.toStdString();
+            EXPECT_TRUE(out.contains("Registros procesados: ")) << out.toStdString();
+        }
         const int refused = static_cast<int>(text.count(u"ya tiene vacaciones programadas"_s));
         std::printf("[ clerks   ] clerk %d offered %d, stored %d, refused %d\n", i, offered,
                     offered - refused, refused);

@@ -353,7 +353,15 @@ TEST_P(CrashTest, AKilledRunLeavesWholeVacationsAndTheNextStoresTheRest)
 
         const Outcome again = run(copy.alias(), watch, std::nullopt);
         ASSERT_TRUE(again.finished) << again.err.toStdString();
-        EXPECT_EQ(again.status, 0) << again.err.toStdString();
+        // The rows stored before no longer load: the file's lines for them
+        // are told, and a file none of whose rows is left processes nothing.
+        int status = 0;
+        if (before == kRows)
+            status = 2;
+        else if (before > 0)
+            status = 1;
+        EXPECT_EQ(again.status, status) << again.err.toStdString();
+        EXPECT_EQ(again.err.count(u"ninguna fila cargada tiene"_s), before);
         const QMap<int, QString> after = scheduled(watch);
         EXPECT_EQ(after.size(), kRows)
             << "stored " << before << " before, the rerun stored " << after.size() - before
