@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include "db/DataSet.h"
+#include "db/Field.h"
+#include "rtl/DateTime.h"
 #include "rtl/Exception.h"
 #include "rtl/NumberFormat.h"
 
@@ -239,6 +242,7 @@ CsvTable ReadCsv(const QString& path)
                     .arg(table.header.size()));
         }
         table.rows << cells;
+        table.rowLines << startLine;
     }
     if (table.header.isEmpty())
         throw rtl::Exception(u"El archivo %1 no tiene encabezado"_s.arg(path));
