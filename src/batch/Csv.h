@@ -44,12 +44,12 @@ struct CsvTable {
     int column(const QString& name) const;
 };
 
-// Reads `path`. Raises rtl::Exception, naming the file, when it cannot be
 // The bounds of a file read: a clerk's selection of rows is far smaller;
 // anything larger is another kind of file, or a device without end.
 inline constexpr qsizetype kMaxCsvFileBytes = 64 * 1024 * 1024;
 inline constexpr qsizetype kMaxCsvLineBytes = 64 * 1024;
 
+// Reads `path`. Raises rtl::Exception, naming the file, when it cannot be
 // read, is longer than kMaxCsvFileBytes, has a line (without its end) longer
 // than kMaxCsvLineBytes, is not UTF-8, has no header, or has a row that is
 // not as wide as the header or leaves a quote open (with its line number).
