@@ -198,6 +198,12 @@ o una fila de --process no eligió ninguna fila cargada, 2 un paso falló,
 ninguna fila de --process está en la tabla cargada o una opción no es
 válida (el motivo en la salida de errores). El reporte de --report se
 escribe también cuando un paso falla.
+
+SIGTERM o SIGINT (Ctrl-C) detienen el proceso entre dos filas: la fila en
+curso termina, el registro se cierra, se dice cuántas filas se recorrieron,
+se escribe --report y el estado es 2; una segunda señal termina en el acto.
+Si quien lee la salida se va (una tubería cerrada), el proceso sigue sin esa
+salida.
 )"_s;
 }
 

@@ -12,6 +12,7 @@
 #include "batch/Csv.h"
 #include "batch/PrintingDialogs.h"
 #include "batch/ProgressBar.h"
+#include "batch/StopSignals.h"
 #include "db/ClientDataSet.h"
 #include "db/Field.h"
 #include "db/TableModel.h"
@@ -295,6 +296,7 @@ int BatchRun::steps()
     session.password.clear();
 
     TFrmNmPvaca& form = *DIzArudo::VacationForm();
+    form.setStopRequest(StopRequested);
     if (m_progress) {
         // The gauge is repainted only while it is on a shown window.
         form.show();
@@ -389,6 +391,12 @@ bool BatchRun::mark(TFrmNmPvaca& form, const QList<FileRow>& rows)
 
 bool BatchRun::process(TFrmNmPvaca& form)
 {
+    // A stop asked for while the table loaded: the run would clear the
+    // session's log before its first row stopped it.
+    if (StopRequested()) {
+        writeError(u"Proceso interrumpido antes de la primera fila. Registros procesados: 0."_s);
+        return false;
+    }
     m_dialogs->clearFailures();
     if (!form.BitBtnAcepta->isEnabled()) {
         writeError(u"El botón Aceptar está deshabilitado."_s);

@@ -73,11 +73,20 @@ void ProgressBar::finish()
 {
     if (m_pending)
         write();
-    if (m_open) {
+    if (m_open && !m_silent) {
         m_err << '\n';
-        m_err.flush();
+        flush();
     }
     m_open = false;
+}
+
+void ProgressBar::flush()
+{
+    m_err.flush();
+    // Nobody reads it any more (a closed pipe, a full disk): the bar says
+    // nothing from now on, and the run goes on without it.
+    if (m_err.status() != QTextStream::Ok)
+        m_silent = true;
 }
 
 QString ProgressBar::line(const QString& description, qint64 done, qint64 total, qint64 measured,
@@ -100,13 +109,15 @@ QString ProgressBar::line(const QString& description, qint64 done, qint64 total,
 void ProgressBar::write()
 {
     m_pending = false;
+    if (m_silent)
+        return;
     m_lastWrite.start();
     const double elapsed = m_stepClock.isValid() ? m_stepClock.nsecsElapsed() / 1e9 : 0;
     const QString description = m_describe ? m_describe().trimmed() : QString();
     // Blanks after the text wipe what a longer earlier line left.
     m_err << '\r' << line(description, m_done, m_total, m_done - m_origin, elapsed) << "   ";
-    m_err.flush();
     m_open = true;
+    flush();
 }
 
 }  // namespace batch

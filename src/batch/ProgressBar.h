@@ -19,7 +19,8 @@ namespace batch {
 // the rate and the time left, rewritten in place at most kMaxPerSecond
 // times a second. It follows the form's statistics gauge: the form repaints
 // the gauge from its loop as its items are done, and every paint of it is
-// read here, so the module needs no hook of its own.
+// read here, so the module needs no hook of its own. Once a write to the
+// stream fails the bar writes nothing more.
 class ProgressBar : public QObject {
     Q_OBJECT
 
@@ -52,6 +53,7 @@ protected:
 
 private:
     void write();
+    void flush();
 
     QTextStream& m_err;
     std::function<QString()> m_describe;
@@ -62,7 +64,8 @@ private:
     qint64 m_total = -1;
     qint64 m_origin = 0;  // the count when the step's clock started
     bool m_pending = false;
-    bool m_open = false;  // a line is on the terminal without its end
+    bool m_open = false;    // a line is on the terminal without its end
+    bool m_silent = false;  // a write failed: no more lines
 };
 
 }  // namespace batch

@@ -5,6 +5,7 @@
 
 #include "batch/BatchOptions.h"
 #include "batch/BatchRun.h"
+#include "batch/StopSignals.h"
 #include "rtl/Exception.h"
 #include "vcl/Translations.h"
 
@@ -25,6 +26,7 @@ void quietQt(QtMsgType type, const QMessageLogContext&, const QString& message)
 int main(int argc, char** argv)
 {
     qInstallMessageHandler(quietQt);
+    batch::CatchStopSignals();
     QTextStream out(stdout);
     QTextStream err(stderr);
     out.setEncoding(QStringConverter::Utf8);

@@ -5,13 +5,16 @@
 // once from its period or deferral, and running the same rows again stores
 // exactly the missing ones. The kill moments come from a fixed seed: most
 // fall after a random number of stored rows, the others at a random time
-// before the first row, while the work table loads.
+// before the first row, while the work table loads. Stopped by SIGTERM or
+// SIGINT instead, the run ends between rows with its report; a reader of its
+// output that goes away does not end it.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -19,10 +22,15 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <array>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <random>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "TwentyRows.h"
 #include "direct/ConnectionSpec.h"
@@ -188,18 +196,28 @@ private:
 };
 
 // When to kill the run: once `rows` vacations are stored, or (rows 0)
-// `afterMs` after the start.
+// `afterMs` after the start. A signal other than SIGKILL is the command's
+// to answer: the run is then waited for.
 struct KillPoint {
     int rows = 0;
     qint64 afterMs = 0;
+    int signal = SIGKILL;
+};
+
+// What else the run is given: options after the usual ones, and a channel
+// whose reader goes away as soon as the command starts.
+struct Extras {
+    QStringList arguments;
+    std::optional<QProcess::ProcessChannel> closed;
 };
 
 struct Outcome {
-    bool killed = false;    // the test killed it
+    bool killed = false;    // the test killed it (or sent it the signal)
     bool finished = false;  // it ended by itself, within the bound
     int status = -1;
     qint64 firstRowMs = -1;  // when the first vacation was seen stored
     qint64 ms = 0;
+    QString out;
     QString err;
 };
 
@@ -225,9 +243,10 @@ protected:
     }
 
     // The batch command over the marked rows of company 9 on `alias`,
-    // watched through `watch`; killed at `kill` when given, and in any case
-    // once it outlives the bound.
-    Outcome run(const QString& alias, const Connection& watch, std::optional<KillPoint> kill)
+    // watched through `watch`; killed (or signalled) at `kill` when given,
+    // and killed in any case once it outlives the bound.
+    Outcome run(const QString& alias, const Connection& watch, std::optional<KillPoint> kill,
+                const Extras& extras = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"MORVAT_PASSWORD"_s, m_seed->password());
@@ -236,17 +255,40 @@ protected:
         child.setProcessEnvironment(environment);
         child.setWorkingDirectory(m_dir.path());
         const QString user = m_seed->user().isEmpty() ? u"clerk"_s : m_seed->user();
+        // The channel goes into a pipe of the test's own whose reading end is
+        // closed once the command runs (QProcess would go on reading and
+        // dropping a channel it was told to close); the command does not
+        // inherit that end.
+        std::array<int, 2> pipe{-1, -1};
+        if (extras.closed) {
+            if (::pipe2(pipe.data(), O_CLOEXEC) != 0) {
+                ADD_FAILURE() << "no pipe";
+                return {};
+            }
+            const QString end = u"/proc/self/fd/%1"_s.arg(pipe[1]);
+            if (*extras.closed == QProcess::StandardOutput)
+                child.setStandardOutputFile(end);
+            else
+                child.setStandardErrorFile(end);
+        }
         QElapsedTimer clock;
         clock.start();
         child.start(QStringLiteral(MORVAT_PVACA),
-                    {u"--db"_s, alias, u"--user"_s, user, u"--company"_s,
-                     QString::number(morvat::testing::kTwentyRowsCompany), u"--process"_s,
-                     u"rows.csv"_s, u"--start"_s, u"2019-03-15"_s});
+                    QStringList{u"--db"_s, alias, u"--user"_s, user, u"--company"_s,
+                                QString::number(morvat::testing::kTwentyRowsCompany),
+                                u"--process"_s, u"rows.csv"_s, u"--start"_s, u"2019-03-15"_s} +
+                        extras.arguments);
         Outcome result;
-        if (!child.waitForStarted(10000)) {
+        const bool started = child.waitForStarted(10000);
+        for (const int end : pipe) {
+            if (end >= 0)
+                ::close(end);
+        }
+        if (!started) {
             ADD_FAILURE() << "morvat-pvaca did not start";
             return result;
         }
+        bool signalled = false;
         while (!child.waitForFinished(1) && child.state() != QProcess::NotRunning) {
             const qint64 now = clock.elapsed();
             if (now > kRunTimeoutMs) {
@@ -259,18 +301,23 @@ protected:
                 result.firstRowMs = now;
             if (kill && (kill->rows > 0 ? stored >= kill->rows : now >= kill->afterMs)) {
                 result.killed = true;
-                break;
+                if (kill->signal == SIGKILL)
+                    break;
+                ::kill(static_cast<pid_t>(child.processId()), kill->signal);
+                signalled = true;
+                kill.reset();
             }
         }
         if (child.state() != QProcess::NotRunning) {
             child.kill();  // SIGKILL
             child.waitForFinished(10000);
         } else {
-            result.killed = false;
+            result.killed = signalled;  // a kill that came after the end is none
             result.finished = child.exitStatus() == QProcess::NormalExit;
             result.status = child.exitCode();
         }
         result.ms = clock.elapsed();
+        result.out = QString::fromUtf8(child.readAllStandardOutput());
         result.err = QString::fromUtf8(child.readAllStandardError());
         return result;
     }
@@ -378,6 +425,77 @@ TEST_P(CrashTest, AKilledRunLeavesWholeVacationsAndTheNextStoresTheRest)
         kIterations, whileStoring, whileLoading, notKilled,
         static_cast<long long>(total.elapsed()));
     EXPECT_GE(whileStoring, kIterations / 2) << "most kills fall during the run";
+}
+
+TEST_P(CrashTest, AStopSignalEndsTheRunBetweenRowsAndTheReportIsWritten)
+{
+    QMap<int, QString> complete;
+    {
+        Copy copy(GetParam(), *m_seed, m_dir, 0);
+        ASSERT_FALSE(copy.alias().isEmpty());
+        Connection watch(copy.alias(), *m_seed);
+        ASSERT_EQ(run(copy.alias(), watch, std::nullopt).status, 0);
+        complete = scheduled(watch);
+    }
+    const QStringList report{u"--report"_s, u"errores.txt"_s};
+    for (const int signal : {SIGTERM, SIGINT}) {
+        const std::string context = "signal " + std::to_string(signal);
+        SCOPED_TRACE(context);
+        QFile::remove(m_dir.filePath(u"errores.txt"_s));
+        Copy copy(GetParam(), *m_seed, m_dir, signal);
+        ASSERT_FALSE(copy.alias().isEmpty());
+        Connection watch(copy.alias(), *m_seed);
+
+        const Outcome stopped = run(copy.alias(), watch, KillPoint{kRows / 5, 0, signal}, {report});
+
+        ASSERT_TRUE(stopped.killed);
+        ASSERT_TRUE(stopped.finished) << "ended by the signal itself";
+        EXPECT_EQ(stopped.status, 2) << stopped.err.toStdString();
+        // It stopped soon after the signal, not at the end; the count is of
+        // the work table's rows gone through, the unmarked projected
+        // periods among them.
+        const int stored = watch.scalar(u"SELECT COUNT(*) FROM NM_PROVA"_s);
+        EXPECT_GE(stored, kRows / 5);
+        EXPECT_LT(stored, kRows / 2);
+        static const QRegularExpression told(
+            u"Proceso interrumpido\\. Registros procesados: (\\d+) de (\\d+)\\.\n"_s);
+        const QRegularExpressionMatch match = told.match(stopped.err);
+        ASSERT_TRUE(match.hasMatch()) << stopped.err.toStdString();
+        EXPECT_GE(match.captured(1).toInt(), stored);
+        EXPECT_LT(match.captured(1).toInt(), match.captured(2).toInt());
+        expectConsistent(watch, complete, context);
+        QFile written(m_dir.filePath(u"errores.txt"_s));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(written.readAll().contains("Reporte de Errores de MNmPvaca"));
+    }
+}
+
+TEST_P(CrashTest, AReaderThatGoesAwayCostsItsOutputNotTheRun)
+{
+    const QStringList watched{u"--progress"_s, u"--report"_s, u"errores.txt"_s};
+    for (const QProcess::ProcessChannel closed :
+         {QProcess::StandardOutput, QProcess::StandardError}) {
+        const std::string context = closed == QProcess::StandardOutput ? "stdout" : "stderr";
+        SCOPED_TRACE(context);
+        QFile::remove(m_dir.filePath(u"errores.txt"_s));
+        Copy copy(GetParam(), *m_seed, m_dir, static_cast<int>(closed));
+        ASSERT_FALSE(copy.alias().isEmpty());
+        Connection watch(copy.alias(), *m_seed);
+
+        const Outcome whole = run(copy.alias(), watch, std::nullopt, {watched, closed});
+
+        ASSERT_TRUE(whole.finished) << "ended by SIGPIPE";
+        EXPECT_EQ(whole.status, 0) << whole.err.toStdString();
+        EXPECT_EQ(scheduled(watch).size(), kRows);
+        EXPECT_TRUE(QFile::exists(m_dir.filePath(u"errores.txt"_s)));
+        // The other stream still has its part.
+        if (closed == QProcess::StandardError) {
+            EXPECT_TRUE(whole.out.contains(u"Proceso Terminado Exitosamente."_s))
+                << whole.out.toStdString();
+        } else {
+            EXPECT_TRUE(whole.err.contains(u"%1/%1"_s.arg(kRows))) << whole.err.toStdString();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, CrashTest, ::testing::Values(Engine::Sqlite));

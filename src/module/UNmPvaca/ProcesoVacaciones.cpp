@@ -108,6 +108,11 @@ void TFrmNmPvaca::BitBtnAceptaClick(QObject*)
 
         MvNTblVacaEmpl->setEnabled(false);
         for (tabla.first(); !tabla.eof(); tabla.next()) {
+            if (m_stopRequested && m_stopRequested()) {
+                throw rtl::Exception(
+                    u"Proceso interrumpido. Registros procesados: %1 de %2."_s.arg(recorridos)
+                        .arg(total));
+            }
             if (tabla.fieldByName(u"PRO_CESA"_s)->asString() == u"S") {
                 try {
                     Procesar();
@@ -145,6 +150,11 @@ void TFrmNmPvaca::BitBtnAceptaClick(QObject*)
     }
     BitBtnErrores->setEnabled(conErrores);
     vcl::Dialogs::current().messageBox(mensaje);
+}
+
+void TFrmNmPvaca::setStopRequest(std::function<bool()> stopRequested)
+{
+    m_stopRequested = std::move(stopRequested);
 }
 
 void TFrmNmPvaca::Procesar()

@@ -4,6 +4,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "module/UNmPvaca/UserPreferences.h"
@@ -132,6 +133,11 @@ public:
     void Procesar();
     // The session's user code, gStCodiUsua.
     QString CodiUsua() const;
+    // Asked before each row of a run; once it answers true the run stops
+    // there as a failure "Proceso interrumpido. Registros procesados: N de
+    // M." (the rows before it done, the form given back). No request: a run
+    // goes to the end.
+    void setStopRequest(std::function<bool()> stopRequested);
 
     // ---- State ---------------------------------------------------------------
 
@@ -191,6 +197,7 @@ private:
     // when the host names none.
     void applyPreferences();
 
+    std::function<bool()> m_stopRequested;
     rtl::DateTime gDtHorInic = 0;
     bool gBoActualiza = false;
     GridActions* m_gridActions = nullptr;
