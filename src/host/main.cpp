@@ -65,6 +65,8 @@ int saveScreenshot(host::HostWindow& window, const QString& file)
 // refused before anything loads.
 bool screenshotSparesDatabase(const host::HostOptions& options)
 {
+    if (options.screenshot.isEmpty())
+        return true;
     try {
         report::checkOutputs(
             {{QStringLiteral("--screenshot"), options.screenshot}},
