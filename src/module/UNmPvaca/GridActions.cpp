@@ -322,10 +322,13 @@ QString GridActions::markedSummary() const
         const db::Field& pending = *m_table->fieldByName(kDays);
         const int count = m_table->visibleRowCount();
         for (int row = 0; row < count; ++row) {
-            if (mark.valueAt(row).toString() == u"S") {
-                ++marked;
-                days += pending.valueAt(row).isEmptyOrNull() ? 0.0 : pending.valueAt(row).toDouble();
-            }
+            // A row typed in through the navigator may hold neither yet.
+            const rtl::Variant choice = mark.valueAt(row);
+            if (choice.isEmptyOrNull() || choice.toString() != u"S")
+                continue;
+            ++marked;
+            const rtl::Variant value = pending.valueAt(row);
+            days += value.isEmptyOrNull() ? 0.0 : value.toDouble();
         }
     }
     return u"Marcados: %1    Días: %2"_s.arg(marked).arg(rtl::FormatFloat(u"#,##0.##"_s, days));

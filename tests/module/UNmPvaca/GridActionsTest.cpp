@@ -127,6 +127,12 @@ TEST_P(GridActionsTest, MarksGoToEveryRowOrToTheSelectedOnesAndTheStatusBarCount
     // A mark typed in the grid counts as well.
     m_harness->mark(1);
     EXPECT_EQ(summary(), u"Marcados: 3    Días: 21,5"_s);
+    // So does a row typed in whole, which holds no mark and no days at first.
+    table().append();
+    EXPECT_EQ(summary(), u"Marcados: 3    Días: 21,5"_s);
+    table().fieldByName(u"PRO_CESA"_s)->setAsString(u"S"_s);
+    table().post();
+    EXPECT_EQ(summary(), u"Marcados: 4    Días: 21,5"_s);
     EXPECT_TRUE(dialogs().calls().isEmpty());
 }
 
