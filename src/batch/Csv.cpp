@@ -3,54 +3,13 @@
 #include <QFile>
 #include <QStringDecoder>
 
-#include "db/DataSet.h"
-#include "db/Field.h"
-#include "rtl/DateTime.h"
 #include "rtl/Exception.h"
-#include "rtl/NumberFormat.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace batch {
 
 namespace {
-
-// A spreadsheet reads a cell that begins with one of these as a formula (or
-// drops the blank); the apostrophe marks it as text there. A text that
-// begins with an apostrophe gets one too, so that reading strips exactly
-// what writing added.
-bool needsTextMark(const QString& text)
-{
-    static const QString starters = u"=+-@\t\r'"_s;
-    return !text.isEmpty() && starters.contains(text.front());
-}
-
-QString isoDate(rtl::DateTime value)
-{
-    const rtl::DateParts day = rtl::DecodeDate(value);
-    QString text = u"%1-%2-%3"_s.arg(day.year, 4, 10, QChar(u'0'))
-                       .arg(day.month, 2, 10, QChar(u'0'))
-                       .arg(day.day, 2, 10, QChar(u'0'));
-    const rtl::TimeParts time = rtl::DecodeTime(value);
-    if (time.hour != 0 || time.minute != 0 || time.second != 0 || time.ms != 0) {
-        text += u" %1:%2:%3"_s.arg(time.hour, 2, 10, QChar(u'0'))
-                    .arg(time.minute, 2, 10, QChar(u'0'))
-                    .arg(time.second, 2, 10, QChar(u'0'));
-    }
-    return text;
-}
-
-QString quoted(const QString& cell)
-{
-    const bool needs = cell.contains(u',') || cell.contains(u'"') || cell.contains(u'\n') ||
-                       cell.contains(u'\r') ||
-                       (!cell.isEmpty() && (cell.front().isSpace() || cell.back().isSpace()));
-    if (!needs)
-        return cell;
-    QString text = cell;
-    text.replace(u"\""_s, u"\"\""_s);
-    return u'"' + text + u'"';
-}
 
 // The bytes of `path`, within the bounds.
 QByteArray readBounded(const QString& path)
@@ -94,61 +53,6 @@ QByteArray readBounded(const QString& path)
 }
 
 }  // namespace
-
-QString CsvCell(const db::Field& field, const rtl::Variant& value)
-{
-    if (value.isEmptyOrNull())
-        return {};
-    const db::FieldType type = field.dataType();
-    if (db::IsDateType(type))
-        return isoDate(value.toDate());
-    if (db::IsIntegerType(type))
-        return QString::number(value.toInt64());
-    if (db::IsFloatType(type))
-        return CsvNumber(value.toDouble());
-    if (type == db::FieldType::Boolean)
-        return value.toBool() ? u"true"_s : u"false"_s;
-    const QString text = value.toString();
-    return needsTextMark(text) ? u'\'' + text : text;
-}
-
-// The grid's digits (15 significant, trailing zeros dropped) with the
-// decimal point the file's readers expect: a sum such as 0.5999999999999996
-// is written 0.6, as the clerk saw it.
-QString CsvNumber(double value)
-{
-    static const rtl::FormatSettings cNotation = [] {
-        rtl::FormatSettings settings;
-        settings.decimalSeparator = u'.';
-        return settings;
-    }();
-    return rtl::FloatToStr(value, cNotation);
-}
-
-QString CsvText(const QString& cell)
-{
-    return cell.size() > 1 && cell.front() == u'\'' && needsTextMark(cell.mid(1)) ? cell.mid(1)
-                                                                                  : cell;
-}
-
-QByteArray DataSetCsv(const db::DataSet& dataSet)
-{
-    QString text;
-    QStringList cells;
-    for (const db::Field* field : dataSet.fields())
-        cells << quoted(field->fieldName());
-    text += cells.join(u',') + u'\n';
-    if (dataSet.active()) {
-        const int rows = dataSet.visibleRowCount();
-        for (int position = 0; position < rows; ++position) {
-            cells.clear();
-            for (const db::Field* field : dataSet.fields())
-                cells << quoted(CsvCell(*field, field->valueAt(position)));
-            text += cells.join(u',') + u'\n';
-        }
-    }
-    return text.toUtf8();
-}
 
 int CsvTable::column(const QString& name) const
 {

@@ -1,38 +1,21 @@
 #pragma once
 
-#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-#include "rtl/Variant.h"
-
-namespace db {
-class DataSet;
-class Field;
-}  // namespace db
+#include "db/CsvWriter.h"
 
 // Comma-separated files of the batch command: UTF-8, lines ending in "\n", a
 // field in double quotes when it holds a comma, a quote, a line break or
-// blanks at its ends (a quote inside written twice).
+// blanks at its ends (a quote inside written twice). They are written as the
+// vacation form exports its grid, by the dataset layer's writer.
 namespace batch {
 
-// A field's value as a cell: dates YYYY-MM-DD, with " HH:MM:SS" when there
-// is a time of day; numbers in C notation without grouping, floats with the
-// grid's 15 significant digits; texts as they are, but one that begins with
-// =, +, -, @, a tab, a carriage return or an apostrophe gets an apostrophe
-// before it, so that a spreadsheet does not run it as a formula; null empty.
-QString CsvCell(const db::Field& field, const rtl::Variant& value);
-
-// A text cell as read back: without the apostrophe CsvCell put before it.
-QString CsvText(const QString& cell);
-
-// A float as CsvCell writes it.
-QString CsvNumber(double value);
-
-// The dataset's visible rows in its order, from its first, with a header of
-// its field names in field order. The cursor does not move.
-QByteArray DataSetCsv(const db::DataSet& dataSet);
+using db::CsvCell;
+using db::CsvNumber;
+using db::CsvText;
+using db::DataSetCsv;
 
 // A file read as a header and rows, every row as wide as the header.
 struct CsvTable {
