@@ -83,7 +83,8 @@ TEST(SafeFileTest, StreamsAreWrittenInPlaceAndOtherSpecialFilesRefused)
     const struct {
         const char* name;
         // Makes the file at the path, or answers false where this machine
-        // does not allow it (device nodes need root).
+        // does not allow it (device nodes need root and a folder that
+        // allows them).
         std::function<bool(const QByteArray&)> make;
         QString refusal;  // empty: written in place
     } cases[] = {
@@ -96,7 +97,11 @@ TEST(SafeFileTest, StreamsAreWrittenInPlaceAndOtherSpecialFilesRefused)
          {}},
         {"a character device",
          [](const QByteArray& path) {
-             return ::mknod(path.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+             // A folder mounted without devices keeps the node shut.
+             if (::mknod(path.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+                 return false;
+             const int probe = ::open(path.constData(), O_WRONLY);
+             return probe >= 0 && ::close(probe) == 0;
          },
          {}},
         {"a socket",
