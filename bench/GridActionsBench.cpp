@@ -49,9 +49,9 @@ public:
         m_table.first();
         m_source.setDataSet(&m_table);
         QList<vcl::DBGridColumn> columns;
-        for (const char* name : {"COD_EMPL", "NOM_EMPL", "APE_EMPL", "NRO_CONT", "EST_VACA",
-                                 "PER_DISF", "SEC_EMPL", "FEC_DESD", "FEC_HAST", "DIA_PEND",
-                                 "PRO_CESA", "FEC_INDI", "FEC_PAGO"})
+        for (const char* name :
+             {"COD_EMPL", "NOM_EMPL", "APE_EMPL", "NRO_CONT", "EST_VACA", "PER_DISF", "SEC_EMPL",
+              "FEC_DESD", "FEC_HAST", "DIA_PEND", "PRO_CESA", "FEC_INDI", "FEC_PAGO"})
             columns << vcl::DBGridColumn{QString::fromLatin1(name)};
         m_grid.setColumns(columns);
         m_grid.setDataSource(&m_source);

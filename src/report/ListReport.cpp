@@ -18,9 +18,9 @@ namespace report {
 
 namespace {
 
-constexpr QSizeF kPaper{279.4, 215.9};  // mm, letter turned
-constexpr double kMargin = 10.0;        // mm
-constexpr double kLineHeight = 0.45;    // cm
+constexpr QSizeF kPaper{279.4, 215.9};   // mm, letter turned
+constexpr double kMargin = 10.0;         // mm
+constexpr double kLineHeight = 0.45;     // cm
 constexpr double kPixelsPerInch = 96.0;  // of the fonts' pixel sizes
 constexpr double kCellInset = 0.05;      // cm of blank before a column's text
 const QString kRows = u"Lista"_s;
@@ -126,7 +126,8 @@ Band pageHeader(const QList<ListColumn>& columns)
     Band band{.name = u"PageHeader1"_s, .kind = BandKind::PageHeader, .height = 1.8};
     band.objects.push_back(
         line(u"Titulo"_s, {0.0, 0.0, width - 5.0, 0.6}, u"[%1]"_s.arg(kTitle), arial(14, true)));
-    MemoObject printed = line(u"Fecha"_s, {width - 5.0, 0.0, 5.0, 0.6}, u"[DATE] [TIME]"_s, arial(10));
+    MemoObject printed =
+        line(u"Fecha"_s, {width - 5.0, 0.0, 5.0, 0.6}, u"[DATE] [TIME]"_s, arial(10));
     printed.alignment = Qt::AlignRight | Qt::AlignVCenter;
     band.objects.push_back(printed);
     // Captions take two lines where their words need them.
@@ -163,8 +164,8 @@ Band pageFooter()
     MemoObject page = line(u"Pagina"_s, {0.0, 0.1, width, 0.5},
                            u"Página [PAGE#] de [%1]"_s.arg(kPageCount), arial(10));
     page.alignment = Qt::AlignRight | Qt::AlignVCenter;
-    return {.name = u"PageFooter1"_s, .kind = BandKind::PageFooter, .height = 0.6,
-            .objects = {page}};
+    return {
+        .name = u"PageFooter1"_s, .kind = BandKind::PageFooter, .height = 0.6, .objects = {page}};
 }
 
 ReportTemplate listTemplate(const QString& title, const QList<ListColumn>& columns)

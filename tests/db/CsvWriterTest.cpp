@@ -28,8 +28,8 @@ TEST(RowsCsv, WritesTheFieldsAndRowsAskedForInTheirOrderWithoutMovingTheCursor)
     }
     table.moveTo(1);
 
-    const QByteArray written = db::RowsCsv(
-        {table.fieldByName(u"FEC_INDI"_s), table.fieldByName(u"NOM_EMPL"_s)}, {2, 1});
+    const QByteArray written =
+        db::RowsCsv({table.fieldByName(u"FEC_INDI"_s), table.fieldByName(u"NOM_EMPL"_s)}, {2, 1});
 
     EXPECT_EQ(written, QByteArray("FEC_INDI,NOM_EMPL\n"
                                   "2027-01-13,\"GIL, JUAN\"\n"

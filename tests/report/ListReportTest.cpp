@@ -52,8 +52,8 @@ TEST(ListReportTest, EveryPageHasTheCaptionsAndItsNumberOutOfTheCount)
 
 TEST(ListReportTest, TextsPrintAsTheyAreAndAShortRowLeavesTheRestBlank)
 {
-    const report::Document list = report::PrepareList(
-        u"[PAGE#]"_s, {{u"[DATE]"_s, 1}, {u"B"_s, 1}}, {{u"[Titulo]"_s}, {u"x"_s, u"[LINE#]"_s}});
+    const report::Document list = report::PrepareList(u"[PAGE#]"_s, {{u"[DATE]"_s, 1}, {u"B"_s, 1}},
+                                                      {{u"[Titulo]"_s}, {u"x"_s, u"[LINE#]"_s}});
 
     ASSERT_EQ(list.pageCount(), 1);
     const QStringList texts = pageTexts(list, 0);

@@ -34,7 +34,8 @@ const QString kDays = u"DIA_PEND"_s;
 // What a clerk knows a row by: the employee's code and names, the contract.
 const QStringList kSearched{u"COD_EMPL"_s, u"NOM_EMPL"_s, u"APE_EMPL"_s, u"NRO_CONT"_s};
 const QString kFindCaption = u"Buscar"_s;
-constexpr int kTitleMargin = 6;  // pixels beside a column's title on paper
+constexpr int kTitleMargin = 6;    // pixels beside a column's title on paper
+constexpr int kSummaryMargin = 8;  // pixels
 
 // The grid's selection as plain cell ranges: a model reset (the controls
 // coming back after a loop) drops the view's own, whose indexes it voids.
@@ -75,20 +76,21 @@ GridActions::GridActions(vcl::DBGrid& grid, QStatusBar& statusBar, const QString
 {
     m_menu->setObjectName(u"gridMenu"_s);
     m_summary->setObjectName(u"LblMarcados"_s);
+    // The bar has no size grip: the text would touch the window's edge.
+    m_summary->setContentsMargins(0, 0, kSummaryMargin, 0);
     statusBar.addPermanentWidget(m_summary);
     buildActions();
     m_grid.setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(&m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        m_menu->popup(m_grid.viewport()->mapToGlobal(at));
-    });
+    connect(&m_grid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { m_menu->popup(m_grid.viewport()->mapToGlobal(at)); });
     watchRows();
     showSummary();
 }
 
 GridActions::~GridActions() = default;
 
-QAction* GridActions::addAction(const char* name, const QString& text,
-                                const QKeySequence& shortcut, void (GridActions::*handler)())
+QAction* GridActions::addAction(const char* name, const QString& text, const QKeySequence& shortcut,
+                                void (GridActions::*handler)())
 {
     auto* entry = new QAction(text, this);
     entry->setObjectName(QString::fromLatin1(name));
@@ -162,8 +164,7 @@ int GridActions::columnOf(const QString& fieldName) const
     throw rtl::Exception(u"La cuadrícula no muestra el campo %1"_s.arg(fieldName));
 }
 
-bool GridActions::writeRows(const QList<int>& rows, const QString& fieldName,
-                            const QVariant& value)
+bool GridActions::writeRows(const QList<int>& rows, const QString& fieldName, const QVariant& value)
 {
     if (!m_table || !m_table->active() || rows.isEmpty())
         return true;
@@ -243,8 +244,8 @@ void GridActions::findAgain()
         return;
     }
     if (!findNext(m_lastSearch))
-        vcl::Dialogs::current().information(
-            u"Ningún registro contiene \"%1\"."_s.arg(m_lastSearch), kFindCaption);
+        vcl::Dialogs::current().information(u"Ningún registro contiene \"%1\"."_s.arg(m_lastSearch),
+                                            kFindCaption);
 }
 
 QList<QStringList> GridActions::shownTexts(const QList<int>& rows) const
@@ -274,8 +275,8 @@ report::Document GridActions::listDocument(const QList<int>& rows) const
         // On paper every title is read whole, also where the grid cuts it.
         const QString title = model.fieldAt(column)->displayLabel();
         columns << report::ListColumn{
-            title, std::max(m_grid.columnWidth(column),
-                            titles.horizontalAdvance(title) + kTitleMargin)};
+            title,
+            std::max(m_grid.columnWidth(column), titles.horizontalAdvance(title) + kTitleMargin)};
     }
     return report::PrepareList(m_listTitle, columns, shownTexts(rows));
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
 

@@ -206,11 +206,10 @@ TEST_P(GridActionsTest, FindMovesToTheNextRowThatHoldsTheTextAndGoesRound)
         int row;
     };
     const Step steps[] = {
-        {"find", "c-102a", 3},   // the contract, letter case ignored
-        {"findNext", nullptr, 4},
-        {"findNext", nullptr, 3},  // round from the last match
-        {"find", "ana maría", 5},  // a name
-        {"find", "103", 0},        // the employee's code, round past the end
+        {"find", "c-102a", 3},                               // the contract, letter case ignored
+        {"findNext", nullptr, 4}, {"findNext", nullptr, 3},  // round from the last match
+        {"find", "ana maría", 5},                            // a name
+        {"find", "103", 0},  // the employee's code, round past the end
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.action);
@@ -245,8 +244,8 @@ TEST_P(GridActionsTest, TheListPrintsTheGridsColumnsForEveryRowOrTheSelectedOnes
     QStringList printed;
     for (const report::PageTextLine& line : selected.textLines(0))
         printed << line.text;
-    for (const QString& text : {u"Identificación"_s, u"Contrato"_s, u"Apellidos"_s, u"C-103"_s,
-                                u"Página 1 de 1"_s})
+    for (const QString& text :
+         {u"Identificación"_s, u"Contrato"_s, u"Apellidos"_s, u"C-103"_s, u"Página 1 de 1"_s})
         EXPECT_TRUE(printed.contains(text)) << text.toStdString();
     EXPECT_EQ(printed.count(u"C-101"_s), 1);
     EXPECT_FALSE(printed.contains(u"C-102A"_s));
@@ -255,8 +254,10 @@ TEST_P(GridActionsTest, TheListPrintsTheGridsColumnsForEveryRowOrTheSelectedOnes
         report::exportToPdf(actions().listDocument(actions().allRows()),
                             QDir(QString::fromLocal8Bit(dir)).filePath(u"grid-list.pdf"_s));
         form().show();
-        const QRect cell = form().DBGTblVacaEmpl->visualRect(form().DBGTblVacaEmpl->model()->index(2, 3));
-        actions().contextMenu().popup(form().DBGTblVacaEmpl->viewport()->mapToGlobal(cell.center()));
+        const QRect cell =
+            form().DBGTblVacaEmpl->visualRect(form().DBGTblVacaEmpl->model()->index(2, 3));
+        actions().contextMenu().popup(
+            form().DBGTblVacaEmpl->viewport()->mapToGlobal(cell.center()));
         actions().contextMenu().grab().save(
             QDir(QString::fromLocal8Bit(dir)).filePath(u"grid-menu.png"_s));
         actions().contextMenu().hide();
@@ -276,8 +277,9 @@ TEST_P(GridActionsTest, TheExportWritesTheGridsFieldsOfEveryRowOrTheSelectedOnes
     const QList<QByteArray> lines = file.readAll().split('\n');
     file.close();
     ASSERT_EQ(lines.size(), 4);
-    EXPECT_EQ(lines[0], "COD_EMPL,NOM_EMPL,APE_EMPL,NRO_CONT,EST_VACA,PER_DISF,SEC_EMPL,FEC_DESD,"
-                        "FEC_HAST,DIA_PEND,PRO_CESA,FEC_INDI,FEC_PAGO");
+    EXPECT_EQ(lines[0],
+              "COD_EMPL,NOM_EMPL,APE_EMPL,NRO_CONT,EST_VACA,PER_DISF,SEC_EMPL,FEC_DESD,"
+              "FEC_HAST,DIA_PEND,PRO_CESA,FEC_INDI,FEC_PAGO");
     EXPECT_TRUE(lines[1].startsWith("103,,,C-103,C,1,1,2018-03-01,2019-02-28,15,N,2019-03-15,"));
     EXPECT_TRUE(lines[2].startsWith("102,BRUNO,")) << lines[2].toStdString();
     EXPECT_TRUE(lines[2].contains(",C-102A,C,2,4,2018-01-01,2018-12-31,5,N,"));
@@ -331,8 +333,8 @@ TEST_P(GridActionsTest, WidthsAndTheCompanyPickedAreRememberedForTheUser)
     EXPECT_EQ(form().selectedCompany(), 8);
     EXPECT_EQ(form().DBGTblVacaEmpl->columnWidth(3), 140);
 
-    QAction* restore = form().DBGTblVacaEmpl->horizontalHeader()->findChild<QAction*>(
-        u"restoreWidths"_s);
+    QAction* restore =
+        form().DBGTblVacaEmpl->horizontalHeader()->findChild<QAction*>(u"restoreWidths"_s);
     ASSERT_NE(restore, nullptr);
     restore->trigger();
     EXPECT_EQ(form().DBGTblVacaEmpl->columnWidth(3), designed);
