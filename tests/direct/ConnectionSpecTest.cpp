@@ -237,10 +237,15 @@ TEST(ConnectionSpecTest, AFileWithTwoNamesIsRefusedAndASymbolicLinkAccepted)
 
 // Passwords that a search through the driver's text would find inside its
 // words ("e" in "refused", "a" in "accepting"), the word the server names the
-// user with, and the marker no output may ever hold.
+// user with, one that would read as more connection options if the driver
+// were handed it unquoted, and the marker no output may ever hold.
 const QString kPasswords[] = {
-    QStringLiteral("x"),        QStringLiteral("e"),      QStringLiteral("a"),
-    QStringLiteral("password"), QStringLiteral("morvat"),
+    QStringLiteral("x"),
+    QStringLiteral("e"),
+    QStringLiteral("a"),
+    QStringLiteral("password"),
+    QStringLiteral("morvat"),
+    QStringLiteral("Clave' \\ sslmode=bogus dbname='otra"),
     QString::fromLatin1(morvat::testing::kMarkerPassword),
 };
 
@@ -261,6 +266,7 @@ TEST(ConnectionSpecMessages, AFailedConnectionKeepsTheDriversWordsWhateverThePas
         EXPECT_FALSE(message.contains(u'\n') || message.contains(u'\t')) << message.toStdString();
         EXPECT_FALSE(message.contains(u"****")) << message.toStdString();
         EXPECT_FALSE(message.contains(QLatin1String(morvat::testing::kMarkerPassword)));
+        EXPECT_FALSE(message.contains(u"bogus")) << message.toStdString();
     }
 }
 
