@@ -7,7 +7,6 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
-#include <QScopeGuard>
 #include <QStatusBar>
 
 #include <numeric>
@@ -176,8 +175,7 @@ bool GridActions::writeRows(const QList<int>& rows, const QString& fieldName, co
     const KeptSelection selection(*m_grid.selectionModel());
     bool written = true;
     {
-        table.disableControls();
-        const auto enable = qScopeGuard([&table] { table.enableControls(); });
+        const db::DisabledControls quiet(table);
         for (int row : rows) {
             written = model.setData(model.index(row, column), value);
             if (!written)

@@ -233,6 +233,15 @@ TEST_P(GridActionsTest, FindMovesToTheNextRowThatHoldsTheTextAndGoesRound)
 
 TEST_P(GridActionsTest, TheListPrintsTheGridsColumnsForEveryRowOrTheSelectedOnes)
 {
+    // The right button (or the menu key) on the grid offers every action.
+    form().show();
+    emit form().DBGTblVacaEmpl->customContextMenuRequested(QPoint(20, 20));
+    QMenu& menu = actions().contextMenu();
+    EXPECT_TRUE(menu.isVisible());
+    for (QAction* entry : actions().actions())
+        EXPECT_TRUE(menu.actions().contains(entry)) << entry->objectName().toStdString();
+    menu.hide();
+
     trigger(u"printAll"_s);
     ASSERT_EQ(dialogs().calls().size(), 1);
     EXPECT_EQ(dialogs().calls()[0].kind, vcl::DialogKind::ReportPreview);
@@ -253,7 +262,6 @@ TEST_P(GridActionsTest, TheListPrintsTheGridsColumnsForEveryRowOrTheSelectedOnes
     if (const QByteArray dir = qgetenv("MORVAT_SCREENSHOTS"); !dir.isEmpty()) {
         report::exportToPdf(actions().listDocument(actions().allRows()),
                             QDir(QString::fromLocal8Bit(dir)).filePath(u"grid-list.pdf"_s));
-        form().show();
         const QRect cell =
             form().DBGTblVacaEmpl->visualRect(form().DBGTblVacaEmpl->model()->index(2, 3));
         actions().contextMenu().popup(
