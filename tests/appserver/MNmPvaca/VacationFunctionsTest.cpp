@@ -414,6 +414,23 @@ TEST_P(VacationFunctionsTest, EveryRefusalAnswersWhyAndStoresNothing)
     }
 }
 
+// Without a calendar no first day can lie in it.
+TEST_P(VacationFunctionsTest, ACompanyWithoutCalendarSchedulesNothing)
+{
+    exec(QStringLiteral("DELETE FROM GN_CALEN"));
+    const QString before = state();
+    for (const auto& [function, payload] :
+         {std::pair{kProva, periodPayload()}, std::pair{kAplva, deferralPayload()}}) {
+        SCOPED_TRACE(function.toStdString());
+        const Answer answer = submit(function, payload);
+        EXPECT_EQ(answer.code, 1);
+        EXPECT_EQ(
+            answer.message,
+            QStringLiteral("La empresa 1 no tiene calendario: no se pueden programar vacaciones."));
+        EXPECT_EQ(state(), before);
+    }
+}
+
 TEST_P(VacationFunctionsTest, TwoClientsSendingThePeriodAtOnceStoreItOnce)
 {
     if (dialect() == appserver::Dialect::Sqlite)
