@@ -27,6 +27,7 @@ const QString kRows = u"Lista"_s;
 const QString kTitle = u"Titulo"_s;
 const QString kPageCount = u"PaginasTotales"_s;
 const QColor kOddLine(233, 233, 233);
+constexpr std::size_t kRowBand = 1;  // after the page header
 
 QString columnName(qsizetype column)
 {
@@ -216,9 +217,15 @@ Document PrepareList(const QString& title, const QList<ListColumn>& columns,
         else if (name.startsWith(u"Columna"_s))
             value = rtl::Variant(columns.value(name.mid(7).toInt() - 1).caption);
     };
-    // The foot's text never changes the pages' breaks (a band of one fixed
-    // line), so the count the first layout finds is the second's.
-    pageCount = list.prepare(now).pageCount();
+    // Every band has a fixed height (nothing grows), so the pages break where
+    // they would without any row's text: the count comes from a layout of
+    // the bare lines, which costs a fraction of the full one.
+    ReportTemplate bare = list.reportTemplate();
+    bare.pages[0].bands[kRowBand].objects.clear();
+    Report count(std::move(bare));
+    count.setDataSet(kRows, &lines);
+    count.onGetValue = list.onGetValue;
+    pageCount = count.prepare(now).pageCount();
     return list.prepare(now);
 }
 
