@@ -353,14 +353,14 @@ TEST_F(DBGridTest, AWidthTheUserGaveSurvivesAReopenUntilTheTitlesMenuRestoresIt)
     m_table.close();
     m_table.open();
     EXPECT_EQ(m_grid.columnWidth(0), 120);
-    EXPECT_EQ(m_grid.columnWidth(3), m_grid.designedWidth(63));
+    EXPECT_EQ(m_grid.columnWidth(3), designedDate);
 
     QAction* restore = m_grid.horizontalHeader()->findChild<QAction*>(u"restoreWidths"_s);
     ASSERT_NE(restore, nullptr);
     EXPECT_TRUE(m_grid.horizontalHeader()->actions().contains(restore));
     EXPECT_EQ(restore->text(), u"Restaurar anchos originales"_s);
     restore->trigger();
-    EXPECT_EQ(m_grid.columnWidth(0), m_grid.designedWidth(70));
+    EXPECT_EQ(m_grid.columnWidth(0), designed);
     EXPECT_TRUE(m_grid.userWidths().isEmpty());
     EXPECT_EQ(changes, 2);
 
