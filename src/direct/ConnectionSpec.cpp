@@ -247,6 +247,12 @@ void ConnectionSpec::checkSqliteFile(IfMissing ifMissing) const
     }
 }
 
+void ConnectionSpec::requireExistingFile() const
+{
+    if (m_driver == Driver::Sqlite)
+        checkSqliteFile(IfMissing::Refuse);
+}
+
 QSqlDatabase ConnectionSpec::open(const QString& purpose, IfMissing ifMissing) const
 {
     if (m_driver == Driver::Sqlite)

@@ -66,6 +66,11 @@ public:
     // What open() does when the SQLite file is not there.
     enum class IfMissing { Create, Refuse };
 
+    // Raises rtl::EDatabaseError, as open() with IfMissing::Refuse would,
+    // when the SQLite file is missing or has more than one name, so a program
+    // can refuse its session before it starts anything; PostgreSQL: nothing.
+    void requireExistingFile() const;
+
     // Opens a new connection under a name of its own (starting with
     // `purpose`). SQLite: foreign keys on, a 5 s busy timeout, and nothing
     // written to the file, whose journal mode stays as it is (the suite's

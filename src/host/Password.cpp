@@ -1,7 +1,6 @@
 #include "host/Password.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QTextStream>
@@ -161,12 +160,7 @@ direct::ConnectionSpec ExistingDatabase(const QString& alias, const QString& ser
                                         const QString& user)
 {
     const direct::ConnectionSpec spec = direct::ConnectionSpec::parse(alias, server, user);
-    if (spec.driver() == direct::ConnectionSpec::Driver::Sqlite &&
-        !QFileInfo(spec.databaseName()).isFile()) {
-        throw rtl::Exception(
-            QStringLiteral("No existe la base de datos %1 (créela con morvat-seed).")
-                .arg(spec.databaseName()));
-    }
+    spec.requireExistingFile();
     return spec;
 }
 

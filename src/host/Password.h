@@ -45,8 +45,8 @@ void RequireAliasWithoutPassword(const QString& alias);
 
 // Where the session's database is. Refuses (rtl::EDatabaseError or
 // rtl::Exception) an alias that names no database and a SQLite file that does
-// not exist: opening it would create an empty database instead of the one
-// meant.
+// not exist (opening it would create an empty database instead of the one
+// meant) or has more than one name.
 direct::ConnectionSpec ExistingDatabase(const QString& alias, const QString& server,
                                         const QString& user);
 
