@@ -45,7 +45,10 @@ void ProgressBar::follow(vcl::Gauge& gauge)
 
 bool ProgressBar::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_gauge && event->type() == QEvent::Paint)
+    // The event's type first: the gauge also sends events while it is being
+    // destroyed, when it is no gauge any more and the pointer's cast to one
+    // would be undefined.
+    if (event->type() == QEvent::Paint && watched == m_gauge)
         update(m_gauge->progress() - m_gauge->minValue(),
                m_gauge->maxValue() - m_gauge->minValue());
     return false;

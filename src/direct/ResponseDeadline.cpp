@@ -79,7 +79,10 @@ private:
                 ::shutdown(earliest->second.socket, SHUT_RDWR);
                 m_watched.erase(earliest);
             } else {
-                m_wake.wait_until(lock, earliest->second.deadline);
+                // A copy: the wait lets go of the lock, and forget() may
+                // erase the entry meanwhile.
+                const Clock::time_point deadline = earliest->second.deadline;
+                m_wake.wait_until(lock, deadline);
             }
         }
     }
