@@ -135,12 +135,9 @@ protected:
         RecordingServer::registerOnce();
         m_database = std::make_unique<SeededDatabase>(GetParam(), SeededDatabase::Contents::Empty);
         ASSERT_TRUE(m_database->valid());
-        m_harness = std::make_unique<FormHarness>(
-            *m_database, QString::number(morvat::testing::kScenarioCompany));
-        morvat::testing::WriteScenario(m_harness->sql());
+        m_harness = morvat::testing::ScenarioHarness(*m_database);
         Ugnproce::gStServerGUID = RecordingServer::kGuid.toString();
         Ugnproce::gStServerName = RecordingServer::kName.toString();
-        m_harness->pinClock(rtl::EncodeDate(2019, 3, 15) + 10.0 / 24);
         m_harness->open();
     }
 

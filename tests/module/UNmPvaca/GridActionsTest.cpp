@@ -54,9 +54,7 @@ protected:
         QSettings(QSettings::IniFormat, QSettings::UserScope, u"morvat"_s, u"DIzArudo"_s).clear();
         m_database = std::make_unique<SeededDatabase>(GetParam(), SeededDatabase::Contents::Empty);
         ASSERT_TRUE(m_database->valid());
-        m_harness = std::make_unique<FormHarness>(*m_database, QString::number(7));
-        morvat::testing::WriteScenario(m_harness->sql());
-        m_harness->pinClock(rtl::EncodeDate(2019, 3, 15) + 10.0 / 24);
+        m_harness = morvat::testing::ScenarioHarness(*m_database);
         m_harness->open();
         m_harness->queryByExample({FormHarness::equals(u"cod_empr"_s, u"7"_s)});
         ASSERT_EQ(table().recordCount(), kRows);

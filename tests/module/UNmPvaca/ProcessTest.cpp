@@ -77,9 +77,7 @@ protected:
             MORVAT_REQUIRE_POSTGRESQL();
         m_database = std::make_unique<SeededDatabase>(GetParam(), SeededDatabase::Contents::Empty);
         ASSERT_TRUE(m_database->valid());
-        m_harness = std::make_unique<FormHarness>(*m_database, QString::number(7));
-        morvat::testing::WriteScenario(m_harness->sql());
-        m_harness->pinClock(rtl::EncodeDate(2019, 3, 15) + 10.0 / 24);
+        m_harness = morvat::testing::ScenarioHarness(*m_database);
         m_harness->open();
     }
 

@@ -152,4 +152,12 @@ void WriteScenario(const QSqlDatabase& db)
     writer.commit();
 }
 
+std::unique_ptr<FormHarness> ScenarioHarness(const SeededDatabase& database)
+{
+    auto harness = std::make_unique<FormHarness>(database, QString::number(kScenarioCompany));
+    WriteScenario(harness->sql());
+    harness->pinClock(rtl::EncodeDate(2019, 3, 15) + 10.0 / 24);
+    return harness;
+}
+
 }  // namespace morvat::testing

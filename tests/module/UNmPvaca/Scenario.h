@@ -2,6 +2,8 @@
 
 #include <QSqlDatabase>
 
+#include <memory>
+
 namespace morvat::testing {
 
 // The small company of the vacation form's tests, written on an empty
@@ -29,5 +31,13 @@ namespace morvat::testing {
 void WriteScenario(const QSqlDatabase& db);
 
 inline constexpr int kScenarioCompany = 7;
+
+class FormHarness;
+class SeededDatabase;
+
+// The form's harness for the scenario company on `database` (empty, which
+// must outlive it): the scenario written and the clock pinned to 15/03/2019
+// 10:00, the form not made yet (open() makes it).
+std::unique_ptr<FormHarness> ScenarioHarness(const SeededDatabase& database);
 
 }  // namespace morvat::testing
