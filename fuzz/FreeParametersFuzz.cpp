@@ -2,12 +2,13 @@
 
 #include "FuzzSupport.h"
 #include "module/DIzArudo/FreeParameters.h"
+#include "rtl/Trim.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QString text = fuzz::utf8(data, size);
 
-    const QString trimmed = DIzArudo::TrimBlanksAndControls(text);
+    const QString trimmed = rtl::Trim(text);
     fuzz::check(
         trimmed.isEmpty() || (trimmed.front().unicode() > 0x20 && trimmed.back().unicode() > 0x20),
         "trimmed text begins or ends with a blank", trimmed);
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "condition does not begin with AND", split.condition);
     for (const QString& entry : split.entries) {
         fuzz::check(!beginsWithAnd(entry), "an AND entry stayed in the list", entry);
-        fuzz::check(DIzArudo::TrimBlanksAndControls(entry) == entry, "entry is not trimmed", entry);
+        fuzz::check(rtl::Trim(entry) == entry, "entry is not trimmed", entry);
     }
     return 0;
 }
