@@ -91,11 +91,6 @@ bool sameDay(const rtl::Variant& value, rtl::DateTime day)
     return !value.isEmptyOrNull() && std::floor(value.toDate()) == std::floor(day);
 }
 
-QString isoDay(rtl::DateTime day)
-{
-    return rtl::ToQDate(day).toString(u"yyyy-MM-dd"_s);
-}
-
 // A contract number of a file on one line of a terminal: control
 // characters shown by their code, a long text cut.
 QString shown(const QString& text)
@@ -119,7 +114,7 @@ QString describe(const FileRow& row)
         CsvNumber(row.key.codEmpl), shown(row.key.nroCont), CsvNumber(row.key.secEmpl),
         CsvNumber(row.key.secApla));
     if (row.from)
-        text += u", FEC_DESD "_s + isoDay(*row.from);
+        text += u", FEC_DESD "_s + CsvDate(*row.from);
     return text;
 }
 

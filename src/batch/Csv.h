@@ -13,6 +13,7 @@
 namespace batch {
 
 using db::CsvCell;
+using db::CsvDate;
 using db::CsvNumber;
 using db::CsvText;
 using db::DataSetCsv;

@@ -24,21 +24,6 @@ bool needsTextMark(const QString& text)
     return !text.isEmpty() && starters.contains(text.front());
 }
 
-QString isoDate(rtl::DateTime value)
-{
-    const rtl::DateParts day = rtl::DecodeDate(value);
-    QString text = u"%1-%2-%3"_s.arg(day.year, 4, 10, QChar(u'0'))
-                       .arg(day.month, 2, 10, QChar(u'0'))
-                       .arg(day.day, 2, 10, QChar(u'0'));
-    const rtl::TimeParts time = rtl::DecodeTime(value);
-    if (time.hour != 0 || time.minute != 0 || time.second != 0 || time.ms != 0) {
-        text += u" %1:%2:%3"_s.arg(time.hour, 2, 10, QChar(u'0'))
-                    .arg(time.minute, 2, 10, QChar(u'0'))
-                    .arg(time.second, 2, 10, QChar(u'0'));
-    }
-    return text;
-}
-
 QString quoted(const QString& cell)
 {
     const bool needs = cell.contains(u',') || cell.contains(u'"') || cell.contains(u'\n') ||
@@ -59,7 +44,7 @@ QString CsvCell(const Field& field, const rtl::Variant& value)
         return {};
     const FieldType type = field.dataType();
     if (IsDateType(type))
-        return isoDate(value.toDate());
+        return CsvDate(value.toDate());
     if (IsIntegerType(type))
         return QString::number(value.toInt64());
     if (IsFloatType(type))
@@ -68,6 +53,21 @@ QString CsvCell(const Field& field, const rtl::Variant& value)
         return value.toBool() ? u"true"_s : u"false"_s;
     const QString text = value.toString();
     return needsTextMark(text) ? u'\'' + text : text;
+}
+
+QString CsvDate(rtl::DateTime value)
+{
+    const rtl::DateParts day = rtl::DecodeDate(value);
+    QString text = u"%1-%2-%3"_s.arg(day.year, 4, 10, QChar(u'0'))
+                       .arg(day.month, 2, 10, QChar(u'0'))
+                       .arg(day.day, 2, 10, QChar(u'0'));
+    const rtl::TimeParts time = rtl::DecodeTime(value);
+    if (time.hour != 0 || time.minute != 0 || time.second != 0 || time.ms != 0) {
+        text += u" %1:%2:%3"_s.arg(time.hour, 2, 10, QChar(u'0'))
+                    .arg(time.minute, 2, 10, QChar(u'0'))
+                    .arg(time.second, 2, 10, QChar(u'0'));
+    }
+    return text;
 }
 
 // The grid's digits (15 significant, trailing zeros dropped) with the

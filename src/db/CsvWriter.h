@@ -29,6 +29,9 @@ QString CsvText(const QString& cell);
 // A float as CsvCell writes it.
 QString CsvNumber(double value);
 
+// A date (and time of day) as CsvCell writes it.
+QString CsvDate(rtl::DateTime value);
+
 // The rows at the visible positions given, in that order, of `fields` (of
 // one dataset), under a header of their names. The cursor does not move.
 QByteArray RowsCsv(const QList<const Field*>& fields, const QList<int>& positions);
