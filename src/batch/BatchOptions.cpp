@@ -6,9 +6,9 @@
 #include <charconv>
 #include <cmath>
 
-#include "host/Company.h"
-#include "host/Password.h"
 #include "rtl/Exception.h"
+#include "session/Company.h"
+#include "session/Password.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -338,13 +338,13 @@ std::optional<BatchOptions> ParseBatchOptions(const QStringList& arguments, QStr
         options.alias = parser.value(u"db"_s).trimmed();
         if (options.alias.isEmpty())
             throw rtl::Exception(u"Falta --db: la base de datos de la sesión."_s);
-        host::RequireAliasWithoutPassword(options.alias);
+        session::RequireAliasWithoutPassword(options.alias);
         options.server = parser.value(u"server"_s);
         options.user = parser.value(u"user"_s);
         const QString company = parser.value(u"company"_s).trimmed();
         if (company.isEmpty())
             throw rtl::Exception(u"Falta --company: el código de la empresa."_s);
-        options.company = host::CompanyCode(company);
+        options.company = session::CompanyCode(company);
         for (const QString& where : parser.values(u"where"_s))
             options.where << ParseWhere(where);
 

@@ -27,7 +27,7 @@ enum class ProcessMode { NoRun, None, All, File };
 struct BatchOptions {
     QString alias;
     QString server;
-    QString user;  // as given; empty: host::LogIn()'s default
+    QString user;  // as given; empty: session::LogIn()'s default
     int company = 0;
     QList<WhereClause> where;
     QString listFile;

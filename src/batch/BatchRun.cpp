@@ -17,8 +17,6 @@
 #include "db/Field.h"
 #include "db/TableModel.h"
 #include "direct/ConnectionSpec.h"
-#include "host/Company.h"
-#include "host/Password.h"
 #include "module/DIzArudo/Module.h"
 #include "module/DNmPvaca/TDtmNmPvaca.h"
 #include "module/UGnLibre/TDtmGnLibre.h"
@@ -28,6 +26,8 @@
 #include "report/OutputGuard.h"
 #include "report/SafeFile.h"
 #include "rtl/Exception.h"
+#include "session/Company.h"
+#include "session/Password.h"
 #include "vcl/BitButton.h"
 #include "vcl/DBGrid.h"
 #include "vcl/Label.h"
@@ -271,12 +271,12 @@ int BatchRun::steps()
         rows = ReadFileRows(m_options.processFile);
     m_dialogs->setConditions(conditions());
     checkOutputs();
-    host::ExistingDatabase(m_options.alias, m_options.server, m_options.user);
-    host::SessionLogin login =
-        host::LogIn(m_options.alias, m_options.server, m_options.user, false);
-    host::RequireCompany(
-        direct::ConnectionSpec::parse(m_options.alias, m_options.server, login.user, login.password),
-        m_options.company);
+    session::ExistingDatabase(m_options.alias, m_options.server, m_options.user);
+    session::SessionLogin login =
+        session::LogIn(m_options.alias, m_options.server, m_options.user, false);
+    session::RequireCompany(direct::ConnectionSpec::parse(m_options.alias, m_options.server,
+                                                          login.user, login.password),
+                            m_options.company);
 
     remote::SessionValues session;
     session.protocol = u"local"_s;

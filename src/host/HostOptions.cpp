@@ -3,9 +3,9 @@
 #include <QCommandLineParser>
 #include <QDir>
 
-#include "host/Company.h"
-#include "host/Password.h"
 #include "rtl/Exception.h"
+#include "session/Company.h"
+#include "session/Password.h"
 
 namespace host {
 
@@ -78,9 +78,9 @@ std::optional<HostOptions> ParseHostOptions(const QStringList& arguments, QStrin
         return std::nullopt;
     }
     try {
-        RequireAliasWithoutPassword(options.alias);
+        session::RequireAliasWithoutPassword(options.alias);
         if (!options.company.trimmed().isEmpty())
-            CompanyCode(options.company);
+            session::CompanyCode(options.company);
     } catch (const rtl::Exception& refusal) {
         error = refusal.message();
         return std::nullopt;

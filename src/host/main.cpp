@@ -10,14 +10,14 @@
 #include <utility>
 
 #include "direct/ConnectionSpec.h"
-#include "host/Company.h"
 #include "host/HostOptions.h"
 #include "host/HostWindow.h"
 #include "host/ModuleLibrary.h"
-#include "host/Password.h"
 #include "report/OutputGuard.h"
 #include "report/SafeFile.h"
 #include "rtl/Exception.h"
+#include "session/Company.h"
+#include "session/Password.h"
 #include "vcl/Translations.h"
 
 namespace {
@@ -82,13 +82,13 @@ bool screenshotSparesDatabase(const host::HostOptions& options)
 int run(const host::HostOptions& options)
 {
     const bool interactive = options.screenshot.isEmpty();
-    host::ExistingDatabase(options.alias, options.server, options.user);
-    host::SessionLogin login =
-        host::LogIn(options.alias, options.server, options.user, interactive);
+    session::ExistingDatabase(options.alias, options.server, options.user);
+    session::SessionLogin login =
+        session::LogIn(options.alias, options.server, options.user, interactive);
     if (!options.company.trimmed().isEmpty()) {
-        host::RequireCompany(
-            direct::ConnectionSpec::parse(options.alias, options.server, login.user, login.password),
-            host::CompanyCode(options.company));
+        session::RequireCompany(direct::ConnectionSpec::parse(options.alias, options.server,
+                                                              login.user, login.password),
+                                session::CompanyCode(options.company));
     }
 
     remote::SessionValues session;

@@ -8,8 +8,8 @@
 
 #include "appserver/MNmPvaca/Seeder.h"
 #include "direct/ConnectionSpec.h"
-#include "host/Password.h"
 #include "rtl/Exception.h"
+#include "session/Password.h"
 
 namespace appserver {
 namespace {
@@ -17,12 +17,12 @@ namespace {
 constexpr QStringView kUsage =
     u"Uso: morvat-seed --db RUTA_O_URI [--user USUARIO] --companies N --contracts N "
     u"[--seed N] [--as-of AAAA-MM-DD]";
-constexpr QStringView kOptions[] = {u"--db",   u"--user", u"--companies", u"--contracts",
-                                    u"--seed", u"--as-of"};
+constexpr QStringView kOptions[] = {u"--db",        u"--user", u"--companies",
+                                    u"--contracts", u"--seed", u"--as-of"};
 
 struct Invocation {
     QString alias;
-    QString user;  // empty: host::LogIn()'s default
+    QString user;  // empty: session::LogIn()'s default
     SeedOptions options;
 };
 
@@ -88,12 +88,14 @@ Invocation parse(const QStringList& arguments)
         bool ok = false;
         invocation.options.seed = seed->second.toULongLong(&ok);
         if (!ok)
-            badArgument(QStringLiteral("El valor de --seed no es un número natural: %1.").arg(seed->second));
+            badArgument(QStringLiteral("El valor de --seed no es un número natural: %1.")
+                            .arg(seed->second));
     }
     if (const auto asOf = values.find(QStringLiteral("--as-of")); asOf != values.end()) {
         invocation.options.asOf = QDate::fromString(asOf->second, Qt::ISODate);
         if (!invocation.options.asOf.isValid())
-            badArgument(QStringLiteral("La fecha de --as-of no es una fecha AAAA-MM-DD: %1.").arg(asOf->second));
+            badArgument(QStringLiteral("La fecha de --as-of no es una fecha AAAA-MM-DD: %1.")
+                            .arg(asOf->second));
     }
     return invocation;
 }
@@ -120,8 +122,8 @@ int runSeedCommand(const QStringList& arguments, QTextStream& out, QTextStream& 
         spec = direct::ConnectionSpec::parse(invocation->alias);
         // A SQLite file has no login.
         if (spec->driver() == direct::ConnectionSpec::Driver::PostgreSql) {
-            const host::SessionLogin login =
-                host::LogIn(invocation->alias, {}, invocation->user, false);
+            const session::SessionLogin login =
+                session::LogIn(invocation->alias, {}, invocation->user, false);
             spec = direct::ConnectionSpec::parse(invocation->alias, {}, login.user, login.password);
         }
     } catch (const rtl::Exception& error) {
@@ -137,9 +139,10 @@ int runSeedCommand(const QStringList& arguments, QTextStream& out, QTextStream& 
         connection = db.connectionName();
         const SeedSummary summary = seeder->run(db);
         db.close();
-        out << QStringLiteral("Datos de demostración escritos en %1: %2 empresas, %3 empleados, %4 "
-                              "contratos, %5 períodos causados, %6 aplazamientos y %7 días de "
-                              "calendario (%8 s).")
+        out << QStringLiteral(
+                   "Datos de demostración escritos en %1: %2 empresas, %3 empleados, %4 "
+                   "contratos, %5 períodos causados, %6 aplazamientos y %7 días de "
+                   "calendario (%8 s).")
                    .arg(spec->describe())
                    .arg(summary.companies)
                    .arg(summary.employees)

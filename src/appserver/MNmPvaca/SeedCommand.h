@@ -12,7 +12,7 @@ namespace appserver {
 //
 // --db takes a connection alias (see direct::ConnectionSpec): a SQLite path
 // or "sqlite:PATH", a postgresql:// URI without a password or a PostgreSQL
-// database name. PostgreSQL logs in as the other programs do (host::LogIn()):
+// database name. PostgreSQL logs in as the other programs do (session::LogIn()):
 // the user of --user, of the URI or the session's; the password from
 // MORVAT_PASSWORD_FILE, MORVAT_PASSWORD or the terminal, else libpq's own
 // sources (PGPASSWORD, ~/.pgpass).

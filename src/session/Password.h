@@ -4,7 +4,7 @@
 
 #include "direct/ConnectionSpec.h"
 
-namespace host {
+namespace session {
 
 // Who a program's session logs in as, and with what password.
 struct SessionLogin {
@@ -50,4 +50,4 @@ void RequireAliasWithoutPassword(const QString& alias);
 direct::ConnectionSpec ExistingDatabase(const QString& alias, const QString& server,
                                         const QString& user);
 
-}  // namespace host
+}  // namespace session

@@ -1,4 +1,4 @@
-#include "host/Company.h"
+#include "session/Company.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -9,7 +9,7 @@
 
 #include "rtl/Exception.h"
 
-namespace host {
+namespace session {
 
 int CompanyCode(const QString& text)
 {
@@ -45,7 +45,8 @@ void RequireCompany(const direct::ConnectionSpec& spec, int code)
                                       .arg(spec.describe(), failure));
     }
     if (!found)
-        throw rtl::Exception(QStringLiteral("No existe la empresa %1 en la base de datos.").arg(code));
+        throw rtl::Exception(
+            QStringLiteral("No existe la empresa %1 en la base de datos.").arg(code));
 }
 
-}  // namespace host
+}  // namespace session

@@ -1,4 +1,4 @@
-#include "host/Password.h"
+#include "session/Password.h"
 
 #include <QFile>
 #include <QInputDialog>
@@ -16,7 +16,7 @@
 
 #include "rtl/Exception.h"
 
-namespace host {
+namespace session {
 
 namespace {
 
@@ -74,8 +74,9 @@ QString fromFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw rtl::Exception(QStringLiteral("No se pudo leer el archivo de contraseña %1 (%2): %3.")
-                                 .arg(path, QString::fromLatin1(kFileVariable), file.errorString()));
+        throw rtl::Exception(
+            QStringLiteral("No se pudo leer el archivo de contraseña %1 (%2): %3.")
+                .arg(path, QString::fromLatin1(kFileVariable), file.errorString()));
     }
     // The mode of the file opened, not of whatever the path names later.
     struct stat status {};
@@ -164,4 +165,4 @@ direct::ConnectionSpec ExistingDatabase(const QString& alias, const QString& ser
     return spec;
 }
 
-}  // namespace host
+}  // namespace session

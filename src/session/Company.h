@@ -4,7 +4,7 @@
 
 #include "direct/ConnectionSpec.h"
 
-namespace host {
+namespace session {
 
 // A company code as typed on a command line: a whole number that fits the
 // suite's company codes. Raises rtl::Exception naming the text.
@@ -15,4 +15,4 @@ int CompanyCode(const QString& text);
 // would find nothing to do, which reads like success.
 void RequireCompany(const direct::ConnectionSpec& spec, int code);
 
-}  // namespace host
+}  // namespace session
