@@ -1,14 +1,12 @@
 #include "batch/BatchOptions.h"
 
-#include <QCommandLineParser>
 #include <QRegularExpression>
 
 #include <charconv>
 #include <cmath>
+#include <functional>
 
 #include "rtl/Exception.h"
-#include "session/Company.h"
-#include "session/Password.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -138,6 +136,61 @@ rtl::DateTime plausibleDay(const QString& option, const QString& text)
                 .arg(kLastYear));
     }
     return day;
+}
+
+void takeList(BatchOptions& options, const QString& file)
+{
+    if (file.trimmed().isEmpty())
+        throw rtl::Exception(u"--list necesita un archivo"_s);
+    options.listFile = file;
+}
+
+void takeProcess(BatchOptions& options, const QString& rows)
+{
+    if (rows == u"all") {
+        options.process = ProcessMode::All;
+    } else if (rows == u"none") {
+        options.process = ProcessMode::None;
+    } else if (rows.trimmed().isEmpty()) {
+        throw rtl::Exception(u"--process necesita all, none o un archivo .csv"_s);
+    } else {
+        options.process = ProcessMode::File;
+        options.processFile = rows;
+    }
+}
+
+void takeReport(BatchOptions& options, const QString& file)
+{
+    if (!file.endsWith(u".pdf"_s, Qt::CaseInsensitive) &&
+        !file.endsWith(u".txt"_s, Qt::CaseInsensitive)) {
+        throw rtl::Exception(u"--report '%1': el archivo debe terminar en .pdf o .txt"_s.arg(file));
+    }
+    options.reportFile = file;
+}
+
+session::Option dayOption(const QString& name, std::optional<rtl::DateTime>& into)
+{
+    return {.name = name,
+            .take = [name, &into](const QString& value) { into = plausibleDay(name, value); }};
+}
+
+// The session's options, then the job's, writing into `options`.
+session::OptionTable optionTable(BatchOptions& options)
+{
+    return session::sessionOptions(options, session::CompanyRule::Required) +
+           session::OptionTable{
+               {.name = u"where"_s,
+                .take = [&options](const QString& value) { options.where << ParseWhere(value); },
+                .repeatable = true},
+               {.name = u"list"_s, .take = std::bind_front(takeList, std::ref(options))},
+               {.name = u"process"_s, .take = std::bind_front(takeProcess, std::ref(options))},
+               dayOption(u"start"_s, options.start),
+               dayOption(u"pay"_s, options.pay),
+               {.name = u"report"_s, .take = std::bind_front(takeReport, std::ref(options))},
+               {.name = u"progress"_s,
+                .takesValue = false,
+                .take = [&options](const QString&) { options.progress = true; }},
+           };
 }
 
 }  // namespace
@@ -305,79 +358,15 @@ QList<vcl::QbeCondition> MakeConditions(const QList<vcl::QbeField>& fields,
 
 std::optional<BatchOptions> ParseBatchOptions(const QStringList& arguments, QString& error)
 {
-    QCommandLineParser parser;
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help(QStringList{u"h"_s, u"help"_s});
-    const QCommandLineOption progress(u"progress"_s);
-    parser.addOption(help);
-    parser.addOption(progress);
-    const QStringList valued{u"db"_s,   u"server"_s,  u"user"_s,  u"company"_s, u"where"_s,
-                             u"list"_s, u"process"_s, u"start"_s, u"pay"_s,     u"report"_s};
-    for (const QString& name : valued)
-        parser.addOption(QCommandLineOption(name, QString(), u"VALUE"_s));
-    if (!parser.parse(arguments)) {
-        error = parser.errorText();
-        return std::nullopt;
-    }
     BatchOptions options;
-    if (parser.isSet(help)) {
-        options.help = true;
-        return options;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        error = u"Argumento no reconocido: %1"_s.arg(parser.positionalArguments().first());
-        return std::nullopt;
-    }
-    for (const QString& name : valued) {
-        if (name != u"where" && parser.values(name).size() > 1) {
-            error = u"--%1 se dio más de una vez"_s.arg(name);
-            return std::nullopt;
-        }
-    }
+    const session::OptionTable table = optionTable(options);
     try {
-        options.alias = parser.value(u"db"_s).trimmed();
-        if (options.alias.isEmpty())
-            throw rtl::Exception(u"Falta --db: la base de datos de la sesión."_s);
-        session::RequireAliasWithoutPassword(options.alias);
-        options.server = parser.value(u"server"_s);
-        options.user = parser.value(u"user"_s);
-        const QString company = parser.value(u"company"_s).trimmed();
-        if (company.isEmpty())
-            throw rtl::Exception(u"Falta --company: el código de la empresa."_s);
-        options.company = session::CompanyCode(company);
-        for (const QString& where : parser.values(u"where"_s))
-            options.where << ParseWhere(where);
-
-        options.listFile = parser.value(u"list"_s);
-        if (parser.isSet(u"list"_s) && options.listFile.trimmed().isEmpty())
-            throw rtl::Exception(u"--list necesita un archivo"_s);
-        if (parser.isSet(u"process"_s)) {
-            const QString process = parser.value(u"process"_s);
-            if (process == u"all") {
-                options.process = ProcessMode::All;
-            } else if (process == u"none") {
-                options.process = ProcessMode::None;
-            } else if (process.trimmed().isEmpty()) {
-                throw rtl::Exception(u"--process necesita all, none o un archivo .csv"_s);
-            } else {
-                options.process = ProcessMode::File;
-                options.processFile = process;
-            }
+        if (session::parseOptions(table, arguments) == session::Request::Help) {
+            options.help = true;
+            return options;
         }
-        if (parser.isSet(u"start"_s))
-            options.start = plausibleDay(u"start"_s, parser.value(u"start"_s));
-        if (parser.isSet(u"pay"_s))
-            options.pay = plausibleDay(u"pay"_s, parser.value(u"pay"_s));
         if ((options.start || options.pay) && options.process == ProcessMode::NoRun)
             throw rtl::Exception(u"--start y --pay se aplican a las filas de --process"_s);
-        options.reportFile = parser.value(u"report"_s);
-        if (parser.isSet(u"report"_s) &&
-            !options.reportFile.endsWith(u".pdf"_s, Qt::CaseInsensitive) &&
-            !options.reportFile.endsWith(u".txt"_s, Qt::CaseInsensitive)) {
-            throw rtl::Exception(u"--report '%1': el archivo debe terminar en .pdf o .txt"_s.arg(
-                options.reportFile));
-        }
-        options.progress = parser.isSet(progress);
     } catch (const rtl::Exception& failure) {
         error = failure.message();
         return std::nullopt;

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "rtl/DateTime.h"
+#include "session/SessionOptions.h"
 #include "vcl/Qbe.h"
 
 namespace batch {
@@ -23,12 +24,9 @@ struct WhereClause {
 // Which work-table rows the run marks "S".
 enum class ProcessMode { NoRun, None, All, File };
 
-// What morvat-pvaca was asked to do (see HelpText()).
-struct BatchOptions {
-    QString alias;
-    QString server;
-    QString user;  // as given; empty: session::LogIn()'s default
-    int company = 0;
+// What morvat-pvaca was asked to do (see HelpText()); the company is always
+// given.
+struct BatchOptions : session::SessionOptions {
     QList<WhereClause> where;
     QString listFile;
     ProcessMode process = ProcessMode::NoRun;

@@ -204,6 +204,7 @@ BatchRun::BatchRun(BatchOptions options, QTextStream& out, QTextStream& err)
       m_err(err),
       m_dialogs(std::make_unique<PrintingDialogs>(out, err))
 {
+    Q_ASSERT(m_options.company);
 }
 
 BatchRun::~BatchRun() = default;
@@ -230,7 +231,7 @@ QList<vcl::QbeCondition> BatchRun::conditions() const
     // loading would then read as the selected company's.
     if (!company)
         clauses.prepend(
-            {u"cod_empr"_s, vcl::QbeOperator::Equal, QString::number(m_options.company), {}});
+            {u"cod_empr"_s, vcl::QbeOperator::Equal, QString::number(*m_options.company), {}});
     return MakeConditions(fields, clauses);
 }
 
@@ -276,14 +277,14 @@ int BatchRun::steps()
         session::LogIn(m_options.alias, m_options.server, m_options.user, false);
     session::RequireCompany(direct::ConnectionSpec::parse(m_options.alias, m_options.server,
                                                           login.user, login.password),
-                            m_options.company);
+                            *m_options.company);
 
     remote::SessionValues session;
     session.protocol = u"local"_s;
     session.alias = m_options.alias;
     session.server = m_options.server;
     session.user = login.user;
-    session.company = QString::number(m_options.company);
+    session.company = QString::number(*m_options.company);
     session.clientVersion = u"%1;%2"_s.arg(QCoreApplication::applicationVersion(),
                                            QDate::currentDate().toString(u"dd/MM/yyyy"_s));
     session.password = std::exchange(login.password, {});

@@ -71,7 +71,8 @@ QSet<int> ChooseRows(const db::DataSet& table, const QList<FileRow>& rows, const
 class BatchRun {
 public:
     // Streams not owned: `out` for the end messages, `err` for failures and
-    // the progress bar.
+    // the progress bar. `options` name a company, as ParseBatchOptions()
+    // makes sure.
     BatchRun(BatchOptions options, QTextStream& out, QTextStream& err);
     ~BatchRun();
     BatchRun(const BatchRun&) = delete;

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+#include "session/SessionOptions.h"
+
 namespace host {
 
 // What morvat-host was asked to do:
@@ -14,11 +16,7 @@ namespace host {
 //
 // The password is never an option: it comes from MORVAT_PASSWORD_FILE,
 // MORVAT_PASSWORD or a prompt, and a --db URI that carries one is refused.
-struct HostOptions {
-    QString alias;
-    QString server;
-    QString user;     // as given; empty: LogIn()'s default
-    QString company;  // empty or a whole number (CompanyCode())
+struct HostOptions : session::SessionOptions {
     QString parameters;
     QString modulePath;  // default: ../lib/libDIzArudo.so beside the program
     QString screenshot;  // empty: run interactively

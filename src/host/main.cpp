@@ -85,10 +85,10 @@ int run(const host::HostOptions& options)
     session::ExistingDatabase(options.alias, options.server, options.user);
     session::SessionLogin login =
         session::LogIn(options.alias, options.server, options.user, interactive);
-    if (!options.company.trimmed().isEmpty()) {
+    if (options.company) {
         session::RequireCompany(direct::ConnectionSpec::parse(options.alias, options.server,
                                                               login.user, login.password),
-                                session::CompanyCode(options.company));
+                                *options.company);
     }
 
     remote::SessionValues session;
@@ -96,7 +96,7 @@ int run(const host::HostOptions& options)
     session.alias = options.alias;
     session.server = options.server;
     session.user = login.user;
-    session.company = options.company;
+    session.company = options.company ? QString::number(*options.company) : QString();
     session.parameters = options.parameters;
     session.clientVersion = clientVersion();
     session.password = std::exchange(login.password, {});
