@@ -13,6 +13,13 @@ struct MonthDay {
 constexpr MonthDay kFixed[] = {{1, 1}, {5, 1}, {7, 20}, {8, 7}, {12, 8}, {12, 25}};
 constexpr MonthDay kMovedToMonday[] = {{1, 6},   {3, 19},  {6, 29}, {8, 15},
                                        {10, 12}, {11, 1},  {11, 11}};
+// Holidays that a law added, moved to Monday like the others, from their
+// first year on.
+struct LaterHoliday {
+    MonthDay date;
+    int firstYear;
+};
+constexpr LaterHoliday kLaterMovedToMonday[] = {{{7, 9}, 2026}};
 // Days from Easter Sunday.
 constexpr int kEasterKept[] = {-3, -2};
 constexpr int kEasterMovedToMonday[] = {39, 60, 68};
@@ -53,6 +60,10 @@ std::vector<QDate> colombianHolidays(int year)
         days.push_back(QDate(year, fixed.month, fixed.day));
     for (const MonthDay& moved : kMovedToMonday)
         days.push_back(onMonday(QDate(year, moved.month, moved.day)));
+    for (const LaterHoliday& later : kLaterMovedToMonday) {
+        if (year >= later.firstYear)
+            days.push_back(onMonday(QDate(year, later.date.month, later.date.day)));
+    }
     const QDate easter = easterSunday(year);
     for (int offset : kEasterKept)
         days.push_back(easter.addDays(offset));

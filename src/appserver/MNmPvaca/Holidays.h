@@ -6,7 +6,7 @@
 
 // Colombia's national holidays, computed for any year with the rules in force
 // today: six fixed dates; seven dates that, when they fall on another weekday,
-// move to the following Monday; and five dates reckoned from Easter Sunday
+// move to the following Monday (one of them only from 2026 on); and five dates reckoned from Easter Sunday
 // (Thursday and Friday of Holy Week, kept, and three that move to the Monday
 // after them).
 namespace appserver {

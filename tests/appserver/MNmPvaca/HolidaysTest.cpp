@@ -47,4 +47,21 @@ TEST(HolidaysTest, TheHolidaysOfKnownYears)
     }
 }
 
+// The holiday added from 2026 on: 9 July, or the Monday after it, is the only
+// one between 8 and 19 July (2025 above has none).
+TEST(HolidaysTest, TheNinthOfJulyMovesToMondayFrom2026On)
+{
+    const QDate cases[] = {QDate(2026, 7, 13), QDate(2027, 7, 12), QDate(2028, 7, 10),
+                           QDate(2029, 7, 9), QDate(2030, 7, 15)};
+    for (const QDate& expected : cases) {
+        SCOPED_TRACE(expected.toString(Qt::ISODate).toStdString());
+        std::vector<QDate> july;
+        for (const QDate& day : appserver::colombianHolidays(expected.year())) {
+            if (day >= QDate(expected.year(), 7, 8) && day <= QDate(expected.year(), 7, 19))
+                july.push_back(day);
+        }
+        EXPECT_EQ(july, std::vector<QDate>{expected});
+    }
+}
+
 }  // namespace
