@@ -240,6 +240,7 @@ como el programa anfitrión y recorre los pasos del formulario.
   --progress        Barra de avance en la salida de errores (cantidad,
                     ritmo y tiempo restante).
   -h, --help        Muestra esta ayuda.
+  --version         Muestra la versión.
 
 Los mensajes finales de la carga y del proceso se escriben en la salida
 estándar (título y texto). La contraseña se toma de MORVAT_PASSWORD_FILE
@@ -361,8 +362,10 @@ std::optional<BatchOptions> ParseBatchOptions(const QStringList& arguments, QStr
     BatchOptions options;
     const session::OptionTable table = optionTable(options);
     try {
-        if (session::parseOptions(table, arguments) == session::Request::Help) {
-            options.help = true;
+        const session::Request request = session::parseOptions(table, arguments);
+        if (request != session::Request::Run) {
+            options.help = request == session::Request::Help;
+            options.version = request == session::Request::Version;
             return options;
         }
         if ((options.start || options.pay) && options.process == ProcessMode::NoRun)

@@ -36,6 +36,7 @@ struct BatchOptions : session::SessionOptions {
     QString reportFile;
     bool progress = false;
     bool help = false;
+    bool version = false;
 };
 
 // The usage text that --help prints.

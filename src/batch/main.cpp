@@ -44,6 +44,10 @@ int main(int argc, char** argv)
         out << batch::HelpText();
         return 0;
     }
+    if (options->version) {
+        out << "morvat-pvaca " MORVAT_VERSION "\n";
+        return 0;
+    }
 
     // Nobody looks at the form: it is drawn offscreen, whatever display there is.
     qputenv("QT_QPA_PLATFORM", "offscreen");

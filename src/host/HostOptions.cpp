@@ -17,6 +17,7 @@ Carga el módulo de Programación de Vacaciones Aplazadas/Causadas. La contrase�
 
 Options:
   -h, --help              Muestra esta ayuda.
+  --version               Muestra la versión.
   --db <ALIAS>            Base de datos: archivo SQLite, URI postgresql:// (sin
                           contraseña) o nombre de base PostgreSQL.
   --server <SERVIDOR>     Servidor PostgreSQL (equipo[:puerto]).
@@ -42,8 +43,10 @@ std::optional<HostOptions> ParseHostOptions(const QStringList& arguments, QStrin
           << session::textOption(u"module"_s, options.modulePath)
           << session::textOption(u"screenshot"_s, options.screenshot);
     try {
-        if (session::parseOptions(table, arguments) == session::Request::Help)
+        const session::Request request = session::parseOptions(table, arguments);
+        if (request == session::Request::Help)
             options.helpText = helpText();
+        options.version = request == session::Request::Version;
     } catch (const rtl::Exception& refusal) {
         error = refusal.message();
         return std::nullopt;
@@ -53,7 +56,7 @@ std::optional<HostOptions> ParseHostOptions(const QStringList& arguments, QStrin
 
 QString DefaultModulePath(const QString& programDir)
 {
-    return QDir(programDir).absoluteFilePath(QStringLiteral("../lib/libDIzArudo.so"));
+    return QDir(programDir).absoluteFilePath(QStringLiteral("../lib/morvat/libDIzArudo.so"));
 }
 
 }  // namespace host

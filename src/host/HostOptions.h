@@ -18,9 +18,10 @@ namespace host {
 // MORVAT_PASSWORD or a prompt, and a --db URI that carries one is refused.
 struct HostOptions : session::SessionOptions {
     QString parameters;
-    QString modulePath;  // default: ../lib/libDIzArudo.so beside the program
+    QString modulePath;  // default: ../lib/morvat/libDIzArudo.so beside the program
     QString screenshot;  // empty: run interactively
     QString helpText;    // set when --help was asked for; nothing else is then
+    bool version = false;  // --version: print it and nothing else
 };
 
 // Reads the options (`arguments` includes the program name). Answers them,
@@ -28,7 +29,7 @@ struct HostOptions : session::SessionOptions {
 std::optional<HostOptions> ParseHostOptions(const QStringList& arguments, QString& error);
 
 // The module beside a program in `programDir` (a build tree or an installed
-// prefix: bin/ next to lib/).
+// prefix: bin/ next to lib/morvat/).
 QString DefaultModulePath(const QString& programDir);
 
 }  // namespace host

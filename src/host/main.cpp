@@ -132,6 +132,10 @@ int main(int argc, char** argv)
         QTextStream(stdout) << options->helpText;
         return 0;
     }
+    if (options->version) {
+        QTextStream(stdout) << "morvat-host " MORVAT_VERSION "\n";
+        return 0;
+    }
     if (!screenshotSparesDatabase(*options))
         return kUsage;
     if (!options->screenshot.isEmpty() && qEnvironmentVariable("QT_QPA_PLATFORM").isEmpty())

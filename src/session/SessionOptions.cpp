@@ -32,6 +32,11 @@ bool isHelp(const QString& name)
     return name == u"h" || name == u"help";
 }
 
+bool isVersion(const QString& name)
+{
+    return name == u"version";
+}
+
 qsizetype rowOf(const OptionTable& table, const QString& name)
 {
     for (qsizetype row = 0; row < table.size(); ++row) {
@@ -66,6 +71,7 @@ QString valueOf(const Option& row, const Named& option, const QStringList& argum
 struct Reading {
     QList<QStringList> values;
     bool help = false;
+    bool version = false;
     QString stray;  // the first argument that is no option
 };
 
@@ -91,6 +97,12 @@ Reading read(const OptionTable& table, const QStringList& arguments)
             if (option.joinedValue)
                 refuseValue(option.name);
             reading.help = true;
+            continue;
+        }
+        if (isVersion(option.name)) {
+            if (option.joinedValue)
+                refuseValue(option.name);
+            reading.version = true;
             continue;
         }
         const qsizetype row = rowOf(table, option.name);
@@ -150,6 +162,8 @@ Request parseOptions(const OptionTable& table, const QStringList& arguments)
     const Reading reading = read(table, arguments);
     if (reading.help)
         return Request::Help;
+    if (reading.version)
+        return Request::Version;
     if (!reading.stray.isEmpty())
         throw rtl::Exception(u"Argumento no reconocido: %1"_s.arg(reading.stray));
     for (qsizetype row = 0; row < table.size(); ++row)

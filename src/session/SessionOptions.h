@@ -43,11 +43,12 @@ OptionTable sessionOptions(SessionOptions& into, CompanyRule company);
 Option textOption(const QString& name, QString& into);
 
 // What a command line asked for.
-enum class Request { Run, Help };
+enum class Request { Run, Help, Version };
 
 // Reads `arguments` (the program's name first) by `table`: "--name VALUE",
 // "--name=VALUE", the same with one dash, and "-h"/"--help", which answers
-// Help without taking any row. Rows take their values in the order of the
+// Help without taking any row, and "--version", which answers Version so
+// (Help when both are given). Rows take their values in the order of the
 // table, so a row's checks run after those of the rows before it. Raises
 // rtl::Exception, one line in Spanish, for an option the table does not
 // hold, a value missing or given to a switch, an option given twice that is

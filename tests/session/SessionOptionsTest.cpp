@@ -119,6 +119,29 @@ TEST(SessionOptions, HelpIsAnsweredBeforeAnyRowIsTakenButNotOverAnUnknownOption)
               u"Opción desconocida: --nada"_s);
 }
 
+TEST(SessionOptions, VersionIsAnsweredBeforeAnyRowIsTakenAndHelpWinsOverIt)
+{
+    const struct {
+        QStringList arguments;
+        session::Request request;
+    } cases[] = {
+        {{u"--version"_s}, session::Request::Version},
+        {{u"--text"_s, u"a"_s, u"-version"_s, u"sobra"_s}, session::Request::Version},
+        {{u"--version"_s, u"--help"_s}, session::Request::Help},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        Sample sample;
+        EXPECT_EQ(session::parseOptions(sample.table(), command(c.arguments)), c.request);
+        EXPECT_TRUE(sample.taken.isEmpty());
+    }
+    Sample sample;
+    EXPECT_EQ(refusalOf([&] {
+                  session::parseOptions(sample.table(), command({u"--version=2"_s}));
+              }),
+              u"--version no lleva valor"_s);
+}
+
 TEST(SessionOptions, TheSharedRowsCheckTheDatabaseAndTheCompany)
 {
     session::SessionOptions read;

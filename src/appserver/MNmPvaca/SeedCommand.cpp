@@ -113,6 +113,10 @@ int runSeedCommand(const QStringList& arguments, QTextStream& out, QTextStream& 
         out << kUsage.toString() << Qt::endl;
         return 0;
     }
+    if (arguments.contains(u"--version")) {
+        out << "morvat-seed " MORVAT_VERSION << Qt::endl;
+        return 0;
+    }
     std::optional<Invocation> invocation;
     std::optional<Seeder> seeder;
     std::optional<direct::ConnectionSpec> spec;
