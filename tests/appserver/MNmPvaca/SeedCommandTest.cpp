@@ -102,6 +102,94 @@ TEST(SeedCommandTest, ADatabaseThatCannotBeOpenedIsNamed)
     EXPECT_TRUE(run.out.isEmpty());
 }
 
+QString holidayFixture(const char* name)
+{
+    return QStringLiteral(MORVAT_HOLIDAY_FIXTURES "/") + QString::fromLatin1(name);
+}
+
+QStringList holidayArguments(const QString& db, const QString& file, const QString& calendars)
+{
+    return {QStringLiteral("--db"), db, QStringLiteral("--holidays"), file,
+            QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--calendar"),
+            calendars};
+}
+
+TEST(SeedCommandTest, ImportsHolidaysAndSaysHowManyDaysChanged)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("demo.db"));
+    ASSERT_EQ(seed({QStringLiteral("--db"), path, QStringLiteral("--companies=1"),
+                    QStringLiteral("--contracts=1")})
+                  .status,
+              0);
+    const QString file = holidayFixture("festivos.ics");
+    const SeedRun first = seed(holidayArguments(path, file, QStringLiteral("1")));
+    EXPECT_EQ(first.status, 0) << first.err.toStdString();
+    EXPECT_TRUE(first.err.isEmpty());
+    EXPECT_TRUE(first.out.startsWith(
+        QStringLiteral("Festivos de %1 en los calendarios 1 de la empresa 1: ").arg(file)))
+        << first.out.toStdString();
+    // Every day of the file is a holiday now: a second import changes none.
+    const SeedRun again = seed(holidayArguments(path, file, QStringLiteral("1,1")));
+    EXPECT_EQ(again.out, QStringLiteral("Festivos de %1 en los calendarios 1 de la empresa 1: 0 "
+                                        "días marcados como festivos, 13 ya lo eran.\n")
+                             .arg(file));
+}
+
+TEST(SeedCommandTest, HolidayImportsThatCannotBeDoneChangeNothing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("demo.db"));
+    const QString missing = dir.filePath(QStringLiteral("otra.db"));
+    ASSERT_EQ(seed({QStringLiteral("--db"), path, QStringLiteral("--companies=1"),
+                    QStringLiteral("--contracts=1")})
+                  .status,
+              0);
+    const QString file = holidayFixture("festivos.ics");
+    const struct {
+        QStringList arguments;
+        int status;
+        QString expected;
+    } cases[] = {
+        {holidayArguments(path, file, QStringLiteral("1,uno")), 2,
+         QStringLiteral("El valor de --calendar no es un número entero: uno.")},
+        {holidayArguments(path, file, QStringLiteral("0")), 2,
+         QStringLiteral("El valor de --calendar debe ser mayor que 0: 0.")},
+        {holidayArguments(path, file, QStringLiteral("1")) << QStringLiteral("--contracts=4"), 2,
+         QStringLiteral("La opción --contracts no se usa con --holidays.")},
+        {{QStringLiteral("--db"), path, QStringLiteral("--holidays"), file}, 2,
+         QStringLiteral("Falta la opción --company.")},
+        {{QStringLiteral("--db"), path, QStringLiteral("--companies=1"),
+          QStringLiteral("--contracts=1"), QStringLiteral("--calendar=1")},
+         2, QStringLiteral("La opción --calendar solo se usa con --holidays.")},
+        {holidayArguments(path, holidayFixture("malformado.ics"), QStringLiteral("1")), 1,
+         QStringLiteral("El archivo %1 tiene 1 línea(s) que no son iCalendar válido. No se "
+                        "cambió nada.")
+             .arg(holidayFixture("malformado.ics"))},
+        {holidayArguments(path, file, QStringLiteral("1,2")), 1,
+         QStringLiteral("La empresa 1 no tiene el calendario 2. No se cambió nada.")},
+        {holidayArguments(missing, file, QStringLiteral("1")), 1,
+         QStringLiteral("No existe la base de datos %1 (créela con morvat-seed). No se cambió "
+                        "nada.")
+             .arg(missing)},
+    };
+    QFile database(path);
+    ASSERT_TRUE(database.open(QIODevice::ReadOnly));
+    const QByteArray before = database.readAll();
+    database.close();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        const SeedRun run = seed(c.arguments);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_TRUE(run.err.startsWith(c.expected)) << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty());
+        ASSERT_TRUE(database.open(QIODevice::ReadOnly));
+        EXPECT_EQ(database.readAll(), before);
+        database.close();
+    }
+    EXPECT_FALSE(QFile::exists(missing));
+}
+
 TEST(SeedCommandPostgreSQL, LogsInAsTheUriUserWithMorvatPasswordAndShowsNoPassword)
 {
     MORVAT_REQUIRE_POSTGRESQL();
