@@ -18,14 +18,14 @@
 
 #include "direct/ConnectionSpec.h"
 #include "module/UNmPvaca/Scenario.h"
-#include "packages/OMvGnProceOP/SeededDatabase.h"
 #include "support/PgEnvironment.h"
+#include "support/TestDatabase.h"
 
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-using morvat::testing::Engine;
-using morvat::testing::SeededDatabase;
+using morvat::testing::Backend;
+using morvat::testing::TestDatabase;
 
 struct Result {
     int status = -1;
@@ -90,13 +90,13 @@ const QString kProcessFile =
     u"102,C-102A,4,0,\n"
     u"999,C-999,1,0,no such row\n"_s;
 
-class BatchTest : public ::testing::TestWithParam<Engine> {
+class BatchTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override
     {
-        if (GetParam() == Engine::PostgreSql)
+        if (GetParam() == Backend::PostgreSql)
             MORVAT_REQUIRE_POSTGRESQL();
-        m_database = std::make_unique<SeededDatabase>(GetParam(), SeededDatabase::Contents::Empty);
+        m_database = std::make_unique<TestDatabase>(GetParam(), TestDatabase::Contents::Empty);
         ASSERT_TRUE(m_database->valid());
         ASSERT_TRUE(m_dir.isValid());
         m_sql = direct::ConnectionSpec::parse(m_database->alias(), {}, m_database->user(),
@@ -180,7 +180,7 @@ protected:
         return rows;
     }
 
-    std::unique_ptr<SeededDatabase> m_database;
+    std::unique_ptr<TestDatabase> m_database;
     QTemporaryDir m_dir;
     QSqlDatabase m_sql;
 };
@@ -357,10 +357,10 @@ TEST_P(BatchTest, ACompanyTheDatabaseDoesNotHoldIsRefusedBeforeAnythingIsWritten
 
 TEST_P(BatchTest, ADatabaseThatCannotBeOpenedIsRefused)
 {
-    const QString alias = GetParam() == Engine::Sqlite
+    const QString alias = GetParam() == Backend::Sqlite
                               ? path(u"not-a-database.sqlite"_s)
                               : m_database->alias().section(u'/', 0, -2) + u"/morvat_no_such_db"_s;
-    if (GetParam() == Engine::Sqlite)
+    if (GetParam() == Backend::Sqlite)
         write(u"not-a-database.sqlite"_s, u"this is no database"_s);
 
     const Result result = run({u"--list"_s, u"list.csv"_s}, alias);
@@ -383,7 +383,7 @@ TEST_P(BatchTest, AnOutputOverTheDatabaseOrAnotherOutputIsRefusedBeforeLoading)
         QFile file(database);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
-    if (GetParam() == Engine::Sqlite) {
+    if (GetParam() == Backend::Sqlite) {
         // Any name leads there, whatever its suffix.
         ASSERT_TRUE(QFile::link(database, path(u"nominas.txt"_s)));
         const QString kept = u"es un archivo de la base de datos"_s;
@@ -432,7 +432,7 @@ TEST_P(BatchTest, AListIntoAFifoIsWrittenThereAndTheFifoStays)
 
 TEST_P(BatchTest, AnotherProgramsDatabaseOrAnEmptyFileIsLeftAsItWas)
 {
-    if (GetParam() != Engine::Sqlite)
+    if (GetParam() != Backend::Sqlite)
         GTEST_SKIP() << "a file of its own; the schema test refuses such databases on both engines";
     QString connection;
     {
@@ -475,7 +475,6 @@ TEST(BatchHelp, DescribesEveryOption)
         EXPECT_TRUE(text.contains(QLatin1String(option))) << option;
 }
 
-INSTANTIATE_TEST_SUITE_P(SQLite, BatchTest, ::testing::Values(Engine::Sqlite));
-INSTANTIATE_TEST_SUITE_P(PostgreSQL, BatchTest, ::testing::Values(Engine::PostgreSql));
+MORVAT_INSTANTIATE_BACKENDS(BatchTest);
 
 }  // namespace

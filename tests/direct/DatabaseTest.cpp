@@ -6,11 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "DirectBackend.h"
 #include "direct/Database.h"
+#include "support/DirectBackend.h"
+#include "support/Failure.h"
 
 using direct::Database;
-using morvat::testing::databaseErrorOf;
+using morvat::testing::failureOf;
 
 namespace {
 
@@ -38,7 +39,7 @@ TEST_P(DatabaseTest, OpensClosesAndReopensTheSameDatabase)
     db.execSQL(QStringLiteral("INSERT INTO T VALUES (1)"));
     db.close();
     EXPECT_FALSE(db.connected());
-    EXPECT_TRUE(databaseErrorOf([&] { db.sqlDatabase(); }).contains(u"no está abierta"));
+    EXPECT_TRUE(failureOf<rtl::EDatabaseError>([&] { db.sqlDatabase(); }).contains(u"no está abierta"));
 
     db.setConnected(true);
     EXPECT_EQ(committedRows(), 1);
@@ -64,7 +65,7 @@ TEST_P(DatabaseTest, AfterConnectRunsOnEachConnectAndItsFailureLeavesItClosed)
     db.afterConnect = [](Database& connection) {
         connection.execSQL(QStringLiteral("SET ALGO QUE NO EXISTE"));
     };
-    const QString message = databaseErrorOf([&] { db.open(); });
+    const QString message = failureOf<rtl::EDatabaseError>([&] { db.open(); });
     EXPECT_TRUE(message.contains(u"SET ALGO QUE NO EXISTE")) << message.toStdString();
     EXPECT_FALSE(db.connected());
 }
@@ -78,7 +79,7 @@ TEST_P(DatabaseTest, TransactionsCommitOrRollBack)
     db.startTransaction();
     EXPECT_TRUE(db.inTransaction());
     db.execSQL(QStringLiteral("INSERT INTO T VALUES (1)"));
-    EXPECT_FALSE(databaseErrorOf([&] { db.startTransaction(); }).isEmpty());
+    EXPECT_FALSE(failureOf<rtl::EDatabaseError>([&] { db.startTransaction(); }).isEmpty());
     db.rollback();
     EXPECT_FALSE(db.inTransaction());
     EXPECT_EQ(committedRows(), 0);
@@ -88,7 +89,7 @@ TEST_P(DatabaseTest, TransactionsCommitOrRollBack)
     db.commit();
     EXPECT_EQ(committedRows(), 1);
 
-    EXPECT_TRUE(databaseErrorOf([&] { db.commit(); }).contains(u"no hay una transacción"));
+    EXPECT_TRUE(failureOf<rtl::EDatabaseError>([&] { db.commit(); }).contains(u"no hay una transacción"));
 
     db.startTransaction();
     db.execSQL(QStringLiteral("INSERT INTO T VALUES (3)"));
@@ -103,7 +104,7 @@ TEST_P(DatabaseTest, AFailingStatementNamesTheStatementAndTheServersReason)
     db.setObjectName(QStringLiteral("DBGnLibre"));
     db.open();
     const QString message =
-        databaseErrorOf([&] { db.execSQL(QStringLiteral("SELECT X FROM NO_EXISTE")); });
+        failureOf<rtl::EDatabaseError>([&] { db.execSQL(QStringLiteral("SELECT X FROM NO_EXISTE")); });
     EXPECT_TRUE(message.startsWith(u"DBGnLibre")) << message.toStdString();
     EXPECT_TRUE(message.contains(u"SELECT X FROM NO_EXISTE"));
     EXPECT_TRUE(message.contains(u"no_existe", Qt::CaseInsensitive));
@@ -121,12 +122,12 @@ TEST_P(DatabaseTest, ADefinitionThatCannotConnectSaysWhatWasWrong)
         db.setParam(direct::kDatabaseParam, QStringLiteral("/no/hay/tal/carpeta/x.db"));
         expected = QStringLiteral("/no/hay/tal/carpeta/x.db");
     }
-    const QString message = databaseErrorOf([&] { db.open(); });
+    const QString message = failureOf<rtl::EDatabaseError>([&] { db.open(); });
     EXPECT_TRUE(message.contains(expected)) << message.toStdString();
     EXPECT_FALSE(db.connected());
 
     db.setParam(direct::kDriverIdParam, QStringLiteral("MYSQL"));
-    EXPECT_TRUE(databaseErrorOf([&] { db.open(); }).contains(u"'MYSQL'"));
+    EXPECT_TRUE(failureOf<rtl::EDatabaseError>([&] { db.open(); }).contains(u"'MYSQL'"));
 }
 
 TEST_P(DatabaseTest, ARefusedLoginNeverShowsThePassword)
@@ -136,7 +137,7 @@ TEST_P(DatabaseTest, ARefusedLoginNeverShowsThePassword)
     Database& db = database();
     const QString wrong = QStringLiteral("clave-Equivocada;'x");
     db.setParam(direct::kPasswordParam, wrong);
-    const QString message = databaseErrorOf([&] { db.open(); });
+    const QString message = failureOf<rtl::EDatabaseError>([&] { db.open(); });
     EXPECT_TRUE(message.contains(u"contraseña")) << message.toStdString();
     EXPECT_TRUE(message.contains(db.param(direct::kUserNameParam)));
     EXPECT_FALSE(message.contains(wrong));
@@ -148,7 +149,7 @@ TEST_P(DatabaseTest, TheDefinitionCannotChangeWhileConnected)
 {
     Database& db = database();
     db.open();
-    EXPECT_FALSE(databaseErrorOf([&] {
+    EXPECT_FALSE(failureOf<rtl::EDatabaseError>([&] {
                      db.setParam(direct::kDatabaseParam, QStringLiteral("otra"));
                  }).isEmpty());
     db.close();
@@ -157,7 +158,7 @@ TEST_P(DatabaseTest, TheDefinitionCannotChangeWhileConnected)
     EXPECT_EQ(db.driver().kind, direct::DriverKind::SQLITE);
 }
 
-MORVAT_INSTANTIATE_DIRECT_BACKENDS(DatabaseTest);
+MORVAT_INSTANTIATE_BACKENDS(DatabaseTest);
 
 // SQL Server and Oracle have no server here: their connection text is
 // checked as text, and an attempt to open fails cleanly.
@@ -178,7 +179,7 @@ TEST(OdbcDatabaseTest, BuildsABracedConnectionStringAndNeverShowsThePassword)
     EXPECT_EQ(Database::odbcConnectionString(db),
               u"DRIVER={Oracle 21};DBQ={srv;TRUSTED_CONNECTION=yes/Nomina}}x}");
 
-    const QString message = databaseErrorOf([&] { db.open(); });
+    const QString message = failureOf<rtl::EDatabaseError>([&] { db.open(); });
     EXPECT_TRUE(message.startsWith(u"No se pudo abrir la base de datos ORA"))
         << message.toStdString();
     EXPECT_FALSE(message.contains(u"s3creta"));

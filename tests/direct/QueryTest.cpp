@@ -5,16 +5,17 @@
 
 #include <gtest/gtest.h>
 
-#include "DirectBackend.h"
 #include "db/Field.h"
 #include "direct/Database.h"
 #include "direct/Query.h"
 #include "rtl/DateTime.h"
+#include "support/DirectBackend.h"
+#include "support/Failure.h"
 
 using db::FieldType;
 using direct::Database;
 using direct::Query;
-using morvat::testing::databaseErrorOf;
+using morvat::testing::failureOf;
 
 namespace {
 
@@ -24,6 +25,7 @@ class QueryTest : public morvat::testing::DirectBackendTest {
 protected:
     void prepare() override
     {
+        DirectBackendTest::prepare();
         // The suite's schema keeps dates as day counts in doubles.
         openAndRun(QStringLiteral("CREATE TABLE T (NUM INTEGER, SMA SMALLINT, "
                                   "FLO DOUBLE PRECISION, FEC DOUBLE PRECISION, "
@@ -152,7 +154,7 @@ TEST_P(QueryTest, AFailingStatementNamesTheQueryAndLeavesItClosed)
 {
     m_query.setSql({QStringLiteral("SELECT X FROM NO_EXISTE WHERE X = :P")});
     m_query.params().at(0).setAsInteger(1);
-    QString message = databaseErrorOf([&] { m_query.open(); });
+    QString message = failureOf<rtl::EDatabaseError>([&] { m_query.open(); });
     EXPECT_TRUE(message.startsWith(u"QryPrueba: error al ejecutar la sentencia"))
         << message.toStdString();
     EXPECT_TRUE(message.contains(u"SELECT X FROM NO_EXISTE WHERE X = :P"));
@@ -164,15 +166,15 @@ TEST_P(QueryTest, AFailingStatementNamesTheQueryAndLeavesItClosed)
     EXPECT_TRUE(lines[1].startsWith(u"Sentencia: ")) << message.toStdString();
     EXPECT_FALSE(m_query.active());
 
-    message = databaseErrorOf([&] { m_query.execSQL(); });
+    message = failureOf<rtl::EDatabaseError>([&] { m_query.execSQL(); });
     EXPECT_TRUE(message.startsWith(u"QryPrueba")) << message.toStdString();
 
     m_query.setSql({QStringLiteral("DELETE FROM T")});
-    EXPECT_TRUE(databaseErrorOf([&] { m_query.open(); }).contains(u"no devuelve filas"));
+    EXPECT_TRUE(failureOf<rtl::EDatabaseError>([&] { m_query.open(); }).contains(u"no devuelve filas"));
     EXPECT_FALSE(m_query.active());
 
     m_query.setSql({QStringLiteral("SELECT 1 {IF PG} FROM T")});
-    EXPECT_TRUE(databaseErrorOf([&] { m_query.open(); }).contains(u"{IF PG} sin {FI}"));
+    EXPECT_TRUE(failureOf<rtl::EDatabaseError>([&] { m_query.open(); }).contains(u"{IF PG} sin {FI}"));
 }
 
 TEST_P(QueryTest, OpensAClosedConnectionAndFollowsStatementChanges)
@@ -280,7 +282,7 @@ TEST_P(QueryTest, CachedRowsAreWrittenInABatchAndAFailedRowStaysForTheNext)
               (QStringList{QStringLiteral("uno"), QStringLiteral("tres"), QStringLiteral("dos")}));
 }
 
-MORVAT_INSTANTIATE_DIRECT_BACKENDS(QueryTest);
+MORVAT_INSTANTIATE_BACKENDS(QueryTest);
 
 // SQL Server and Oracle are not at hand: the statements a query would send
 // them are checked as text. These are the error log's append and insert.
@@ -345,9 +347,9 @@ TEST(QueryTextTest, AQueryWithoutConnectionSaysSo)
     Query query;
     query.setObjectName(QStringLiteral("QryTemporal"));
     query.setSql({QStringLiteral("SELECT 1")});
-    EXPECT_EQ(databaseErrorOf([&] { query.open(); }),
+    EXPECT_EQ(failureOf<rtl::EDatabaseError>([&] { query.open(); }),
               u"QryTemporal: la consulta no tiene conexión");
-    EXPECT_EQ(databaseErrorOf([&] { query.execSQL(); }),
+    EXPECT_EQ(failureOf<rtl::EDatabaseError>([&] { query.execSQL(); }),
               u"QryTemporal: la consulta no tiene conexión");
 }
 

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "DirectBackend.h"
 #include "direct/ResultPacket.h"
 #include "rtl/DateTime.h"
 #include "rtl/Exception.h"
+#include "support/DirectBackend.h"
 
 using db::FieldDef;
 using db::FieldType;
@@ -19,6 +19,7 @@ class ResultPacketTest : public morvat::testing::DirectBackendTest {
 protected:
     void prepare() override
     {
+        DirectBackendTest::prepare();
         openAndRun(QStringLiteral("CREATE TABLE NM_CONTR (COD_EMPR SMALLINT, FEC_CAU1 DOUBLE "
                                   "PRECISION, NOM_EMPL VARCHAR(40), NUM_GRAN BIGINT)"),
                    QStringLiteral("CREATE TABLE NM_CONTR (COD_EMPR INTEGER, FEC_CAU1 REAL, "
@@ -119,6 +120,6 @@ TEST_P(ResultPacketTest, AValueThatIsNotOfItsDeclaredTypeIsRefused)
                  rtl::EConvertError);
 }
 
-MORVAT_INSTANTIATE_DIRECT_BACKENDS(ResultPacketTest);
+MORVAT_INSTANTIATE_BACKENDS(ResultPacketTest);
 
 }  // namespace

@@ -8,13 +8,13 @@
 #include <QSet>
 #include <QTemporaryDir>
 
-#include "packages/OMvGnProceOP/SeededDatabase.h"
 #include "support/PgEnvironment.h"
+#include "support/TestDatabase.h"
 
 namespace {
 
-using morvat::testing::Engine;
-using morvat::testing::SeededDatabase;
+using morvat::testing::Backend;
+using morvat::testing::TestDatabase;
 
 struct HostRun {
     int status = -1;
@@ -56,13 +56,13 @@ int colourCount(const QImage& image)
     return static_cast<int>(colours.size());
 }
 
-class HostScreenshotTest : public ::testing::TestWithParam<Engine> {};
+class HostScreenshotTest : public ::testing::TestWithParam<Backend> {};
 
 TEST_P(HostScreenshotTest, LoadsTheModuleDrawsItsWindowAndLeaves)
 {
-    if (GetParam() == Engine::PostgreSql)
+    if (GetParam() == Backend::PostgreSql)
         MORVAT_REQUIRE_POSTGRESQL();
-    SeededDatabase database(GetParam());
+    TestDatabase database(GetParam(), TestDatabase::Contents::Demo);
     ASSERT_TRUE(database.valid());
     QTemporaryDir dir;
     const QString shot = dir.filePath(QStringLiteral("host.png"));
@@ -87,12 +87,11 @@ TEST_P(HostScreenshotTest, LoadsTheModuleDrawsItsWindowAndLeaves)
     EXPECT_GT(colourCount(image), 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sqlite, HostScreenshotTest, ::testing::Values(Engine::Sqlite));
-INSTANTIATE_TEST_SUITE_P(PostgreSQL, HostScreenshotTest, ::testing::Values(Engine::PostgreSql));
+MORVAT_INSTANTIATE_BACKENDS(HostScreenshotTest);
 
 TEST(HostBadInput, IsTurnedAwayWithOneClearMessageAndNothingWritten)
 {
-    SeededDatabase database(Engine::Sqlite);
+    TestDatabase database(Backend::Sqlite, TestDatabase::Contents::Demo);
     ASSERT_TRUE(database.valid());
     QTemporaryDir dir;
     const QString shot = dir.filePath(QStringLiteral("never.png"));
@@ -178,7 +177,7 @@ TEST(HostBadInput, IsTurnedAwayWithOneClearMessageAndNothingWritten)
 
 TEST(HostOutputs, AScreenshotOverTheDatabaseIsRefusedBeforeTheLoad)
 {
-    SeededDatabase database(Engine::Sqlite);
+    TestDatabase database(Backend::Sqlite, TestDatabase::Contents::Demo);
     ASSERT_TRUE(database.valid());
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("ventana.png"));

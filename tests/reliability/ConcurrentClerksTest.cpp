@@ -15,15 +15,15 @@
 
 #include "PgSession.h"
 #include "TwentyRows.h"
-#include "packages/OMvGnProceOP/SeededDatabase.h"
 #include "support/PgEnvironment.h"
+#include "support/TestDatabase.h"
 
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-using morvat::testing::Engine;
+using morvat::testing::Backend;
 using morvat::testing::FreshConnection;
-using morvat::testing::SeededDatabase;
+using morvat::testing::TestDatabase;
 
 constexpr int kClerks = 4;
 constexpr int kRows = 200;
@@ -70,7 +70,7 @@ protected:
 
 TEST_F(ConcurrentClerksPostgreSQLTest, EveryVacationIsStoredOnceAndTheOthersAreRefused)
 {
-    SeededDatabase database(Engine::PostgreSql, SeededDatabase::Contents::Empty);
+    TestDatabase database(Backend::PostgreSql, TestDatabase::Contents::Empty);
     ASSERT_TRUE(database.valid());
     const QString user = database.user();
     {

@@ -19,8 +19,6 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QUrl>
-#include <QUuid>
 
 #include <array>
 #include <csignal>
@@ -34,16 +32,16 @@
 
 #include "TwentyRows.h"
 #include "direct/ConnectionSpec.h"
-#include "packages/OMvGnProceOP/SeededDatabase.h"
 #include "support/PgEnvironment.h"
+#include "support/TestDatabase.h"
 
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-using morvat::testing::Engine;
+using morvat::testing::Backend;
 using morvat::testing::kFirstEmployee;
 using morvat::testing::ReadScheduledVacations;
-using morvat::testing::SeededDatabase;
+using morvat::testing::TestDatabase;
 
 constexpr int kRows = 500;
 // The last 100 employees schedule a deferral, the others their period.
@@ -54,35 +52,11 @@ constexpr std::uint32_t kSeed = 20190315;
 // Period 1 of every employee has 10 of its 15 days taken; deferrals none.
 constexpr double kPeriodTaken = 10;
 
-// Runs one statement on the server's own database.
-bool onServer(const QString& statement)
-{
-    const QUrl url(morvat::testing::postgreSqlUri());
-    const QString name = u"crash-admin-"_s + QUuid::createUuid().toString(QUuid::Id128);
-    bool done = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, name);
-        db.setHostName(url.host());
-        db.setPort(url.port(5432));
-        db.setUserName(url.userName());
-        db.setPassword(url.password());
-        db.setDatabaseName(url.path().mid(1));
-        QSqlQuery query(db);
-        done = db.open() && query.exec(statement);
-        if (!done)
-            ADD_FAILURE()
-                << statement.toStdString() << ": "
-                << (db.isOpen() ? query.lastError() : db.lastError()).text().toStdString();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return done;
-}
-
 // A connection of the test's own, closed and removed with it. Opening raises
 // rtl::EDatabaseError when it fails.
 class Connection {
 public:
-    Connection(const QString& alias, const SeededDatabase& seed)
+    Connection(const QString& alias, const TestDatabase& seed)
         : m_name(direct::ConnectionSpec::parse(alias, {}, seed.user(), seed.password())
                      .open(u"crash-test"_s)
                      .connectionName())
@@ -159,42 +133,6 @@ void expectConsistent(const Connection& c, const QMap<int, QString>& complete,
     EXPECT_EQ(deferrals, kFirstEmployee + kRows - kFirstDeferral) << context;
 }
 
-// One iteration's database: a copy of the seeded scenario, a file copy on
-// SQLite or a database made from it as a template on PostgreSQL (dropped
-// again by the destructor).
-class Copy {
-public:
-    Copy(Engine engine, const SeededDatabase& seed, const QTemporaryDir& dir, int iteration)
-    {
-        if (engine == Engine::Sqlite) {
-            const QString file = dir.filePath(u"run-%1.sqlite"_s.arg(iteration));
-            if (QFile::copy(seed.alias(), file))
-                m_alias = file;
-            return;
-        }
-        QUrl url(seed.alias());
-        const QString name = u"crash_"_s + QUuid::createUuid().toString(QUuid::Id128);
-        if (!onServer(u"CREATE DATABASE %1 TEMPLATE %2"_s.arg(name, url.path().mid(1))))
-            return;
-        m_database = name;
-        url.setPath(u'/' + name);
-        m_alias = url.toString();
-    }
-    ~Copy()
-    {
-        if (!m_database.isEmpty())
-            onServer(u"DROP DATABASE IF EXISTS %1 WITH (FORCE)"_s.arg(m_database));
-    }
-    Copy(const Copy&) = delete;
-    Copy& operator=(const Copy&) = delete;
-
-    const QString& alias() const { return m_alias; }
-
-private:
-    QString m_alias;
-    QString m_database;
-};
-
 // When to kill the run: once `rows` vacations are stored, or (rows 0)
 // `afterMs` after the start. A signal other than SIGKILL is the command's
 // to answer: the run is then waited for.
@@ -221,14 +159,14 @@ struct Outcome {
     QString err;
 };
 
-class CrashTest : public ::testing::TestWithParam<Engine> {
+class CrashTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override
     {
-        if (GetParam() == Engine::PostgreSql)
+        if (GetParam() == Backend::PostgreSql)
             MORVAT_REQUIRE_POSTGRESQL();
         ASSERT_TRUE(m_dir.isValid());
-        m_seed = std::make_unique<SeededDatabase>(GetParam(), SeededDatabase::Contents::Empty);
+        m_seed = std::make_unique<TestDatabase>(GetParam(), TestDatabase::Contents::Empty);
         ASSERT_TRUE(m_seed->valid());
         {
             Connection writer(m_seed->alias(), *m_seed);
@@ -342,7 +280,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    std::unique_ptr<SeededDatabase> m_seed;
+    std::unique_ptr<TestDatabase> m_seed;
 };
 
 TEST_P(CrashTest, AKilledRunLeavesWholeVacationsAndTheNextStoresTheRest)
@@ -354,10 +292,10 @@ TEST_P(CrashTest, AKilledRunLeavesWholeVacationsAndTheNextStoresTheRest)
     QMap<int, QString> complete;
     qint64 firstRowMs = 0;
     {
-        Copy copy(GetParam(), *m_seed, m_dir, 0);
-        ASSERT_FALSE(copy.alias().isEmpty());
-        Connection watch(copy.alias(), *m_seed);
-        const Outcome whole = run(copy.alias(), watch, std::nullopt);
+        const std::unique_ptr<TestDatabase> copy = m_seed->copy();
+        ASSERT_FALSE(copy->alias().isEmpty());
+        Connection watch(copy->alias(), *m_seed);
+        const Outcome whole = run(copy->alias(), watch, std::nullopt);
         ASSERT_TRUE(whole.finished) << whole.err.toStdString();
         ASSERT_EQ(whole.status, 0) << whole.err.toStdString();
         complete = scheduled(watch);
@@ -381,10 +319,10 @@ TEST_P(CrashTest, AKilledRunLeavesWholeVacationsAndTheNextStoresTheRest)
         const int rows = std::max(target(random), 0);
         const KillPoint kill{rows, rows > 0 ? 0 : moment(random)};
 
-        Copy copy(GetParam(), *m_seed, m_dir, i);
-        ASSERT_FALSE(copy.alias().isEmpty());
-        Connection watch(copy.alias(), *m_seed);
-        const Outcome killed = run(copy.alias(), watch, kill);
+        const std::unique_ptr<TestDatabase> copy = m_seed->copy();
+        ASSERT_FALSE(copy->alias().isEmpty());
+        Connection watch(copy->alias(), *m_seed);
+        const Outcome killed = run(copy->alias(), watch, kill);
         settle(watch);
         const int before = watch.scalar(u"SELECT COUNT(*) FROM NM_PROVA"_s);
         if (!killed.killed)
@@ -398,7 +336,7 @@ TEST_P(CrashTest, AKilledRunLeavesWholeVacationsAndTheNextStoresTheRest)
         }
         expectConsistent(watch, complete, context + " after the kill");
 
-        const Outcome again = run(copy.alias(), watch, std::nullopt);
+        const Outcome again = run(copy->alias(), watch, std::nullopt);
         ASSERT_TRUE(again.finished) << again.err.toStdString();
         // The rows stored before no longer load: the file's lines for them
         // are told, and a file none of whose rows is left processes nothing.
@@ -431,10 +369,10 @@ TEST_P(CrashTest, AStopSignalEndsTheRunBetweenRowsAndTheReportIsWritten)
 {
     QMap<int, QString> complete;
     {
-        Copy copy(GetParam(), *m_seed, m_dir, 0);
-        ASSERT_FALSE(copy.alias().isEmpty());
-        Connection watch(copy.alias(), *m_seed);
-        ASSERT_EQ(run(copy.alias(), watch, std::nullopt).status, 0);
+        const std::unique_ptr<TestDatabase> copy = m_seed->copy();
+        ASSERT_FALSE(copy->alias().isEmpty());
+        Connection watch(copy->alias(), *m_seed);
+        ASSERT_EQ(run(copy->alias(), watch, std::nullopt).status, 0);
         complete = scheduled(watch);
     }
     const QStringList report{u"--report"_s, u"errores.txt"_s};
@@ -442,11 +380,11 @@ TEST_P(CrashTest, AStopSignalEndsTheRunBetweenRowsAndTheReportIsWritten)
         const std::string context = "signal " + std::to_string(signal);
         SCOPED_TRACE(context);
         QFile::remove(m_dir.filePath(u"errores.txt"_s));
-        Copy copy(GetParam(), *m_seed, m_dir, signal);
-        ASSERT_FALSE(copy.alias().isEmpty());
-        Connection watch(copy.alias(), *m_seed);
+        const std::unique_ptr<TestDatabase> copy = m_seed->copy();
+        ASSERT_FALSE(copy->alias().isEmpty());
+        Connection watch(copy->alias(), *m_seed);
 
-        const Outcome stopped = run(copy.alias(), watch, KillPoint{kRows / 5, 0, signal}, {report});
+        const Outcome stopped = run(copy->alias(), watch, KillPoint{kRows / 5, 0, signal}, {report});
 
         ASSERT_TRUE(stopped.killed);
         ASSERT_TRUE(stopped.finished) << "ended by the signal itself";
@@ -478,11 +416,11 @@ TEST_P(CrashTest, AReaderThatGoesAwayCostsItsOutputNotTheRun)
         const std::string context = closed == QProcess::StandardOutput ? "stdout" : "stderr";
         SCOPED_TRACE(context);
         QFile::remove(m_dir.filePath(u"errores.txt"_s));
-        Copy copy(GetParam(), *m_seed, m_dir, static_cast<int>(closed));
-        ASSERT_FALSE(copy.alias().isEmpty());
-        Connection watch(copy.alias(), *m_seed);
+        const std::unique_ptr<TestDatabase> copy = m_seed->copy();
+        ASSERT_FALSE(copy->alias().isEmpty());
+        Connection watch(copy->alias(), *m_seed);
 
-        const Outcome whole = run(copy.alias(), watch, std::nullopt, {watched, closed});
+        const Outcome whole = run(copy->alias(), watch, std::nullopt, {watched, closed});
 
         ASSERT_TRUE(whole.finished) << "ended by SIGPIPE";
         EXPECT_EQ(whole.status, 0) << whole.err.toStdString();
@@ -498,7 +436,6 @@ TEST_P(CrashTest, AReaderThatGoesAwayCostsItsOutputNotTheRun)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(SQLite, CrashTest, ::testing::Values(Engine::Sqlite));
-INSTANTIATE_TEST_SUITE_P(PostgreSQL, CrashTest, ::testing::Values(Engine::PostgreSql));
+MORVAT_INSTANTIATE_BACKENDS(CrashTest);
 
 }  // namespace

@@ -47,9 +47,9 @@
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-using morvat::testing::Engine;
+using morvat::testing::Backend;
 using morvat::testing::FormHarness;
-using morvat::testing::SeededDatabase;
+using morvat::testing::TestDatabase;
 using morvat::testing::StoredVacations;
 
 struct Hostile {
@@ -130,11 +130,11 @@ struct Seen {
     }
 };
 
-class HostileInputTest : public ::testing::TestWithParam<Engine> {
+class HostileInputTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override
     {
-        if (GetParam() == Engine::PostgreSql) {
+        if (GetParam() == Backend::PostgreSql) {
             MORVAT_REQUIRE_POSTGRESQL();
             if (!morvat::testing::PostgreSqlInstalled())
                 GTEST_SKIP() << "the PostgreSQL server programs are not installed";
@@ -144,7 +144,7 @@ protected:
         if (!remote::ServerRegistry::global().contains(
                 appserver::MNmPvacaServer::kServerName.toString()))
             appserver::MNmPvacaServer::registerIn(remote::ServerRegistry::global());
-        m_database = std::make_unique<SeededDatabase>(GetParam(), SeededDatabase::Contents::Empty);
+        m_database = std::make_unique<TestDatabase>(GetParam(), TestDatabase::Contents::Empty);
         ASSERT_TRUE(m_database->valid());
         {
             morvat::testing::FreshConnection writer(*m_database);
@@ -174,7 +174,7 @@ protected:
     // The marker never shows, in anything the test saw.
     void expectNoPassword(const Seen& seen, const QByteArray& stderrText)
     {
-        if (GetParam() != Engine::PostgreSql)
+        if (GetParam() != Backend::PostgreSql)
             return;
         const QString marker = QString::fromLatin1(morvat::testing::kMarkerPassword);
         for (const QString& text : seen.texts)
@@ -189,7 +189,7 @@ protected:
     rtl::ScopedFormatSettings m_settings{rtl::FormatSettings::spanishColombia()};
     morvat::testing::OwnCluster* m_cluster = nullptr;
     QTemporaryDir m_dir;
-    std::unique_ptr<SeededDatabase> m_database;
+    std::unique_ptr<TestDatabase> m_database;
     StoredVacations m_before;
 };
 
@@ -327,7 +327,7 @@ TEST_P(HostileInputTest, LogMessagesAreStoredAsPlainData)
     CapturedStderr captured;
     Seen seen;
     OMorvatOPR::LvDatabase connection;
-    if (GetParam() == Engine::Sqlite) {
+    if (GetParam() == Backend::Sqlite) {
         connection.setParam(direct::kDriverIdParam, u"SQLITE"_s);
         connection.setParam(direct::kDatabaseParam, m_database->alias());
     } else {
@@ -509,7 +509,7 @@ TEST_P(HostileInputTest, BatchFilesAndConditionsChangeNoStatement)
 // the password given shows nowhere.
 TEST_P(HostileInputTest, ARefusedLoginNeverShowsThePassword)
 {
-    if (GetParam() != Engine::PostgreSql)
+    if (GetParam() != Backend::PostgreSql)
         GTEST_SKIP() << "SQLite has no login";
     CapturedStderr captured;
     Seen seen;
@@ -528,7 +528,6 @@ TEST_P(HostileInputTest, ARefusedLoginNeverShowsThePassword)
     expectNoPassword(seen, captured.text());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sqlite, HostileInputTest, ::testing::Values(Engine::Sqlite));
-INSTANTIATE_TEST_SUITE_P(PostgreSQL, HostileInputTest, ::testing::Values(Engine::PostgreSql));
+MORVAT_INSTANTIATE_BACKENDS(HostileInputTest);
 
 }  // namespace

@@ -24,7 +24,7 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 using morvat::testing::FormHarness;
 using morvat::testing::FreshConnection;
-using morvat::testing::SeededDatabase;
+using morvat::testing::TestDatabase;
 
 constexpr int kLockTimeoutMs = 300;
 
@@ -33,8 +33,8 @@ protected:
     void SetUp() override
     {
         MORVAT_REQUIRE_POSTGRESQL();
-        m_database = std::make_unique<SeededDatabase>(morvat::testing::Engine::PostgreSql,
-                                                      SeededDatabase::Contents::Empty);
+        m_database = std::make_unique<TestDatabase>(morvat::testing::Backend::PostgreSql,
+                                                      TestDatabase::Contents::Empty);
         ASSERT_TRUE(m_database->valid());
         m_holder = std::make_unique<FreshConnection>(*m_database);
         morvat::testing::WriteTwentyRows(m_holder->db());
@@ -61,7 +61,7 @@ protected:
     }
 
     rtl::ScopedFormatSettings m_settings{rtl::FormatSettings::spanishColombia()};
-    std::unique_ptr<SeededDatabase> m_database;
+    std::unique_ptr<TestDatabase> m_database;
     std::unique_ptr<FreshConnection> m_holder;
 };
 

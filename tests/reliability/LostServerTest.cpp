@@ -33,7 +33,7 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 using morvat::testing::FormHarness;
 using morvat::testing::FreshConnection;
-using morvat::testing::SeededDatabase;
+using morvat::testing::TestDatabase;
 using morvat::testing::StoredVacations;
 
 // The vacation server, passing every request on to the real one, with
@@ -136,7 +136,7 @@ void expectConnectionLost(const vcl::DialogCall& end)
 
 StoredVacations completeRun()
 {
-    SeededDatabase database(morvat::testing::Engine::PostgreSql, SeededDatabase::Contents::Empty);
+    TestDatabase database(morvat::testing::Backend::PostgreSql, TestDatabase::Contents::Empty);
     FormHarness harness(database, QString::number(morvat::testing::kTwentyRowsCompany));
     morvat::testing::WriteTwentyRows(harness.sql());
     morvat::testing::OpenAndMarkTwentyRows(harness);
@@ -153,7 +153,7 @@ TEST_F(LostServerPostgreSQLTest, RunEndsWithAClearMessageAndTheRestIsStoredAfter
     morvat::testing::OwnCluster& cluster = *m_cluster;
     serveInterrupted(kStopBefore,
                      [&cluster](appserver::MNmPvacaServer&) { EXPECT_TRUE(cluster.stop()); });
-    SeededDatabase database(morvat::testing::Engine::PostgreSql, SeededDatabase::Contents::Empty);
+    TestDatabase database(morvat::testing::Backend::PostgreSql, TestDatabase::Contents::Empty);
     ASSERT_TRUE(database.valid());
     StoredVacations before;
     {
@@ -206,7 +206,7 @@ TEST_F(LostServerPostgreSQLTest, AConnectionKilledInsideAScheduleLeavesNothingOf
 {
     const StoredVacations complete = completeRun();
     ASSERT_EQ(complete.scheduled.size(), morvat::testing::kEmployees);
-    SeededDatabase database(morvat::testing::Engine::PostgreSql, SeededDatabase::Contents::Empty);
+    TestDatabase database(morvat::testing::Backend::PostgreSql, TestDatabase::Contents::Empty);
     ASSERT_TRUE(database.valid());
     StoredVacations before;
     {
@@ -257,7 +257,7 @@ namespace {
 // statement_timeout, so only the client's own response bound ends the wait.
 TEST_F(LostServerPostgreSQLTest, AFrozenServerProcessEndsTheRunAtTheResponseBound)
 {
-    SeededDatabase database(morvat::testing::Engine::PostgreSql, SeededDatabase::Contents::Empty);
+    TestDatabase database(morvat::testing::Backend::PostgreSql, TestDatabase::Contents::Empty);
     ASSERT_TRUE(database.valid());
     {
         FreshConnection writer(database);

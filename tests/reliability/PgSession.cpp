@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "direct/ConnectionSpec.h"
-#include "packages/OMvGnProceOP/SeededDatabase.h"
+#include "support/TestDatabase.h"
 
 namespace morvat::testing {
 
@@ -62,7 +62,7 @@ QString WithAliasOption(const QString& alias, const QString& key, int value)
     return url.toString();
 }
 
-FreshConnection::FreshConnection(const SeededDatabase& database)
+FreshConnection::FreshConnection(const TestDatabase& database)
 {
     try {
         m_name = direct::ConnectionSpec::parse(database.alias(), {}, database.user(),

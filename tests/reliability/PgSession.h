@@ -7,7 +7,7 @@
 
 namespace morvat::testing {
 
-class SeededDatabase;
+class TestDatabase;
 
 // The cluster of this test program, started on first use with a login whose
 // password is kMarkerPassword, and pointed at by MORVAT_PG_URI from then on;
@@ -26,7 +26,7 @@ QString WithAliasOption(const QString& alias, const QString& key, int value);
 // have restarted since the last one); closed and removed by the destructor.
 class FreshConnection {
 public:
-    explicit FreshConnection(const SeededDatabase& database);
+    explicit FreshConnection(const TestDatabase& database);
     ~FreshConnection();
     FreshConnection(const FreshConnection&) = delete;
     FreshConnection& operator=(const FreshConnection&) = delete;

@@ -30,7 +30,7 @@ using namespace Qt::Literals::StringLiterals;
 using morvat::testing::ArmedFault;
 using morvat::testing::FaultVfs;
 using morvat::testing::FormHarness;
-using morvat::testing::SeededDatabase;
+using morvat::testing::TestDatabase;
 using morvat::testing::StoredVacations;
 
 // The company written once, copied for every attempt.
@@ -62,8 +62,8 @@ private:
 class Attempt {
 public:
     explicit Attempt(const Master& master)
-        : m_database(std::make_unique<SeededDatabase>(morvat::testing::Engine::Sqlite,
-                                                      SeededDatabase::Contents::Empty))
+        : m_database(std::make_unique<TestDatabase>(morvat::testing::Backend::Sqlite,
+                                                      TestDatabase::Contents::Empty))
     {
         EXPECT_TRUE(QFile::copy(master.file(), m_database->alias()));
         m_harness = std::make_unique<FormHarness>(
@@ -115,7 +115,7 @@ public:
 
 private:
     rtl::ScopedFormatSettings m_settings{rtl::FormatSettings::spanishColombia()};
-    std::unique_ptr<SeededDatabase> m_database;
+    std::unique_ptr<TestDatabase> m_database;
     std::unique_ptr<FormHarness> m_harness;
 };
 

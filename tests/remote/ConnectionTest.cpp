@@ -8,6 +8,7 @@
 #include "remote/Connection.h"
 #include "remote/ServerRegistry.h"
 #include "rtl/Exception.h"
+#include "support/Failure.h"
 
 namespace {
 
@@ -107,13 +108,13 @@ TEST_F(ConnectionTest, ALostServerIsLetGoAndTheNextUseStartsANewOne)
         return std::make_unique<LosingServer>();
     });
     std::array<rtl::Variant, 1> args{};
-    EXPECT_EQ(failureOf([&] { m_connection.call(QStringLiteral("Perder"), args); }),
+    EXPECT_EQ(failureOf<rtl::EDatabaseError>([&] { m_connection.call(QStringLiteral("Perder"), args); }),
               QStringLiteral("sin servidor"));
     EXPECT_FALSE(m_connection.connected());
     EXPECT_EQ(m_connection.call(QStringLiteral("Cansar"), args), rtl::Variant(1))
         << "the answer of a server lost while answering still comes back";
     EXPECT_FALSE(m_connection.connected());
-    EXPECT_EQ(failureOf([&] { m_connection.getRecords(QStringLiteral("P"), {}, {}); }),
+    EXPECT_EQ(failureOf<rtl::EDatabaseError>([&] { m_connection.getRecords(QStringLiteral("P"), {}, {}); }),
               QStringLiteral("sin servidor"));
     EXPECT_FALSE(m_connection.connected());
     EXPECT_EQ(m_created, 3);
@@ -146,7 +147,7 @@ TEST_F(ConnectionTest, RefusesWhatCannotBeReached)
         SessionValues session;
         session.protocol = c.protocol;
         m_connection.setSession(session);
-        EXPECT_EQ(failureOf([&] { m_connection.getRecords(QStringLiteral("DtsPEcho"), {}, {}); }),
+        EXPECT_EQ(failureOf<rtl::EDatabaseError>([&] { m_connection.getRecords(QStringLiteral("DtsPEcho"), {}, {}); }),
                   c.expected);
         EXPECT_FALSE(m_connection.connected());
     }
@@ -178,7 +179,7 @@ TEST_F(ConnectionTest, ClientDataSetOpensThroughTheConnection)
     db::ClientDataSet unknown;
     unknown.setProviderName(QStringLiteral("DtsPNadie"));
     unknown.setRemoteServer(&m_connection);
-    EXPECT_EQ(failureOf([&] { unknown.open(); }),
+    EXPECT_EQ(failureOf<rtl::EDatabaseError>([&] { unknown.open(); }),
               QStringLiteral("Proveedor desconocido: DtsPNadie"));
     EXPECT_FALSE(unknown.active());
 }

@@ -32,14 +32,4 @@ rtl::Variant EchoServer::call(const QString& method, std::span<rtl::Variant> arg
     return rtl::Variant(0);
 }
 
-QString failureOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const rtl::EDatabaseError& error) {
-        return error.message();
-    }
-    return {};
-}
-
 }  // namespace morvat::testing

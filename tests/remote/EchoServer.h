@@ -2,7 +2,6 @@
 
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 #include "remote/AppServer.h"
@@ -30,8 +29,5 @@ private:
     remote::SessionValues m_session;
     QString m_lastCommandText;
 };
-
-// The message of the rtl::EDatabaseError `action` raises, or an empty text.
-QString failureOf(const std::function<void()>& action);
 
 }  // namespace morvat::testing

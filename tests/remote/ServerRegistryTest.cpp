@@ -3,6 +3,7 @@
 #include "EchoServer.h"
 #include "remote/ServerRegistry.h"
 #include "rtl/Exception.h"
+#include "support/Failure.h"
 
 namespace {
 
@@ -65,9 +66,9 @@ TEST(ServerRegistry, UnknownServerIsNamedInTheMessage)
 {
     ServerRegistry registry;
     registry.add(kName, kGuid, taggedFactory({}));
-    EXPECT_EQ(failureOf([&] { registry.create({}, QStringLiteral("Nadie.Dmr"), {}); }),
+    EXPECT_EQ(failureOf<rtl::EDatabaseError>([&] { registry.create({}, QStringLiteral("Nadie.Dmr"), {}); }),
               QStringLiteral("Servidor de aplicaciones desconocido: Nadie.Dmr"));
-    EXPECT_EQ(failureOf([&] {
+    EXPECT_EQ(failureOf<rtl::EDatabaseError>([&] {
                   registry.create(QStringLiteral("{00000000-0000-0000-0000-000000000000}"), kName,
                                   {});
               }),
@@ -82,7 +83,7 @@ TEST(ServerRegistry, AddingUnderTheSameNameOrIdentifierReplaces)
     registry.add(QStringLiteral("MNMPVACA.MNMPVACADMR"), {},
                  taggedFactory(QStringLiteral("second")));
     EXPECT_EQ(markOf(registry.create({}, kName, {})), QStringLiteral("second"));
-    EXPECT_FALSE(failureOf([&] { registry.create(kGuid, {}, {}); }).isEmpty())
+    EXPECT_FALSE(failureOf<rtl::EDatabaseError>([&] { registry.create(kGuid, {}, {}); }).isEmpty())
         << "the replaced entry's identifier must be gone";
 
     registry.add(QStringLiteral("Nuevo.Nombre"), kGuid, taggedFactory(QStringLiteral("third")));
@@ -97,11 +98,11 @@ TEST(ServerRegistry, RefusesRegistrationsThatCannotServe)
 {
     ServerRegistry registry;
     EXPECT_FALSE(
-        failureOf([&] { registry.add(QStringLiteral("  "), {}, taggedFactory({})); }).isEmpty());
-    EXPECT_FALSE(failureOf([&] { registry.add(kName, {}, nullptr); }).isEmpty());
+        failureOf<rtl::EDatabaseError>([&] { registry.add(QStringLiteral("  "), {}, taggedFactory({})); }).isEmpty());
+    EXPECT_FALSE(failureOf<rtl::EDatabaseError>([&] { registry.add(kName, {}, nullptr); }).isEmpty());
     registry.add(kName, {},
                  [](const SessionValues&) { return std::unique_ptr<remote::AppServer>(); });
-    EXPECT_EQ(failureOf([&] { registry.create({}, kName, {}); }),
+    EXPECT_EQ(failureOf<rtl::EDatabaseError>([&] { registry.create({}, kName, {}); }),
               QStringLiteral("El servidor de aplicaciones MNmPvaca.MNmPvacaDmr no se pudo crear."));
 }
 
@@ -111,7 +112,7 @@ TEST(ServerRegistry, FactoryFailuresReachTheCaller)
     registry.add(kName, {}, [](const SessionValues&) -> std::unique_ptr<remote::AppServer> {
         throw rtl::EDatabaseError(QStringLiteral("No se pudo abrir la base de datos"));
     });
-    EXPECT_EQ(failureOf([&] { registry.create({}, kName, {}); }),
+    EXPECT_EQ(failureOf<rtl::EDatabaseError>([&] { registry.create({}, kName, {}); }),
               QStringLiteral("No se pudo abrir la base de datos"));
 }
 

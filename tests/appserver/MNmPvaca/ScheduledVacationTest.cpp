@@ -10,7 +10,7 @@
 #include <chrono>
 #include <thread>
 
-#include "Backend.h"
+#include "SqlBackendTest.h"
 #include "appserver/MNmPvaca/ScheduleConflict.h"
 #include "appserver/MNmPvaca/Schema.h"
 #include "appserver/MNmPvaca/Sql.h"
@@ -52,11 +52,11 @@ Outcome insert(const QSqlDatabase& db, const Vacation& v)
     return {accepted, appserver::scheduleConflictOf(query.lastError())};
 }
 
-class ScheduledVacationTest : public morvat::testing::BackendTest {
+class ScheduledVacationTest : public morvat::testing::SqlBackendTest {
 protected:
     void SetUp() override
     {
-        BackendTest::SetUp();
+        SqlBackendTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         appserver::Schema().ensure(db());
@@ -181,6 +181,6 @@ TEST_P(ConcurrentScheduleTest, OverlappingVacationsSentAtOnceAreStoredOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(PostgreSQL, ConcurrentScheduleTest,
-                         ::testing::Values(appserver::Dialect::PostgreSql));
+                         ::testing::Values(morvat::testing::Backend::PostgreSql));
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Backend.h"
+#include "SqlBackendTest.h"
 #include "appserver/MNmPvaca/Schema.h"
 #include "appserver/MNmPvaca/Sql.h"
 #include "appserver/MNmPvaca/Tables.h"
@@ -18,7 +18,7 @@ using appserver::Schema;
 
 namespace {
 
-class SchemaTest : public morvat::testing::BackendTest {
+class SchemaTest : public morvat::testing::SqlBackendTest {
 protected:
     bool run(const QString& statement) const
     {

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Backend.h"
+#include "SqlBackendTest.h"
 #include "appserver/MNmPvaca/Schema.h"
 #include "appserver/MNmPvaca/Seeder.h"
 #include "appserver/MNmPvaca/Sql.h"
@@ -73,7 +73,7 @@ QByteArray digest(const QSqlDatabase& db)
     return hash.result().toHex();
 }
 
-class SeederTest : public morvat::testing::BackendTest {};
+class SeederTest : public morvat::testing::SqlBackendTest {};
 
 TEST_P(SeederTest, ASmallDatabaseHoldsEveryKindOfRowTheModuleMeets)
 {

@@ -11,7 +11,7 @@ namespace morvat::testing {
 void ServerTest::TearDown()
 {
     m_server.reset();
-    BackendTest::TearDown();
+    SqlBackendTest::TearDown();
 }
 
 void ServerTest::seed(int contracts)
@@ -48,16 +48,6 @@ db::Params paramsOf(std::initializer_list<ParamValue> values)
     for (const ParamValue& value : values)
         params.createParam(value.type, value.name).setValue(value.value);
     return params;
-}
-
-QString failureOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const rtl::Exception& error) {
-        return error.message();
-    }
-    return {};
 }
 
 }  // namespace morvat::testing

@@ -7,15 +7,16 @@
 #include <initializer_list>
 #include <memory>
 
-#include "Backend.h"
+#include "SqlBackendTest.h"
 #include "appserver/MNmPvaca/MNmPvacaServer.h"
 #include "db/Params.h"
+#include "support/Failure.h"
 
 namespace morvat::testing {
 
-// A server over this test's own database (see BackendTest) on each engine,
+// A server over this test's own database (see SqlBackendTest) on each engine,
 // made once the test's data is in place (seed() or the test's own rows).
-class ServerTest : public BackendTest {
+class ServerTest : public SqlBackendTest {
 protected:
     void TearDown() override;
 
@@ -41,8 +42,5 @@ struct ParamValue {
     rtl::Variant value;
 };
 db::Params paramsOf(std::initializer_list<ParamValue> values);
-
-// The message of the rtl::Exception `action` raises, or an empty text.
-QString failureOf(const std::function<void()>& action);
 
 }  // namespace morvat::testing

@@ -10,12 +10,12 @@
 
 #include "DIzArudo.h"
 #include "host/ModuleLibrary.h"
-#include "packages/OMvGnProceOP/SeededDatabase.h"
+#include "support/TestDatabase.h"
 
 namespace {
 
-using morvat::testing::Engine;
-using morvat::testing::SeededDatabase;
+using morvat::testing::Backend;
+using morvat::testing::TestDatabase;
 
 // An entry point of the library, by its own name and type.
 #define RESOLVED(function) resolve<decltype(&function)>(#function)
@@ -96,7 +96,7 @@ protected:
                               wide(password), wide(company), nullptr, wide(version));
     }
 
-    SeededDatabase m_database{Engine::Sqlite};
+    TestDatabase m_database{Backend::Sqlite, TestDatabase::Contents::Demo};
 };
 
 TEST_F(ExportsTest, TheFormIsFoundByItsWindowIdAndResizedThroughBothFlavours)

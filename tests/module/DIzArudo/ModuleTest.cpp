@@ -14,15 +14,15 @@
 #include "module/UGnLibre/TDtmGnLibre.h"
 #include "module/UNmPvaca/TFrmNmPvaca.h"
 #include "packages/OMvGnProceOP/HostGlobals.h"
-#include "packages/OMvGnProceOP/SeededDatabase.h"
 #include "rtl/Exception.h"
+#include "support/TestDatabase.h"
 #include "vcl/ScriptedDialogs.h"
 
 namespace {
 
 using namespace DIzArudo;
-using morvat::testing::Engine;
-using morvat::testing::SeededDatabase;
+using morvat::testing::Backend;
+using morvat::testing::TestDatabase;
 
 // Records the close of the form and the destruction of every object, in order.
 class Witness : public QObject {
@@ -71,7 +71,7 @@ protected:
         return a;
     }
 
-    SeededDatabase m_database{Engine::Sqlite};
+    TestDatabase m_database{Backend::Sqlite, TestDatabase::Contents::Demo};
     vcl::ScriptedDialogs m_dialogs;
     vcl::ScopedDialogs m_scoped{m_dialogs};
     vcl::Application m_application;

@@ -375,7 +375,7 @@ TEST_P(CalDiasHabTest, NullKindsNeverCountAndRowsAreWalkedInTheOrderHeld)
     }
 }
 
-DNMPVACA_INSTANTIATE_ENGINES(CalDiasHabTest);
+MORVAT_INSTANTIATE_BACKENDS(CalDiasHabTest);
 
 }  // namespace
 }  // namespace dnmpvacatest

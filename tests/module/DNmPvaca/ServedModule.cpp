@@ -7,7 +7,6 @@
 #include "db/Params.h"
 #include "module/DNmPvaca/TDtmNmPvaca.h"
 #include "packages/OMorvatOPR/LvClientDataSet.h"
-#include "support/PgEnvironment.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -19,19 +18,15 @@ const QString kAudit = u", 'SEED', 45000, 'A')"_s;
 
 }  // namespace
 
-void ServedModuleTest::SetUp()
+void ServedModuleTest::prepare()
 {
-    if (GetParam() == Engine::PostgreSql)
-        MORVAT_REQUIRE_POSTGRESQL();
-    m_database = std::make_unique<morvat::testing::SeededDatabase>(GetParam());
-    ASSERT_TRUE(m_database->valid());
     appserver::MNmPvacaServer::registerIn(m_registry);
     m_connection = std::make_unique<OMorvatOPR::LvDCOMConnection>(nullptr, &m_registry);
     m_connection->setServerName(appserver::MNmPvacaServer::kServerName.toString());
     remote::SessionValues session;
-    session.alias = m_database->alias();
-    session.user = m_database->user();
-    session.password = m_database->password();
+    session.alias = testDatabase().alias();
+    session.user = testDatabase().user();
+    session.password = testDatabase().password();
     m_connection->setSession(session);
     m_connection->open();
     m_module = std::make_unique<TDtmNmPvaca>(nullptr);
@@ -42,7 +37,7 @@ void ServedModuleTest::TearDown()
 {
     m_module.reset();
     m_connection.reset();
-    m_database.reset();
+    BackendTest::TearDown();
 }
 
 void ServedModuleTest::exec(const QString& statement, const QVariantList& values)

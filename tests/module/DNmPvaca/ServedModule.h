@@ -12,9 +12,9 @@
 #include <utility>
 
 #include "packages/OMorvatOPR/LvDCOMConnection.h"
-#include "packages/OMvGnProceOP/SeededDatabase.h"
 #include "remote/ServerRegistry.h"
 #include "rtl/Variant.h"
+#include "support/BackendTest.h"
 
 class TDtmNmPvaca;
 namespace OMorvatOPR {
@@ -23,16 +23,18 @@ class LvClientDataSet;
 
 namespace dnmpvacatest {
 
-using morvat::testing::Engine;
-
 // The vacation data module with its datasets served by the application
 // server through a connection, in process, over a database of the test's
 // own on each engine (a SQLite file, or a database on the PostgreSQL server
 // of MORVAT_PG_URI) holding the demo data of companies 1 to 3; a test writes
 // its own rows under other company codes.
-class ServedModuleTest : public ::testing::TestWithParam<Engine> {
+class ServedModuleTest : public morvat::testing::BackendTest {
 protected:
-    void SetUp() override;
+    morvat::testing::TestDatabase::Contents contents() const override
+    {
+        return morvat::testing::TestDatabase::Contents::Demo;
+    }
+    void prepare() override;
     void TearDown() override;
 
     TDtmNmPvaca& module() { return *m_module; }
@@ -50,15 +52,9 @@ protected:
                      std::initializer_list<std::pair<QString, rtl::Variant>> params);
 
 private:
-    std::unique_ptr<morvat::testing::SeededDatabase> m_database;
     remote::ServerRegistry m_registry;
     std::unique_ptr<OMorvatOPR::LvDCOMConnection> m_connection;
     std::unique_ptr<TDtmNmPvaca> m_module;
 };
 
 }  // namespace dnmpvacatest
-
-#define DNMPVACA_INSTANTIATE_ENGINES(Suite)                                                        \
-    INSTANTIATE_TEST_SUITE_P(Sqlite, Suite, ::testing::Values(::morvat::testing::Engine::Sqlite)); \
-    INSTANTIATE_TEST_SUITE_P(PostgreSQL, Suite,                                                    \
-                             ::testing::Values(::morvat::testing::Engine::PostgreSql))

@@ -369,6 +369,6 @@ TEST_P(ServedContractsTest, CompanyNameIsTheInitialsOfTheContractsCompany)
     EXPECT_EQ(name->asString(), QString());
 }
 
-DNMPVACA_INSTANTIATE_ENGINES(ServedContractsTest);
+MORVAT_INSTANTIATE_BACKENDS(ServedContractsTest);
 
 }  // namespace

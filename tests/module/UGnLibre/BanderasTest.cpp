@@ -230,7 +230,7 @@ TEST_P(BanderaTest, UnFalloDeLaBaseTrasLaLineaNoDejaNumeroNiFila)
     EXPECT_EQ(filas[0].numero, 1);
 }
 
-MORVAT_INSTANTIATE_DIRECT_BACKENDS(BanderaTest);
+MORVAT_INSTANTIATE_BACKENDS(BanderaTest);
 
 TEST_F(GnLibreTest, SinLogIniciadoLasBanderasTomanElProgramaYElUsuarioDados)
 {

@@ -127,7 +127,7 @@ TEST_P(ConexionTest, UnaClaveRechazadaNoApareceEnElMensaje)
     }
 }
 
-MORVAT_INSTANTIATE_DIRECT_BACKENDS(ConexionTest);
+MORVAT_INSTANTIATE_BACKENDS(ConexionTest);
 
 }  // namespace
 }  // namespace gnlibre_test

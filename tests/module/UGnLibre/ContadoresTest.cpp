@@ -123,7 +123,7 @@ TEST_P(ContadorTest, UnNombreQueNoEsIdentificadorSimpleNoLlegaALaBase)
     }
     EXPECT_EQ(filas(u"GN_CORMT"_s), 0);
     const QString largoAdmitido =
-        falloDe([&] { m_library.GenerarRMT(datosRMT(3, QString(128, u'N'), u"RMT_NUME"_s)); });
+        failureOf([&] { m_library.GenerarRMT(datosRMT(3, QString(128, u'N'), u"RMT_NUME"_s)); });
     EXPECT_FALSE(largoAdmitido.isEmpty()) << "no such table";
     EXPECT_FALSE(largoAdmitido.startsWith(u"Nombre de"_s)) << "128 letters reach the database";
 }
@@ -215,7 +215,7 @@ TEST_P(ContadorTest, OchoConexionesALaVezNuncaRepitenUnNumero)
     EXPECT_EQ(contador(3, u"NUMERADA"_s), kHilos * kPorHilo);
 }
 
-MORVAT_INSTANTIATE_DIRECT_BACKENDS(ContadorTest);
+MORVAT_INSTANTIATE_BACKENDS(ContadorTest);
 
 TEST(SentenciasContador, CadaSentenciaEsElTextoDeLaSuiteYLaLecturaBloqueaSegunElServidor)
 {

@@ -13,6 +13,7 @@ namespace gnlibre_test {
 
 void LogBaseDatosTest::prepare()
 {
+    DirectBackendTest::prepare();
     database().open();
     appserver::Schema().ensure(database().sqlDatabase());
     ejecutar(u"INSERT INTO GN_PROGR (COD_PROG, NOM_PROG) VALUES ('MNmPvaca', 'Vacaciones')"_s);

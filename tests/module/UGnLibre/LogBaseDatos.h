@@ -7,27 +7,17 @@
 #include <memory>
 
 #include "GnLibreTest.h"
-#include "direct/DirectBackend.h"
 #include "module/UGnLibre/TDtmGnLibre.h"
 #include "packages/OMorvatOPR/LvDCOMConnection.h"
 #include "packages/OMorvatOPR/LvDatabase.h"
 #include "remote/ServerRegistry.h"
-#include "rtl/Exception.h"
 #include "rtl/FormatSettings.h"
+#include "support/DirectBackend.h"
+#include "support/Failure.h"
 
 namespace gnlibre_test {
 
-// The message of the rtl::Exception that `accion` raises; empty when none.
-template <typename Accion>
-QString falloDe(Accion accion)
-{
-    try {
-        accion();
-    } catch (const rtl::Exception& error) {
-        return error.message();
-    }
-    return {};
-}
+using morvat::testing::failureOf;
 
 // One GN_DLOGE row as the log wrote it.
 struct FilaLog {

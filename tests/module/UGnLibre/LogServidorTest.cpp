@@ -147,13 +147,13 @@ TEST_P(LogServidorTest, UnProgramaQueElMaestroNoTieneNoIniciaElLog)
         m_library.InicLog(programa, 3, 77, m_conexion, u"ana"_s, 0, QString(), 1);
     };
     iniciar();
-    EXPECT_EQ(falloDe([&] { iniciarCon(u"NOEXISTE"_s); }), kProgramaNoEncontrado);
-    EXPECT_TRUE(falloDe([&] { m_library.GrabarLogQ2(u"x"_s); }).startsWith(u"Error GrabarLog: "_s))
+    EXPECT_EQ(failureOf([&] { iniciarCon(u"NOEXISTE"_s); }), kProgramaNoEncontrado);
+    EXPECT_TRUE(failureOf([&] { m_library.GrabarLogQ2(u"x"_s); }).startsWith(u"Error GrabarLog: "_s))
         << "a log whose start failed writes nothing";
     EXPECT_TRUE(filasLog().isEmpty());
-    EXPECT_EQ(falloDe([&] { iniciarCon(u"   "_s); }), kProgramaNoEncontrado)
+    EXPECT_EQ(failureOf([&] { iniciarCon(u"   "_s); }), kProgramaNoEncontrado)
         << "a blank program is the test program's own name, which the master lacks";
-    EXPECT_TRUE(falloDe([&] { iniciarCon(u"MNMPVACA"_s); }).isEmpty());
+    EXPECT_TRUE(failureOf([&] { iniciarCon(u"MNMPVACA"_s); }).isEmpty());
     EXPECT_EQ(m_library.gStCodProg, u"MNmPvaca"_s);
 }
 
@@ -161,27 +161,27 @@ TEST_P(LogServidorTest, UnaEscrituraQueFallaSeAnunciaYNoDejaNada)
 {
     iniciar();
     m_library.gStCodUsua = u"USUARIO_LARGO"_s;
-    const QString insercion = falloDe([&] { m_library.GrabarLogQ2(u"rechazada"_s); });
+    const QString insercion = failureOf([&] { m_library.GrabarLogQ2(u"rechazada"_s); });
     EXPECT_TRUE(insercion.startsWith(u"Error GrabarLog: "_s)) << insercion.toStdString();
     EXPECT_TRUE(filasLog().isEmpty());
     EXPECT_TRUE(m_library.gBoIndErro);
 
     ejecutar(u"DROP TABLE GN_DLOGE"_s);
-    const QString conteo = falloDe([&] { m_library.GrabarLogQ2(u"sin tabla"_s); });
+    const QString conteo = failureOf([&] { m_library.GrabarLogQ2(u"sin tabla"_s); });
     EXPECT_TRUE(conteo.startsWith(u"Error GrabarLog: QryGnDlogeCount"_s)) << conteo.toStdString();
 }
 
 TEST_P(LogServidorTest, SinConexionQueAbraElLogFallaConUnMensajeClaro)
 {
     // Before a start the log is on DBGnLibre, which nothing has defined.
-    const QString antesDeIniciar = falloDe([&] { m_library.GrabarLogQ2(u"x"_s); });
+    const QString antesDeIniciar = failureOf([&] { m_library.GrabarLogQ2(u"x"_s); });
     EXPECT_TRUE(antesDeIniciar.startsWith(u"No se pudo abrir la base de datos DBGnLibre"_s))
         << antesDeIniciar.toStdString();
 
     OMorvatOPR::LvDatabase inalcanzable;
     inalcanzable.setParam(direct::kDriverIdParam, u"SQLITE"_s);
     inalcanzable.setParam(direct::kDatabaseParam, u"/no/existe/log.db"_s);
-    const QString alIniciar = falloDe(
+    const QString alIniciar = failureOf(
         [&] { m_library.InicLog(u"MNmPvaca"_s, 3, 77, inalcanzable, u"ana"_s, 0, QString(), 1); });
     EXPECT_TRUE(alIniciar.startsWith(u"No se pudo abrir la base de datos"_s))
         << alIniciar.toStdString();
@@ -225,7 +225,7 @@ TEST_P(LogServidorTest, LasConsultasDelLogSonDelModuloYVanALaConexionDelInicio)
     insGnDloge.close();
 }
 
-MORVAT_INSTANTIATE_DIRECT_BACKENDS(LogServidorTest);
+MORVAT_INSTANTIATE_BACKENDS(LogServidorTest);
 
 }  // namespace
 }  // namespace gnlibre_test

@@ -363,7 +363,7 @@ TEST_P(ReporteErroresTest, UnaExportacionQueNoSePuedeEscribirLoDiceYNoTocaNada)
               QStringList{u"errores.pdf"_s});
 }
 
-MORVAT_INSTANTIATE_DIRECT_BACKENDS(ReporteErroresTest);
+MORVAT_INSTANTIATE_BACKENDS(ReporteErroresTest);
 
 TEST_F(GnLibreTest, RptErroresGetValueDaLasVariablesDelLog)
 {

@@ -69,7 +69,7 @@ TEST_P(LimpiezaTest, UnBorradoQueElServidorNoHaceFallaConSuMensaje)
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.tablaQueFalta.toStdString());
         ejecutar(u"ALTER TABLE "_s + caso.tablaQueFalta + u" RENAME TO APARTE"_s);
-        const QString mensaje = falloDe([&] {
+        const QString mensaje = failureOf([&] {
             if (caso.registro) {
                 m_library.LimpiarRegistroProc(m_dcom, 3, 77, u"ana"_s, u"MNmPvaca"_s);
             } else {
@@ -85,11 +85,11 @@ TEST_P(LimpiezaTest, UnBorradoQueElServidorNoHaceFallaConSuMensaje)
 TEST_P(LimpiezaTest, UnaLlamadaQueNoLlegaAlServidorSeLanzaSinCambios)
 {
     m_dcom.setServerName(u"Otro.Servidor"_s);
-    EXPECT_EQ(falloDe([&] { m_library.LimpiarLogErrores(m_dcom, 3, 77, u"ana"_s, u"x"_s); }),
+    EXPECT_EQ(failureOf([&] { m_library.LimpiarLogErrores(m_dcom, 3, 77, u"ana"_s, u"x"_s); }),
               u"Servidor de aplicaciones desconocido: Otro.Servidor"_s);
 }
 
-MORVAT_INSTANTIATE_DIRECT_BACKENDS(LimpiezaTest);
+MORVAT_INSTANTIATE_BACKENDS(LimpiezaTest);
 
 // Colombia (57) with Antioquia (5), Medellín (1) and its locality Santa
 // Elena (3), and the placeholder rows of code 0 that each filter hides.
@@ -192,7 +192,7 @@ TEST_P(DiviPolTest, LosFallosDejanEscritoSoloLoAnterior)
 {
     const QList<rtl::Variant> cinco(5, rtl::Variant(1));
     const QString rechazo =
-        falloDe([&] { m_library.DiviPol(m_dcom, m_destino, cinco, {u"NOM_PAIS"_s}); });
+        failureOf([&] { m_library.DiviPol(m_dcom, m_destino, cinco, {u"NOM_PAIS"_s}); });
     EXPECT_TRUE(rechazo.startsWith(u"DiviPol recibe de uno a cuatro códigos"_s))
         << rechazo.toStdString();
     EXPECT_EQ(escritos(), (QStringList{QString(), QString()})) << "nothing written";
@@ -206,8 +206,8 @@ TEST_P(DiviPolTest, LosFallosDejanEscritoSoloLoAnterior)
         rtl::EVariantError);
 }
 
-MORVAT_INSTANTIATE_DIRECT_BACKENDS(DivisionPoliticaTest);
-MORVAT_INSTANTIATE_DIRECT_BACKENDS(DiviPolTest);
+MORVAT_INSTANTIATE_BACKENDS(DivisionPoliticaTest);
+MORVAT_INSTANTIATE_BACKENDS(DiviPolTest);
 
 }  // namespace
 }  // namespace gnlibre_test

@@ -24,7 +24,7 @@
 
 namespace morvat::testing {
 
-FormHarness::FormHarness(const SeededDatabase& database, const QString& company)
+FormHarness::FormHarness(const TestDatabase& database, const QString& company)
     : m_database(database)
 {
     if (!remote::ServerRegistry::global().contains(

@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "packages/OMvGnProceOP/SeededDatabase.h"
 #include "rtl/DateTime.h"
+#include "support/TestDatabase.h"
 #include "vcl/Application.h"
 #include "vcl/Qbe.h"
 #include "vcl/ScriptedDialogs.h"
@@ -28,7 +28,7 @@ class FormHarness {
 public:
     // `database` must stay alive as long as the harness. The session's user
     // is the database login on PostgreSQL, "clerk" on SQLite.
-    explicit FormHarness(const SeededDatabase& database, const QString& company = {});
+    explicit FormHarness(const TestDatabase& database, const QString& company = {});
     ~FormHarness();
     FormHarness(const FormHarness&) = delete;
     FormHarness& operator=(const FormHarness&) = delete;
@@ -66,7 +66,7 @@ public:
     QSqlDatabase sql();
 
 private:
-    const SeededDatabase& m_database;
+    const TestDatabase& m_database;
     vcl::ScriptedDialogs m_dialogs;
     vcl::ScopedDialogs m_scoped{m_dialogs};
     vcl::Application m_application;

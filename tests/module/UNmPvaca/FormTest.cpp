@@ -65,9 +65,9 @@ inline void PrintTo(const QRect& rect, std::ostream* os)
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-using morvat::testing::Engine;
+using morvat::testing::Backend;
 using morvat::testing::FormHarness;
-using morvat::testing::SeededDatabase;
+using morvat::testing::TestDatabase;
 using Ugnproce::Anchor;
 using Ugnproce::Anchors;
 
@@ -125,15 +125,15 @@ private:
     std::unique_ptr<appserver::MNmPvacaServer> m_inner;
 };
 
-class FormTest : public ::testing::TestWithParam<Engine> {
+class FormTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override
     {
-        if (GetParam() == Engine::PostgreSql)
+        if (GetParam() == Backend::PostgreSql)
             MORVAT_REQUIRE_POSTGRESQL();
         serverLog() = {};
         RecordingServer::registerOnce();
-        m_database = std::make_unique<SeededDatabase>(GetParam(), SeededDatabase::Contents::Empty);
+        m_database = std::make_unique<TestDatabase>(GetParam(), TestDatabase::Contents::Empty);
         ASSERT_TRUE(m_database->valid());
         m_harness = morvat::testing::ScenarioHarness(*m_database);
         Ugnproce::gStServerGUID = RecordingServer::kGuid.toString();
@@ -180,7 +180,7 @@ protected:
     }
 
     rtl::ScopedFormatSettings m_settings{rtl::FormatSettings::spanishColombia()};
-    std::unique_ptr<SeededDatabase> m_database;
+    std::unique_ptr<TestDatabase> m_database;
     std::unique_ptr<FormHarness> m_harness;
 };
 
@@ -759,8 +759,7 @@ TEST_P(FormTest, RefreshRetargetsTheMonitorAndLeavesThePanelAsTheProcessLeftIt)
     EXPECT_EQ(gEstTimer->sessionId(), 666);
 }
 
-INSTANTIATE_TEST_SUITE_P(SQLite, FormLayoutTest, ::testing::Values(Engine::Sqlite));
-INSTANTIATE_TEST_SUITE_P(SQLite, FormTest, ::testing::Values(Engine::Sqlite));
-INSTANTIATE_TEST_SUITE_P(PostgreSQL, FormTest, ::testing::Values(Engine::PostgreSql));
+INSTANTIATE_TEST_SUITE_P(SQLite, FormLayoutTest, ::testing::Values(Backend::Sqlite));
+MORVAT_INSTANTIATE_BACKENDS(FormTest);
 
 }  // namespace

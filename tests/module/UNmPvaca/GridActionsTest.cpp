@@ -36,23 +36,23 @@
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-using morvat::testing::Engine;
+using morvat::testing::Backend;
 using morvat::testing::FormHarness;
-using morvat::testing::SeededDatabase;
+using morvat::testing::TestDatabase;
 
 // The loaded scenario's rows, in grid order: contract and pending days.
 //   0 C-103 15   1 C-102B 15   2 C-102B 5   3 C-102A 15   4 C-102A 5
 //   5 C-101 15   6 C-101 15    7 C-101 1,5  8 C-101 0,6   9 C-101 5
 constexpr int kRows = 10;
 
-class GridActionsTest : public ::testing::TestWithParam<Engine> {
+class GridActionsTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override
     {
-        if (GetParam() == Engine::PostgreSql)
+        if (GetParam() == Backend::PostgreSql)
             MORVAT_REQUIRE_POSTGRESQL();
         QSettings(QSettings::IniFormat, QSettings::UserScope, u"morvat"_s, u"DIzArudo"_s).clear();
-        m_database = std::make_unique<SeededDatabase>(GetParam(), SeededDatabase::Contents::Empty);
+        m_database = std::make_unique<TestDatabase>(GetParam(), TestDatabase::Contents::Empty);
         ASSERT_TRUE(m_database->valid());
         m_harness = morvat::testing::ScenarioHarness(*m_database);
         m_harness->open();
@@ -94,7 +94,7 @@ protected:
     QString summary() const { return actions().summaryLabel().text(); }
 
     rtl::ScopedFormatSettings m_settings{rtl::FormatSettings::spanishColombia()};
-    std::unique_ptr<SeededDatabase> m_database;
+    std::unique_ptr<TestDatabase> m_database;
     std::unique_ptr<FormHarness> m_harness;
 };
 
@@ -302,7 +302,7 @@ TEST_P(GridActionsTest, TheExportWritesTheGridsFieldsOfEveryRowOrTheSelectedOnes
 
 TEST_P(GridActionsTest, AnExportOntoTheSessionsDatabaseIsRefusedAndTheDatabaseKept)
 {
-    if (GetParam() != Engine::Sqlite)
+    if (GetParam() != Backend::Sqlite)
         GTEST_SKIP() << "a server's database is no file of this machine";
     const QString database = m_database->alias();
     const QByteArray before = [&database] {
@@ -347,7 +347,6 @@ TEST_P(GridActionsTest, WidthsAndTheCompanyPickedAreRememberedForTheUser)
     EXPECT_TRUE(UserPreferences(user).columnWidths().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sqlite, GridActionsTest, ::testing::Values(Engine::Sqlite));
-INSTANTIATE_TEST_SUITE_P(PostgreSQL, GridActionsTest, ::testing::Values(Engine::PostgreSql));
+MORVAT_INSTANTIATE_BACKENDS(GridActionsTest);
 
 }  // namespace

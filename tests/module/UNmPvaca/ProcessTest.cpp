@@ -33,9 +33,9 @@
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-using morvat::testing::Engine;
+using morvat::testing::Backend;
 using morvat::testing::FormHarness;
-using morvat::testing::SeededDatabase;
+using morvat::testing::TestDatabase;
 
 const QStringList kShown{u"NRO_CONT"_s, u"EST_VACA"_s, u"SEC_EMPL"_s, u"PER_DISF"_s,
                          u"FEC_DESD"_s, u"FEC_HAST"_s, u"DIA_PEND"_s, u"SEC_APLA"_s,
@@ -69,13 +69,13 @@ std::string lines(const QList<QStringList>& rows)
     return all.join(u'\n').toStdString();
 }
 
-class VacationProcessTest : public ::testing::TestWithParam<Engine> {
+class VacationProcessTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override
     {
-        if (GetParam() == Engine::PostgreSql)
+        if (GetParam() == Backend::PostgreSql)
             MORVAT_REQUIRE_POSTGRESQL();
-        m_database = std::make_unique<SeededDatabase>(GetParam(), SeededDatabase::Contents::Empty);
+        m_database = std::make_unique<TestDatabase>(GetParam(), TestDatabase::Contents::Empty);
         ASSERT_TRUE(m_database->valid());
         m_harness = morvat::testing::ScenarioHarness(*m_database);
         m_harness->open();
@@ -141,7 +141,7 @@ protected:
     }
 
     rtl::ScopedFormatSettings m_settings{rtl::FormatSettings::spanishColombia()};
-    std::unique_ptr<SeededDatabase> m_database;
+    std::unique_ptr<TestDatabase> m_database;
     std::unique_ptr<FormHarness> m_harness;
 };
 
@@ -341,7 +341,6 @@ TEST_P(VacationProcessTest, ErrorReportOfTheLoadingNamesTheBrokenContract)
     EXPECT_TRUE(shown.contains(u"Sec. Aplazamiento: 1"_s)) << shown.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Sqlite, VacationProcessTest, ::testing::Values(Engine::Sqlite));
-INSTANTIATE_TEST_SUITE_P(PostgreSQL, VacationProcessTest, ::testing::Values(Engine::PostgreSql));
+MORVAT_INSTANTIATE_BACKENDS(VacationProcessTest);
 
 }  // namespace

@@ -152,7 +152,7 @@ void WriteScenario(const QSqlDatabase& db)
     writer.commit();
 }
 
-std::unique_ptr<FormHarness> ScenarioHarness(const SeededDatabase& database)
+std::unique_ptr<FormHarness> ScenarioHarness(const TestDatabase& database)
 {
     auto harness = std::make_unique<FormHarness>(database, QString::number(kScenarioCompany));
     WriteScenario(harness->sql());

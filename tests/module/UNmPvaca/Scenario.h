@@ -33,11 +33,11 @@ void WriteScenario(const QSqlDatabase& db);
 inline constexpr int kScenarioCompany = 7;
 
 class FormHarness;
-class SeededDatabase;
+class TestDatabase;
 
 // The form's harness for the scenario company on `database` (empty, which
 // must outlive it): the scenario written and the clock pinned to 15/03/2019
 // 10:00, the form not made yet (open() makes it).
-std::unique_ptr<FormHarness> ScenarioHarness(const SeededDatabase& database);
+std::unique_ptr<FormHarness> ScenarioHarness(const TestDatabase& database);
 
 }  // namespace morvat::testing

@@ -1,9 +1,5 @@
 #include "ContractServer.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QUrl>
-#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -18,34 +14,19 @@
 #include "packages/OMorvatOPR/qbe/QbeConditions.h"
 #include "rtl/DateTime.h"
 #include "rtl/Exception.h"
-#include "support/PgEnvironment.h"
 
 namespace packagetest {
 
 namespace {
 
-void runAsAdmin(const QString& statement)
-{
-    const direct::ConnectionSpec spec =
-        direct::ConnectionSpec::parse(morvat::testing::postgreSqlUri());
-    QString name;
-    {
-        QSqlDatabase admin = spec.open(QStringLiteral("package-test-admin"));
-        name = admin.connectionName();
-        QSqlQuery query(admin);
-        if (!query.exec(statement))
-            ADD_FAILURE() << query.lastError().text().toStdString();
-    }
-    QSqlDatabase::removeDatabase(name);
-}
-
-void defineDatabase(direct::Database& database, const QString& alias)
+void defineDatabase(direct::Database& database, const QString& alias, const QString& password)
 {
     const direct::ConnectionSpec spec = direct::ConnectionSpec::parse(alias);
     database.setParam(direct::kDriverIdParam, spec.driverId());
     database.setParam(
         direct::kDatabaseParam,
         spec.driver() == direct::ConnectionSpec::Driver::Sqlite ? spec.databaseName() : alias);
+    database.setParam(direct::kPasswordParam, password);
 }
 
 struct ContractRow {
@@ -70,7 +51,7 @@ constexpr ContractRow kRows[] = {
 void SeedContracts(const TestDatabase& target)
 {
     OMorvatOPR::LvDatabase database;
-    defineDatabase(database, target.alias());
+    defineDatabase(database, target.alias(), target.password());
     database.open();
     database.execSQL(QStringLiteral(
         "CREATE TABLE NM_CONTR (COD_EMPR SMALLINT NOT NULL, COD_EMPL DOUBLE PRECISION NOT NULL, "
@@ -116,59 +97,18 @@ QString ContractsStatement()
     return OMorvatOPR::JoinSqlLines(ContractsStatementLines());
 }
 
-TestDatabase::TestDatabase(direct::DriverKind kind)
-{
-    if (kind == direct::DriverKind::PG) {
-        m_pgDatabase = QStringLiteral("package_") + QUuid::createUuid().toString(QUuid::Id128);
-        runAsAdmin(QStringLiteral("CREATE DATABASE %1").arg(m_pgDatabase));
-        QUrl uri(morvat::testing::postgreSqlUri());
-        uri.setPath(u'/' + m_pgDatabase);
-        m_alias = uri.toString();
-    } else {
-        m_alias = m_dir.filePath(QStringLiteral("morvat.db"));
-    }
-}
-
-TestDatabase::~TestDatabase()
-{
-    if (!m_pgDatabase.isEmpty())
-        runAsAdmin(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(m_pgDatabase));
-}
-
-QVariant TestDatabase::scalar(const QString& statement) const
-{
-    QVariant value;
-    QString name;
-    {
-        QSqlDatabase db =
-            direct::ConnectionSpec::parse(m_alias).open(QStringLiteral("package-test"));
-        name = db.connectionName();
-        QSqlQuery query(db);
-        EXPECT_TRUE(query.exec(statement)) << query.lastError().text().toStdString();
-        if (query.next())
-            value = query.value(0);
-    }
-    QSqlDatabase::removeDatabase(name);
-    return value;
-}
-
 void SeedDemo(const TestDatabase& database, int contracts)
 {
     appserver::SeedOptions options;
     options.contracts = contracts;
-    QString name;
-    {
-        QSqlDatabase db =
-            direct::ConnectionSpec::parse(database.alias()).open(QStringLiteral("package-seed"));
-        name = db.connectionName();
-        appserver::Seeder(options).run(db);
-    }
-    QSqlDatabase::removeDatabase(name);
+    QSqlDatabase db = database.openConnection(QStringLiteral("package-seed"));
+    appserver::Seeder(options).run(db);
+    TestDatabase::closeConnection(db);
 }
 
 ContractServer::ContractServer(const remote::SessionValues& session)
 {
-    defineDatabase(m_database, session.alias);
+    defineDatabase(m_database, session.alias, session.password);
 }
 
 ContractServer::~ContractServer() = default;
@@ -263,6 +203,8 @@ void ConnectTo(remote::Connection& connection, const TestDatabase& database)
     connection.setServerName(appserver::MNmPvacaServer::kServerName.toString());
     remote::SessionValues session;
     session.alias = database.alias();
+    session.user = database.user();
+    session.password = database.password();
     connection.setSession(session);
 }
 

@@ -4,49 +4,28 @@
 
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QVariant>
 
 #include <memory>
 #include <span>
 
-#include "direct/Driver.h"
 #include "packages/OMorvatOPR/LvClientDataSet.h"
 #include "packages/OMorvatOPR/LvDatabase.h"
 #include "remote/AppServer.h"
 #include "remote/Connection.h"
 #include "remote/ServerRegistry.h"
 #include "remote/SessionValues.h"
+#include "support/TestDatabase.h"
 
 namespace packagetest {
+
+using morvat::testing::TestDatabase;
 
 // The columns of the contracts table a query by example may name, and the
 // provider statement of the active contracts (lines joined with CR LF).
 const QStringList& ContractColumns();
 QStringList ContractsStatementLines();
 QString ContractsStatement();
-
-// A database of its own for one test: a fresh SQLite file, or a PostgreSQL
-// database made on the server of MORVAT_PG_URI and dropped at the end (the
-// caller has checked that the variable is set). Empty until seeded.
-class TestDatabase {
-public:
-    explicit TestDatabase(direct::DriverKind kind);
-    ~TestDatabase();
-    TestDatabase(const TestDatabase&) = delete;
-    TestDatabase& operator=(const TestDatabase&) = delete;
-
-    // The session alias that names it: a SQLite path or a postgresql:// URI.
-    const QString& alias() const { return m_alias; }
-    // The first column of the first row of `statement`, read straight from
-    // the database (an invalid QVariant when there is no row).
-    QVariant scalar(const QString& statement) const;
-
-private:
-    QTemporaryDir m_dir;
-    QString m_pgDatabase;
-    QString m_alias;
-};
 
 // Writes the contracts table NM_CONTR of the package's own tests, dates as
 // day counts, with the rows:
@@ -104,7 +83,3 @@ OMorvatOPR::LvClientDataSet* MakeContracts(QObject* owner, db::ProviderServer* s
 QList<double> SortedNumbers(db::DataSet& dataSet, const QString& fieldName);
 
 }  // namespace packagetest
-
-#define PACKAGE_INSTANTIATE_BACKENDS(Suite)                                                 \
-    INSTANTIATE_TEST_SUITE_P(Sqlite, Suite, ::testing::Values(direct::DriverKind::SQLITE)); \
-    INSTANTIATE_TEST_SUITE_P(PostgreSQL, Suite, ::testing::Values(direct::DriverKind::PG))

@@ -10,7 +10,7 @@
 #include "packages/OMorvatOPR/LvDCOMConnection.h"
 #include "rtl/DateTime.h"
 #include "rtl/Exception.h"
-#include "support/PgEnvironment.h"
+#include "support/BackendTest.h"
 #include "vcl/ScriptedDialogs.h"
 
 namespace {
@@ -77,17 +77,14 @@ const QStringList kActiveContracts = {
 
 // Client datasets served by the application server, in process, over its
 // demo database on each engine.
-class ServedDataSetTest : public ::testing::TestWithParam<direct::DriverKind> {
+class ServedDataSetTest : public morvat::testing::BackendTest {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        if (GetParam() == direct::DriverKind::PG)
-            MORVAT_REQUIRE_POSTGRESQL();
-        m_database = std::make_unique<packagetest::TestDatabase>(GetParam());
-        packagetest::SeedDemo(*m_database, 40);
+        packagetest::SeedDemo(testDatabase(), 40);
         appserver::MNmPvacaServer::registerIn(m_registry);
         m_connection = std::make_unique<OMorvatOPR::LvDCOMConnection>(nullptr, &m_registry);
-        packagetest::ConnectTo(*m_connection, *m_database);
+        packagetest::ConnectTo(*m_connection, testDatabase());
         m_temporal.setObjectName(QStringLiteral("QryTemporal"));
         m_temporal.setProviderName(QStringLiteral("DtsPTemporal"));
         m_temporal.setRemoteServer(m_connection.get());
@@ -113,8 +110,8 @@ protected:
     // How many contracts of company 1 began in [from, to], counted in SQL.
     int hiredBetween(const QString& companyCondition, rtl::DateTime from, rtl::DateTime to) const
     {
-        return m_database
-            ->scalar(QStringLiteral("SELECT COUNT(*) FROM NM_CONTR WHERE %1 AND FEC_INGR >= %2 "
+        return testDatabase()
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM NM_CONTR WHERE %1 AND FEC_INGR >= %2 "
                                     "AND FEC_INGR <= %3")
                          .arg(companyCondition)
                          .arg(from)
@@ -123,7 +120,6 @@ protected:
     }
 
     remote::ServerRegistry m_registry;
-    std::unique_ptr<packagetest::TestDatabase> m_database;
     std::unique_ptr<OMorvatOPR::LvDCOMConnection> m_connection;
     LvClientDataSet m_temporal;
 };
@@ -139,7 +135,7 @@ TEST_P(ServedDataSetTest, OpensThroughTheConnectionsInProcessServer)
     EXPECT_TRUE(m_connection->connected());
     EXPECT_EQ(opened, 1);
     const int active =
-        m_database->scalar(QStringLiteral("SELECT COUNT(*) FROM NM_CONTR WHERE IND_ACTI = 'A'"))
+        testDatabase().scalar(QStringLiteral("SELECT COUNT(*) FROM NM_CONTR WHERE IND_ACTI = 'A'"))
             .toInt();
     ASSERT_GT(active, 0);
     EXPECT_EQ(contracts->recordCount(), active);
@@ -152,7 +148,7 @@ TEST_P(ServedDataSetTest, OpensThroughTheConnectionsInProcessServer)
             .arg(contracts->fieldByName(QStringLiteral("cod_empl"))->asFloat(), 0, 'f', 0)
             .arg(contracts->fieldByName(QStringLiteral("nro_cont"))->asString());
     EXPECT_EQ(hired->asDateTime(),
-              m_database->scalar(QStringLiteral("SELECT FEC_INGR FROM NM_CONTR WHERE ") + firstRow)
+              testDatabase().scalar(QStringLiteral("SELECT FEC_INGR FROM NM_CONTR WHERE ") + firstRow)
                   .toDouble());
 
     std::array<rtl::Variant, 0> none{};
@@ -222,7 +218,7 @@ TEST_P(ServedDataSetTest, ADatasetWhoseConnectionIsGoneRefusesToOpen)
     EXPECT_FALSE(m_temporal.active());
 }
 
-PACKAGE_INSTANTIATE_BACKENDS(ServedDataSetTest);
+MORVAT_INSTANTIATE_BACKENDS(ServedDataSetTest);
 
 TEST(LvClientDataSetReconcile, TheStandardHandlingShowsTheRefusalAndAbortsKeepingTheChanges)
 {

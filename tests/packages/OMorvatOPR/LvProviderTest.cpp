@@ -7,6 +7,7 @@
 #include "packages/OMorvatOPR/LvProvider.h"
 #include "packages/OMorvatOPR/LvQuery.h"
 #include "rtl/Exception.h"
+#include "support/Failure.h"
 
 namespace {
 
@@ -32,17 +33,8 @@ protected:
         m_client.params().paramByName(QStringLiteral("EMPRESA")).setAsSmallInt(1);
     }
 
-    QString failureOf(const std::function<void()>& action)
-    {
-        try {
-            action();
-        } catch (const rtl::EDatabaseError& error) {
-            return error.message();
-        }
-        return {};
-    }
-
-    packagetest::TestDatabase m_contracts{direct::DriverKind::SQLITE};
+    morvat::testing::TestDatabase m_contracts{morvat::testing::Backend::Sqlite,
+                                                morvat::testing::TestDatabase::Contents::Empty};
     OMorvatOPR::LvDatabase m_database;
     OMorvatOPR::LvQuery m_query;
     OMorvatOPR::LvProvider m_provider;
@@ -68,7 +60,7 @@ TEST_F(LvProviderTest, AnswersTheRowsOfItsDatasetForTheParametersGivenByName)
 TEST_F(LvProviderTest, TakesAClientStatementOnlyWhenAllowed)
 {
     m_client.setSql({QStringLiteral("SELECT COUNT(*) AS N FROM NM_CONTR")});
-    EXPECT_EQ(failureOf([&] { m_client.open(); }),
+    EXPECT_EQ(morvat::testing::failureOf<rtl::EDatabaseError>([&] { m_client.open(); }),
               QStringLiteral("El proveedor PrvContratos no acepta sentencias del cliente"));
     EXPECT_EQ(m_query.sql().size(), 2);
 
@@ -80,12 +72,12 @@ TEST_F(LvProviderTest, TakesAClientStatementOnlyWhenAllowed)
 TEST_F(LvProviderTest, RefusesAnotherProviderNameAndUnknownParameters)
 {
     m_client.setProviderName(QStringLiteral("DtsPNmPvaca"));
-    EXPECT_EQ(failureOf([&] { m_client.open(); }),
+    EXPECT_EQ(morvat::testing::failureOf<rtl::EDatabaseError>([&] { m_client.open(); }),
               QStringLiteral("Proveedor desconocido: DtsPNmPvaca"));
 
     m_client.setProviderName(m_provider.objectName());
     m_client.params().createParam(db::FieldType::String, QStringLiteral("CONTRATO"));
-    EXPECT_EQ(failureOf([&] { m_client.open(); }),
+    EXPECT_EQ(morvat::testing::failureOf<rtl::EDatabaseError>([&] { m_client.open(); }),
               QStringLiteral("Parámetro 'CONTRATO' no encontrado"));
     EXPECT_FALSE(m_client.active());
 }

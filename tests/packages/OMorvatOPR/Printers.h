@@ -4,7 +4,6 @@
 
 #include <ostream>
 
-#include "direct/Driver.h"
 #include "rtl/Variant.h"
 
 // Readable values in GoogleTest failure messages.
@@ -21,10 +20,3 @@ inline void PrintTo(const Variant& value, std::ostream* os)
         *os << ' ' << value.toString().toStdString();
 }
 }  // namespace rtl
-
-namespace direct {
-inline void PrintTo(DriverKind kind, std::ostream* os)
-{
-    *os << (kind == DriverKind::PG ? "PostgreSQL" : "SQLite");
-}
-}  // namespace direct

@@ -7,7 +7,7 @@
 #include "packages/OMorvatOPR/LvDCOMConnection.h"
 #include "packages/OMorvatOPR/TMvDBQbe.h"
 #include "rtl/DateTime.h"
-#include "support/PgEnvironment.h"
+#include "support/BackendTest.h"
 #include "vcl/ScriptedDialogs.h"
 
 namespace {
@@ -24,16 +24,13 @@ QbeCondition condition(const char16_t* field, QbeOperator op, rtl::Variant value
 
 // The query-by-example button over the active contracts, served on each
 // engine, with scripted dialogs and a form handler that notes when it ran.
-class TMvDBQbeTest : public ::testing::TestWithParam<direct::DriverKind> {
+class TMvDBQbeTest : public morvat::testing::BackendTest {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        if (GetParam() == direct::DriverKind::PG)
-            MORVAT_REQUIRE_POSTGRESQL();
-        m_database = std::make_unique<packagetest::TestDatabase>(GetParam());
-        packagetest::SeedContracts(*m_database);
+        packagetest::SeedContracts(testDatabase());
         packagetest::RegisterContractServer(m_registry);
-        packagetest::ConnectTo(m_connection, *m_database);
+        packagetest::ConnectTo(m_connection, testDatabase());
         m_contracts.reset(packagetest::MakeContracts(nullptr, &m_connection));
         m_contracts->afterOpen = [this](db::DataSet&) { ++m_opened; };
         m_button.setObjectName(QStringLiteral("MvDBQbe1"));
@@ -59,7 +56,6 @@ protected:
     vcl::ScriptedDialogs m_dialogs;
     vcl::ScopedDialogs m_scoped{m_dialogs};
     remote::ServerRegistry m_registry;
-    std::unique_ptr<packagetest::TestDatabase> m_database;
     OMorvatOPR::LvDCOMConnection m_connection{nullptr, &m_registry};
     std::unique_ptr<LvClientDataSet> m_contracts;
     OMorvatOPR::TMvDBQbe m_button;
@@ -213,6 +209,6 @@ TEST_P(TMvDBQbeTest, TheTermsStartOnALineOfTheirOwn)
               QList<double>({1002}));
 }
 
-PACKAGE_INSTANTIATE_BACKENDS(TMvDBQbeTest);
+MORVAT_INSTANTIATE_BACKENDS(TMvDBQbeTest);
 
 }  // namespace

@@ -17,18 +17,18 @@
 #include "appserver/MNmPvaca/MNmPvacaServer.h"
 #include "packages/OMorvatOPR/LvDCOMConnection.h"
 #include "packages/OMvGnProceOP/HostGlobals.h"
-#include "packages/OMvGnProceOP/SeededDatabase.h"
 #include "packages/OMvGnProceOP/TFrmFormaProcesos.h"
 #include "remote/ServerRegistry.h"
 #include "rtl/Exception.h"
 #include "support/PgEnvironment.h"
+#include "support/TestDatabase.h"
 #include "vcl/BitButton.h"
 #include "vcl/ScriptedDialogs.h"
 
 namespace {
 
-using morvat::testing::Engine;
-using morvat::testing::SeededDatabase;
+using morvat::testing::Backend;
+using morvat::testing::TestDatabase;
 using Ugnproce::TFrmFormaProcesos;
 
 constexpr auto kServerGuid = u"{9AF20D3D-2980-4730-8786-6358DF1B2DF2}";
@@ -49,15 +49,15 @@ void writeSession(const QString& alias, const QString& password, const QString& 
     gStServerName = QString::fromUtf16(kServerName);
 }
 
-class ProcessFormTest : public ::testing::TestWithParam<Engine> {
+class ProcessFormTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override
     {
-        if (GetParam() == Engine::PostgreSql)
+        if (GetParam() == Backend::PostgreSql)
             MORVAT_REQUIRE_POSTGRESQL();
         if (!remote::ServerRegistry::global().contains(QString::fromUtf16(kServerName)))
             appserver::MNmPvacaServer::registerIn(remote::ServerRegistry::global());
-        m_database = std::make_unique<SeededDatabase>(GetParam());
+        m_database = std::make_unique<TestDatabase>(GetParam(), TestDatabase::Contents::Demo);
         ASSERT_TRUE(m_database->valid());
         session(login(QStringLiteral("clerk")), QString());
     }
@@ -83,7 +83,7 @@ protected:
         return values;
     }
 
-    std::unique_ptr<SeededDatabase> m_database;
+    std::unique_ptr<TestDatabase> m_database;
     vcl::ScriptedDialogs m_dialogs;
     vcl::ScopedDialogs m_scoped{m_dialogs};
     vcl::Application m_application;
@@ -180,7 +180,7 @@ TEST_P(ProcessFormTest, TheUserCodeIsUpperCasedOrRefused)
 TEST_P(ProcessFormTest, ADatabaseThatCannotBeOpenedKeepsNothingAndHidesThePassword)
 {
     const QString unreachable =
-        GetParam() == Engine::Sqlite
+        GetParam() == Backend::Sqlite
             ? QStringLiteral("/nonexistent-folder/sub/demo.sqlite")
             : QString(m_database->alias())
                   .replace(QStringLiteral("/test_"), QStringLiteral("/absent_"));
@@ -258,8 +258,7 @@ TEST_P(ProcessFormTest, RemoteFunctionsAnswerZeroOrTheServersMessage)
                  rtl::EDatabaseError);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sqlite, ProcessFormTest, ::testing::Values(Engine::Sqlite));
-INSTANTIATE_TEST_SUITE_P(PostgreSQL, ProcessFormTest, ::testing::Values(Engine::PostgreSql));
+MORVAT_INSTANTIATE_BACKENDS(ProcessFormTest);
 
 TEST(ProcessFormLayout, ResizesKeepTheCommandsAndPanelsAtTheBottom)
 {

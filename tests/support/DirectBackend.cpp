@@ -1,0 +1,40 @@
+#include "support/DirectBackend.h"
+
+#include "direct/ConnectionSpec.h"
+#include "direct/Driver.h"
+
+namespace morvat::testing {
+
+void DirectBackendTest::prepare()
+{
+    m_database = std::make_unique<direct::Database>();
+    define(*m_database);
+}
+
+void DirectBackendTest::TearDown()
+{
+    m_database.reset();
+    BackendTest::TearDown();
+}
+
+void DirectBackendTest::openAndRun(const QString& postgreSql, const QString& sqlite)
+{
+    m_database->open();
+    m_database->execSQL(isPostgreSql() ? postgreSql : sqlite);
+}
+
+void DirectBackendTest::define(direct::Database& db) const
+{
+    const TestDatabase& own = testDatabase();
+    const direct::ConnectionSpec spec = direct::ConnectionSpec::parse(own.alias());
+    db.setParam(direct::kDriverIdParam, spec.driverId());
+    db.setParam(direct::kDatabaseParam, spec.databaseName());
+    if (!isPostgreSql())
+        return;
+    const QString port = spec.port() != 0 ? u':' + QString::number(spec.port()) : QString();
+    db.setParam(direct::kServerParam, spec.host() + port);
+    db.setParam(direct::kUserNameParam, own.user());
+    db.setParam(direct::kPasswordParam, own.password());
+}
+
+}  // namespace morvat::testing

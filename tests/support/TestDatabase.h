@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <memory>
+
+#include "support/Backend.h"
+
+namespace morvat::testing {
+
+// A database of one test: a SQLite file of its own, or a PostgreSQL database
+// of its own on the server of MORVAT_PG_URI, dropped again by the destructor.
+//
+// A PostgreSQL test calls MORVAT_REQUIRE_POSTGRESQL() before making one.
+// Failures to make it are reported as gtest failures; valid() is then false.
+class TestDatabase {
+public:
+    // Empty: a database without tables (the server makes its schema when it
+    // first opens it), for tests that write rows of their own. Demo: the demo
+    // data written by morvat-seed (3 companies, 30 contracts), seeded once per
+    // test program and copied for each test.
+    enum class Contents { Empty, Demo };
+
+    TestDatabase(Backend backend, Contents contents);
+    ~TestDatabase();
+    TestDatabase(const TestDatabase&) = delete;
+    TestDatabase& operator=(const TestDatabase&) = delete;
+
+    // Another database holding what this one holds now.
+    std::unique_ptr<TestDatabase> copy() const;
+
+    bool valid() const { return !m_alias.isEmpty(); }
+    Backend backend() const { return m_backend; }
+    // The session's connection alias: the SQLite path, or a postgresql:// URI
+    // without the password.
+    const QString& alias() const { return m_alias; }
+    // The database user of the alias (empty for SQLite).
+    const QString& user() const { return m_user; }
+    // The login's password (empty for SQLite).
+    const QString& password() const { return m_password; }
+
+    // A new open connection to it under a name starting with `purpose`; the
+    // caller removes it with closeConnection. Raises rtl::EDatabaseError when
+    // it cannot be opened.
+    QSqlDatabase openConnection(const QString& purpose = QStringLiteral("test")) const;
+    static void closeConnection(QSqlDatabase& db);
+    // The first column of the first row of `statement`, read on a connection
+    // of its own (an invalid QVariant when there is no row).
+    QVariant scalar(const QString& statement) const;
+
+private:
+    explicit TestDatabase(Backend backend) : m_backend(backend) {}
+    // Makes the database: a copy of `original` (a SQLite file, or the
+    // PostgreSQL database used as a template), or an empty one when
+    // `original` is empty.
+    void make(const QString& original);
+
+    Backend m_backend;
+    QTemporaryDir m_dir;
+    QString m_alias;
+    QString m_user;
+    QString m_password;
+    QString m_pgDatabase;
+};
+
+// Runs one statement (CREATE or DROP DATABASE) on the PostgreSQL server's own
+// database; reports a failure and returns false when it cannot.
+bool runOnPostgreSqlServer(const QString& statement);
+
+// morvat-seed's exit status and output for `arguments` (environment
+// additions "NAME=value" in `environment`).
+int runSeed(const QStringList& arguments, const QStringList& environment, QString* output);
+
+}  // namespace morvat::testing
