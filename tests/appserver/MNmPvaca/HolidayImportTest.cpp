@@ -8,7 +8,7 @@
 #include <map>
 #include <set>
 
-#include "Backend.h"
+#include "SqlBackendTest.h"
 #include "appserver/MNmPvaca/HolidayFile.h"
 #include "appserver/MNmPvaca/HolidayImport.h"
 #include "appserver/MNmPvaca/Seeder.h"
@@ -30,13 +30,11 @@ struct DayRow {
     bool operator==(const DayRow&) const = default;
 };
 
-class HolidayImportTest : public morvat::testing::BackendTest {
+class HolidayImportTest : public morvat::testing::SqlBackendTest {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        BackendTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
+        SqlBackendTest::prepare();
         appserver::Seeder({1, 5, 1, QDate(2025, 6, 30)}).run(db());
     }
 
