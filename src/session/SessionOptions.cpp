@@ -27,14 +27,15 @@ Named named(const QString& argument)
     return option;
 }
 
-bool isHelp(const QString& name)
+// What an option every program answers by itself, without its table, asks
+// for; nothing for any other option.
+std::optional<Request> answerOf(const QString& name)
 {
-    return name == u"h" || name == u"help";
-}
-
-bool isVersion(const QString& name)
-{
-    return name == u"version";
+    if (name == u"h" || name == u"help")
+        return Request::Help;
+    if (name == u"version")
+        return Request::Version;
+    return std::nullopt;
 }
 
 qsizetype rowOf(const OptionTable& table, const QString& name)
@@ -70,9 +71,8 @@ QString valueOf(const Option& row, const Named& option, const QStringList& argum
 // The values each row of `table` was given, in the order typed.
 struct Reading {
     QList<QStringList> values;
-    bool help = false;
-    bool version = false;
-    QString stray;  // the first argument that is no option
+    std::optional<Request> answer;  // Help over Version
+    QString stray;                  // the first argument that is no option
 };
 
 Reading read(const OptionTable& table, const QStringList& arguments)
@@ -93,16 +93,11 @@ Reading read(const OptionTable& table, const QStringList& arguments)
             continue;
         }
         const Named option = named(argument);
-        if (isHelp(option.name)) {
+        if (const std::optional<Request> answer = answerOf(option.name)) {
             if (option.joinedValue)
                 refuseValue(option.name);
-            reading.help = true;
-            continue;
-        }
-        if (isVersion(option.name)) {
-            if (option.joinedValue)
-                refuseValue(option.name);
-            reading.version = true;
+            if (reading.answer != Request::Help)
+                reading.answer = answer;
             continue;
         }
         const qsizetype row = rowOf(table, option.name);
@@ -160,10 +155,8 @@ Option textOption(const QString& name, QString& into)
 Request parseOptions(const OptionTable& table, const QStringList& arguments)
 {
     const Reading reading = read(table, arguments);
-    if (reading.help)
-        return Request::Help;
-    if (reading.version)
-        return Request::Version;
+    if (reading.answer)
+        return *reading.answer;
     if (!reading.stray.isEmpty())
         throw rtl::Exception(u"Argumento no reconocido: %1"_s.arg(reading.stray));
     for (qsizetype row = 0; row < table.size(); ++row)
