@@ -7,17 +7,17 @@
 #include <QTemporaryDir>
 
 #include <cstdlib>
-#include <functional>
 #include <optional>
 
 #include <pwd.h>
 #include <unistd.h>
 
-#include "rtl/Exception.h"
 #include "session/Password.h"
+#include "support/Failure.h"
 
 namespace {
 
+using morvat::testing::failureOf;
 using namespace Qt::Literals::StringLiterals;
 
 // Sets (or, with no value, removes) an environment variable for one scope.
@@ -46,16 +46,6 @@ private:
     const char* m_name;
     std::optional<QByteArray> m_saved;
 };
-
-QString refusalOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const rtl::Exception& refusal) {
-        return refusal.message();
-    }
-    return {};
-}
 
 TEST(SessionLogin, WithoutUserVariablesTheAccountNameIsTheUser)
 {
@@ -95,12 +85,12 @@ TEST(SessionLogin, TheUserIsTheOptionElseTheUriUserElseTheSessionUser)
 
 TEST(SessionLogin, RefusesAPasswordInTheUriAndABlankUserSayingWhatToDo)
 {
-    const QString inUri = refusalOf(
+    const QString inUri = failureOf(
         [] { session::LogIn(u"postgresql://ana:clave@db.example/nomina"_s, {}, {}, false); });
     EXPECT_TRUE(inUri.startsWith(u"La contraseña no se acepta"_s)) << inUri.toStdString();
     EXPECT_FALSE(inUri.contains(u"clave"_s));
 
-    const QString blank = refusalOf([] { session::LogIn(u"demo.sqlite"_s, {}, u"   "_s, false); });
+    const QString blank = failureOf([] { session::LogIn(u"demo.sqlite"_s, {}, u"   "_s, false); });
     EXPECT_TRUE(blank.startsWith(u"No se indicó el usuario de la sesión"_s)) << blank.toStdString();
     EXPECT_TRUE(blank.contains(u"--user"_s));
     EXPECT_TRUE(blank.contains(u"MORVAT_USER"_s));
@@ -171,7 +161,7 @@ TEST_F(PasswordFile, AFileOthersCanReachOrThatIsMissingIsRefused)
         SCOPED_TRACE(c.what);
         const QString path = write("Secreto-99\n", c.permissions);
         const ScopedVariable file("MORVAT_PASSWORD_FILE", path.toLocal8Bit());
-        const QString refusal = refusalOf([] { session::SessionPassword(true, false, u"ana"_s); });
+        const QString refusal = failureOf([] { session::SessionPassword(true, false, u"ana"_s); });
         EXPECT_TRUE(refusal.contains(QString::fromUtf16(c.message))) << refusal.toStdString();
         EXPECT_TRUE(refusal.contains(u"chmod 600 "_s + path)) << refusal.toStdString();
         EXPECT_FALSE(refusal.contains(u"Secreto-99"_s));
@@ -179,7 +169,7 @@ TEST_F(PasswordFile, AFileOthersCanReachOrThatIsMissingIsRefused)
     }
     const QString missing = m_dir.filePath(u"no-existe"_s);
     const ScopedVariable file("MORVAT_PASSWORD_FILE", missing.toLocal8Bit());
-    const QString refusal = refusalOf([] { session::SessionPassword(true, false, u"ana"_s); });
+    const QString refusal = failureOf([] { session::SessionPassword(true, false, u"ana"_s); });
     EXPECT_TRUE(refusal.startsWith(u"No se pudo leer el archivo de contraseña "_s + missing))
         << refusal.toStdString();
 }

@@ -4,22 +4,13 @@
 
 #include <functional>
 
-#include "rtl/Exception.h"
 #include "session/SessionOptions.h"
+#include "support/Failure.h"
 
 namespace {
 
+using morvat::testing::failureOf;
 using namespace Qt::Literals::StringLiterals;
-
-QString refusalOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const rtl::Exception& refusal) {
-        return refusal.message();
-    }
-    return {};
-}
 
 // A table of a text, a repeatable list, a switch and a required option,
 // each row noting its turn in `taken`.
@@ -98,7 +89,7 @@ TEST(SessionOptions, RefusesWhatTheTableDoesNotHoldWithOneSpanishLine)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());
         Sample sample;
-        EXPECT_EQ(refusalOf([&] { session::parseOptions(sample.table(), command(c.arguments)); }),
+        EXPECT_EQ(failureOf([&] { session::parseOptions(sample.table(), command(c.arguments)); }),
                   c.message);
     }
 }
@@ -113,7 +104,7 @@ TEST(SessionOptions, HelpIsAnsweredBeforeAnyRowIsTakenButNotOverAnUnknownOption)
         EXPECT_TRUE(sample.taken.isEmpty());
     }
     Sample sample;
-    EXPECT_EQ(refusalOf([&] {
+    EXPECT_EQ(failureOf([&] {
                   session::parseOptions(sample.table(), command({u"--help"_s, u"--nada"_s}));
               }),
               u"Opción desconocida: --nada"_s);
@@ -136,10 +127,9 @@ TEST(SessionOptions, VersionIsAnsweredBeforeAnyRowIsTakenAndHelpWinsOverIt)
         EXPECT_TRUE(sample.taken.isEmpty());
     }
     Sample sample;
-    EXPECT_EQ(refusalOf([&] {
-                  session::parseOptions(sample.table(), command({u"--version=2"_s}));
-              }),
-              u"--version no lleva valor"_s);
+    EXPECT_EQ(
+        failureOf([&] { session::parseOptions(sample.table(), command({u"--version=2"_s})); }),
+        u"--version no lleva valor"_s);
 }
 
 TEST(SessionOptions, TheSharedRowsCheckTheDatabaseAndTheCompany)
@@ -182,7 +172,7 @@ TEST(SessionOptions, TheSharedRowsCheckTheDatabaseAndTheCompany)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());
         session::SessionOptions options;
-        EXPECT_EQ(refusalOf([&] {
+        EXPECT_EQ(failureOf([&] {
                       session::parseOptions(session::sessionOptions(options, c.rule),
                                             command(c.arguments));
                   }),
