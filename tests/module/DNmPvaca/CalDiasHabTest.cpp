@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 
 #include "ServedModule.h"
+#include "appserver/MNmPvaca/HolidayFile.h"
+#include "appserver/MNmPvaca/HolidayImport.h"
 #include "db/Field.h"
 #include "module/DNmPvaca/TDtmNmPvaca.h"
 #include "rtl/DateFormat.h"
@@ -308,6 +311,47 @@ TEST_P(CalDiasHabTest, ReopeningTheCalendarReadsItsDaysAgain)
 
     m.QryGnCalen->close();
     EXPECT_EQ(callCalDiasHab(m, jan(26), 0).failure, kNoCalendar);
+}
+
+// The days CalDiasHab counts from the calendar's first day: the last day of
+// one vacation day, of two, and so on until the calendar is too short.
+std::set<double> countedDays(TDtmNmPvaca& m)
+{
+    std::set<double> days;
+    for (double wanted = 1;; ++wanted) {
+        double last = kUntouched;
+        try {
+            m.CalDiasHab(*m.QryEmpleado, jan(1), wanted, last);
+        } catch (const rtl::Exception& failure) {
+            EXPECT_EQ(failure.message(), kCalendarTooShort);
+            return days;
+        }
+        days.insert(last);
+    }
+}
+
+TEST_P(CalDiasHabTest, ImportedHolidaysAreNoLongerCounted)
+{
+    TDtmNmPvaca& m = module();
+    employee(kCompany, 101);
+    const std::set<double> before = countedDays(m);
+    ASSERT_EQ(before.size(), 20u);
+
+    // 1 and 6 January, and the yearly 20 January; the meeting on the 13th is
+    // no holiday.
+    const appserver::HolidayFile file =
+        appserver::HolidayFile::read(QStringLiteral(MORVAT_HOLIDAY_FIXTURES "/festivos.ics"));
+    const appserver::HolidayImportSummary summary =
+        appserver::importHolidays(serverDatabase(), file, kCompany, {10}, u"ANA"_s);
+    EXPECT_EQ(summary.changed, 3);
+    open(*m.QryGnCalen, {{u"PCODEMPR"_s, kCompany}});
+    const std::set<double> after = countedDays(m);
+
+    std::set<double> lost;
+    std::set_difference(before.begin(), before.end(), after.begin(), after.end(),
+                        std::inserter(lost, lost.end()));
+    EXPECT_EQ(lost, (std::set<double>{jan(1), jan(6), jan(20)}));
+    EXPECT_TRUE(std::includes(before.begin(), before.end(), after.begin(), after.end()));
 }
 
 // The server stores neither nulls nor rows out of order; a calendar loaded

@@ -40,10 +40,14 @@ void ServedModuleTest::TearDown()
     BackendTest::TearDown();
 }
 
+QSqlDatabase ServedModuleTest::serverDatabase()
+{
+    return dynamic_cast<appserver::MNmPvacaServer&>(m_connection->appServer()).database();
+}
+
 void ServedModuleTest::exec(const QString& statement, const QVariantList& values)
 {
-    const auto& server = dynamic_cast<appserver::MNmPvacaServer&>(m_connection->appServer());
-    QSqlQuery query(server.database());
+    QSqlQuery query(serverDatabase());
     ASSERT_TRUE(query.prepare(statement)) << query.lastError().text().toStdString();
     for (const QVariant& value : values)
         query.addBindValue(value);

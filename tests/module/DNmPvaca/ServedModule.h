@@ -39,6 +39,8 @@ protected:
 
     TDtmNmPvaca& module() { return *m_module; }
 
+    // The server's own connection to the test's database.
+    QSqlDatabase serverDatabase();
     // One statement on the server's connection; fails the test on error.
     void exec(const QString& statement, const QVariantList& values = {});
     // Rows, with their audit columns.
