@@ -16,22 +16,13 @@ class Paginator {
 public:
     Paginator(const PageTemplate& page, const Evaluator& evaluator,
               std::vector<DocumentPage>& pages)
-        : m_template(page),
-          m_pages(pages),
+        : m_pages(pages),
           m_origin(fromMm(page.margins.left()), fromMm(page.margins.top())),
-          m_areaHeight(fromMm(page.paperSize.height() - page.margins.top() - page.margins.bottom()))
+          m_frame(page, evaluator)
     {
         for (const Band& band : page.bands) {
-            switch (band.kind) {
-                case BandKind::PageHeader:
-                    m_header.emplace(band, evaluator);
-                    break;
-                case BandKind::PageFooter:
-                    m_footer.emplace(band, evaluator);
-                    break;
-                case BandKind::MasterData:
-                    m_data.emplace_back(band, evaluator);
-                    break;
+            if (band.kind == BandKind::MasterData) {
+                m_data.emplace_back(band, evaluator);
             }
         }
     }
@@ -59,34 +50,14 @@ private:
             closePage();
         }
         m_pages.emplace_back();
-        const PrintPosition position{pageNumber()};
-        m_y = 0.0;
-        m_limit = m_areaHeight;
-        if (m_header) {
-            const BandInstance header = m_header->layOut(position);
-            placeSlice(header, 0.0, header.height, m_origin, m_pages.back());
-            m_y = header.height;
-        }
-        if (m_footer) {
-            m_pageFooter = m_footer->layOut(position);
-            m_limit -= m_pageFooter.height;
-        }
-        if (m_limit - m_y <= kEpsilon) {
-            throw ETemplateError(
-                QStringLiteral(
-                    "El encabezado y el pie de página de %1 no dejan espacio para los datos")
-                    .arg(m_template.name));
-        }
+        m_framing = m_frame.layOut(pageNumber());
+        m_frame.placeHeader(m_framing, m_pages.back());
+        m_y = m_framing.body.top() - m_origin.y();
+        m_limit = m_framing.body.bottom() - m_origin.y();
         m_fresh = true;
     }
 
-    void closePage()
-    {
-        if (m_footer) {
-            placeSlice(m_pageFooter, 0.0, m_pageFooter.height, m_origin + QPointF(0.0, m_limit),
-                       m_pages.back());
-        }
-    }
+    void closePage() { m_frame.placeFooter(m_framing, m_pages.back()); }
 
     void place(const BandInstance& instance, double from, double to)
     {
@@ -128,20 +99,77 @@ private:
         }
     }
 
-    const PageTemplate& m_template;
     std::vector<DocumentPage>& m_pages;
     QPointF m_origin;
-    double m_areaHeight;
-    std::optional<BandLayout> m_header;
-    std::optional<BandLayout> m_footer;
+    SheetFrame m_frame;
     std::vector<BandLayout> m_data;
-    BandInstance m_pageFooter;
+    SheetFrame::Framing m_framing;
     double m_y = 0.0;
     double m_limit = 0.0;
     bool m_fresh = true;
 };
 
 }  // namespace
+
+SheetFrame::SheetFrame(const PageTemplate& page, const Evaluator& evaluator)
+    : m_name(page.name),
+      m_origin(fromMm(page.margins.left()), fromMm(page.margins.top())),
+      m_area(fromMm(page.paperSize.width() - page.margins.left() - page.margins.right()),
+             fromMm(page.paperSize.height() - page.margins.top() - page.margins.bottom()))
+{
+    for (const Band& band : page.bands) {
+        if (band.kind == BandKind::PageHeader) {
+            m_header.emplace(band, evaluator);
+        } else if (band.kind == BandKind::PageFooter) {
+            m_footer.emplace(band, evaluator);
+        }
+    }
+}
+
+SheetFrame::Framing SheetFrame::layOut(int pageNumber) const
+{
+    const PrintPosition position{pageNumber};
+    Framing framing;
+    if (m_header) {
+        framing.header = m_header->layOut(position);
+    }
+    if (m_footer) {
+        framing.footer = m_footer->layOut(position);
+    }
+    const double height = m_area.height() - framing.header.height - framing.footer.height;
+    if (height <= kEpsilon) {
+        throw ETemplateError(
+            QStringLiteral("El encabezado y el pie de página de %1 no dejan espacio para los datos")
+                .arg(m_name));
+    }
+    framing.body = QRectF(m_origin + QPointF(0.0, framing.header.height),
+                          QSizeF(m_area.width(), height));
+    return framing;
+}
+
+QRectF SheetFrame::bodyArea(int pageNumber) const
+{
+    return layOut(pageNumber).body;
+}
+
+void SheetFrame::placeHeader(const Framing& framing, DocumentPage& sheet) const
+{
+    placeSlice(framing.header, 0.0, framing.header.height, m_origin, sheet);
+}
+
+void SheetFrame::placeFooter(const Framing& framing, DocumentPage& sheet) const
+{
+    placeSlice(framing.footer, 0.0, framing.footer.height, framing.body.bottomLeft(), sheet);
+}
+
+void SheetFrame::frame(int pageNumber, DocumentPage& sheet,
+                       const std::function<void(const QRectF& body, DocumentPage&)>& body) const
+{
+    const Framing framing = layOut(pageNumber);
+    placeHeader(framing, sheet);
+    body(framing.body, sheet);
+    placeFooter(framing, sheet);
+}
 
 void paginate(const PageTemplate& page, const Evaluator& evaluator,
               std::vector<DocumentPage>& pages)

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QList>
+#include <QRectF>
+
+#include <functional>
 #include <QString>
 
 #include "report/Document.h"
@@ -42,7 +45,21 @@ public:
     // value event raises.
     Document prepare(rtl::DateTime now = rtl::Now()) const;
 
+    // What lays out a body of its own on a sheet: the sheet's index (from
+    // 0), the body's area in page pixels, the sheet to append items to.
+    using SheetBody = std::function<void(int index, const QRectF& area, DocumentPage& sheet)>;
+
+    // For reports whose body is not made of data bands (a chart, a grid):
+    // the area that the first page's header and footer leave on sheet
+    // `pageNumber`, and a document of `pageCount` sheets, each with that
+    // header and footer (see SheetFrame) around what `body` places. Raise
+    // what prepare() raises for the header and footer.
+    QRectF bodyArea(int pageNumber = 1, rtl::DateTime now = rtl::Now()) const;
+    Document prepareSheets(int pageCount, const SheetBody& body, rtl::DateTime now = rtl::Now()) const;
+
 private:
+    const PageTemplate& firstPage() const;
+
     ReportTemplate m_template;
     QList<DataSetBinding> m_dataSets;
 };

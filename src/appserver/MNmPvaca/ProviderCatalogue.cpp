@@ -197,6 +197,43 @@ constexpr ProviderParam kGnDlogeParams[] = {
     {u"PST_COD_PROG", FieldType::String, true},
 };
 
+// The vacation calendar of a company over a range of days: one row per
+// active contract (its group and the group's vacation calendar, its cost
+// centre, the employee's names) with each vacation of the employee, under
+// any of his contracts, that overlaps the range, or one row with null days
+// when none does. Rows come by group, cost
+// centre and employee, groups and cost centres without a code last on both
+// engines, each employee's vacations by first day.
+constexpr QStringView kCalVaca[] = {
+    u"SELECT C.COD_GPRO, G.NOM_GPRO, G.CAL_VACA, C.COD_CCOS, C.COD_EMPL, E.NOM_EMPL,",
+    u"  E.APE_EMPL, V.FEC_INDI, V.FEC_FIDI",
+    u"FROM NM_CONTR C",
+    u"LEFT JOIN NM_GPROT G ON G.COD_EMPR = C.COD_EMPR AND G.COD_GPRO = C.COD_GPRO",
+    u"LEFT JOIN BI_EMPLE E ON E.COD_EMPR = C.COD_EMPR AND E.COD_EMPL = C.COD_EMPL",
+    u"LEFT JOIN NM_PROVA V ON V.COD_EMPR = C.COD_EMPR AND V.COD_EMPL = C.COD_EMPL",
+    u"  AND V.FEC_INDI <= :PDT_FEC_HAST AND V.FEC_FIDI >= :PDT_FEC_DESD",
+    u"WHERE C.COD_EMPR = :PSM_COD_EMPR AND C.IND_ACTI = 'A'",
+    u"ORDER BY CASE WHEN C.COD_GPRO IS NULL THEN 1 ELSE 0 END, C.COD_GPRO,",
+    u"  CASE WHEN C.COD_CCOS IS NULL THEN 1 ELSE 0 END, C.COD_CCOS, C.COD_EMPL, C.NRO_CONT,",
+    u"  V.FEC_INDI",
+};
+
+// The days of the company's calendars within a range that are no vacation
+// day (anything but TIP_DIAS "H" with IND_LABO "S"), by calendar and day.
+constexpr QStringView kCalDesc[] = {
+    u"SELECT COD_TIPC, FEC_CALE",
+    u"FROM GN_CALEN",
+    u"WHERE COD_EMPR = :PSM_COD_EMPR AND FEC_CALE >= :PDT_FEC_DESD AND FEC_CALE <= :PDT_FEC_HAST",
+    u"  AND NOT (TIP_DIAS = 'H' AND IND_LABO = 'S')",
+    u"ORDER BY COD_TIPC, FEC_CALE",
+};
+
+constexpr ProviderParam kCompanyRange[] = {
+    {u"PSM_COD_EMPR", FieldType::SmallInt},
+    {u"PDT_FEC_DESD", FieldType::DateTime},
+    {u"PDT_FEC_HAST", FieldType::DateTime},
+};
+
 constexpr ProviderDef kProviders[] = {
     {u"DtsPNmPvaca", kNmPvaca, {}, kNmPvacaColumns},
     {u"DtsPBiEmple", kBiEmple, kCompanyEmployee},
@@ -214,6 +251,8 @@ constexpr ProviderDef kProviders[] = {
     {u"DtsPNmParco", kNmParco, kCompany},
     {u"DtsPGnRgpro", kGnRgpro, kGnRgproParams},
     {u"DtsPGnDloge", kGnDloge, kGnDlogeParams},
+    {u"DtsPCalVaca", kCalVaca, kCompanyRange},
+    {u"DtsPCalDesc", kCalDesc, kCompanyRange},
 };
 
 }  // namespace

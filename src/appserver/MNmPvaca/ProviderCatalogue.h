@@ -29,6 +29,11 @@
 //  - "DtsPGnDloge": the error-log rows of a company and log, in the order
 //    they were written per thread; an unassigned program selects every
 //    program.
+//  - "DtsPCalVaca": the vacation calendar of a company over a range of days:
+//    the active contracts with their group, cost centre, names and the
+//    vacations that overlap the range.
+//  - "DtsPCalDesc": the days of the company's calendars within a range that
+//    are no vacation day.
 // "DtsPTemporal" has no statement: it runs the client's own (see Providers).
 namespace appserver {
 

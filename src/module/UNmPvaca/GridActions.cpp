@@ -122,6 +122,35 @@ void GridActions::buildActions()
               &GridActions::exportSelected);
     addAction("printAll", u"Imprimir lista..."_s, QKeySequence::Print, &GridActions::printAll);
     addAction("printSelected", u"Imprimir seleccionados..."_s, {}, &GridActions::printSelected);
+    m_menu->addSeparator();
+    addAction("calendar", u"Calendario de vacaciones..."_s,
+              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), &GridActions::showCalendar);
+}
+
+void GridActions::showCalendar()
+{
+    if (onCalendar)
+        onCalendar();
+}
+
+CalendarRange GridActions::calendarRange(QDate today) const
+{
+    QDate first;
+    QDate last;
+    const db::Field* start = m_table ? m_table->findField(u"FEC_INDI"_s) : nullptr;
+    if (start && m_table->active()) {
+        for (int row = 0; row < m_table->visibleRowCount(); ++row) {
+            const rtl::Variant value = start->valueAt(row);
+            if (value.isNull())
+                continue;
+            const QDate day = rtl::ToQDate(value.toDouble());
+            first = first.isValid() ? std::min(first, day) : day;
+            last = last.isValid() ? std::max(last, day) : day;
+        }
+    }
+    if (!first.isValid())
+        return defaultCalendarRange(today);
+    return {first, QDate(last.year(), last.month(), 1).addMonths(1).addDays(-1)};
 }
 
 QList<QAction*> GridActions::actions() const

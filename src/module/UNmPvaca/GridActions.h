@@ -7,7 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "module/UNmPvaca/VacationCalendar.h"
 #include "report/Document.h"
+
+#include <functional>
 
 class QAction;
 class QLabel;
@@ -32,6 +35,7 @@ class DBGrid;
 //   Buscar... (Ctrl+F), Buscar siguiente (F3)   code, names or contract
 //   Exportar a CSV... / Exportar seleccionados a CSV...
 //   Imprimir lista... (Ctrl+P) / Imprimir seleccionados...
+//   Calendario de vacaciones... (Ctrl+Shift+C)   through the form's onCalendar
 // and, in a label of the form's status bar, the count of the rows marked
 // "S" and the sum of their DIA_PEND, kept current as rows change.
 //
@@ -101,6 +105,14 @@ public:
     const QStringList& keptFiles() const { return m_keptFiles; }
     void setKeptFiles(const QStringList& files) { m_keptFiles = files; }
 
+    // What "Calendario de vacaciones..." runs: the form shows the calendar
+    // of its company for calendarRange(). Not given: the entry does nothing.
+    std::function<void()> onCalendar;
+    // From the earliest first day (FEC_INDI) of the loaded rows to the end of
+    // the month of the latest, so the vacations they start show whole where
+    // they can; defaultCalendarRange(today) when no row has one.
+    CalendarRange calendarRange(QDate today) const;
+
     // Dataset positions of every row, and of the selected ones.
     QList<int> allRows() const;
     QList<int> selectedRows() const;
@@ -127,6 +139,7 @@ private:
     void exportSelected() { exportCsv(true); }
     void printAll() { printList(false); }
     void printSelected() { printList(true); }
+    void showCalendar();
 
     vcl::DBGrid& m_grid;
     QPointer<db::DataSet> m_table;

@@ -359,6 +359,7 @@ void TFrmNmPvaca::FormCreate(QObject* Sender)
     data.setCounterCaption = [this](const QString& caption) { Label1->setCaption(caption); };
     DBGTblVacaEmpl->setDataSource(data.DtsTblVacaEmpl);
     m_gridActions = new GridActions(*DBGTblVacaEmpl, *StatusBar1, TituloProceso());
+    m_gridActions->onCalendar = [this] { mostrarCalendario(); };
     MvNTblVacaEmpl->setDataSet(data.TblVacaEmpl);
     MvFecIndi->setDataSet(data.TblVacaEmpl);
     MvFecPago->setDataSet(data.TblVacaEmpl);
@@ -472,6 +473,30 @@ void TFrmNmPvaca::PgeProcesoResize(QObject*)
 void TFrmNmPvaca::BitBtnErroresClick(QObject*)
 {
     libreria().GenerarRptError(Ugnproce::gInSessionID, *vacaciones().QryGnEmpre, false);
+}
+
+report::Document TFrmNmPvaca::calendarioVacaciones(const CalendarRange& range) const
+{
+    const std::int16_t company = vcl::Application::instance()->tagLow16();
+    OMorvatOPR::LvClientDataSet& companies = *vacaciones().QryGnEmpre;
+    if (company == 0 || !companies.active())
+        throw rtl::Exception(QStringLiteral("Seleccione una empresa."));
+    if (range.to < range.from)
+        throw rtl::Exception(
+            QStringLiteral("La fecha final del calendario es anterior a la inicial."));
+    const double percent = m_preferences ? m_preferences->absentWarningPercent()
+                                         : UserPreferences(CodiUsua()).absentWarningPercent();
+    const report::CalendarData data =
+        readVacationCalendar(*DCOMCnction, company, range, percent / 100.0);
+    return vacationCalendarDocument(
+        data, {&companies, CodiUsua(), libreria().gStCodProg}, libreria().now());
+}
+
+void TFrmNmPvaca::mostrarCalendario()
+{
+    const QDate today = rtl::ToQDate(libreria().now());
+    vcl::Dialogs::current().showReportPreview(
+        calendarioVacaciones(m_gridActions->calendarRange(today)));
 }
 
 void TFrmNmPvaca::btnActualizarClick(QObject*)

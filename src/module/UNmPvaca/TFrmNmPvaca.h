@@ -8,6 +8,8 @@
 #include <optional>
 
 #include "module/UNmPvaca/UserPreferences.h"
+#include "module/UNmPvaca/VacationCalendar.h"
+#include "report/Document.h"
 #include "packages/OMvGnProceOP/TFrmFormaProcesos.h"
 #include "rtl/DateTime.h"
 
@@ -138,6 +140,18 @@ public:
     // M." (the rows before it done, the form given back). No request: a run
     // goes to the end.
     void setStopRequest(std::function<bool()> stopRequested);
+
+    // ---- Vacation calendar (TFrmNmPvaca.cpp) -------------------------------
+
+    // The calendar of the selected company for `range` through DCOMCnction,
+    // with the user's warning share; printed now (the library's clock).
+    // Raises rtl::Exception "Seleccione una empresa." without a company,
+    // "La fecha final del calendario es anterior a la inicial." for a range
+    // that ends before it starts, and what reading the calendar raises.
+    report::Document calendarioVacaciones(const CalendarRange& range) const;
+    // The calendar for the grid's range (GridActions::calendarRange, today
+    // by the library's clock) in the report preview.
+    void mostrarCalendario();
 
     // ---- State ---------------------------------------------------------------
 

@@ -8,6 +8,8 @@ namespace {
 
 const QString kWidths = u"anchos"_s;
 const QString kCompany = u"empresa"_s;
+const QString kAbsentWarning = u"calendario/umbralAusentes"_s;
+constexpr double kDefaultAbsentWarning = 100.0 / 3.0;
 
 // Read and written at once: a clerk's choice survives a host that dies later.
 QSettings settingsFile()
@@ -61,4 +63,20 @@ void UserPreferences::setLastCompany(int company)
     QSettings settings = settingsFile();
     settings.beginGroup(m_group);
     settings.setValue(kCompany, company);
+}
+
+double UserPreferences::absentWarningPercent() const
+{
+    QSettings settings = settingsFile();
+    settings.beginGroup(m_group);
+    bool number = false;
+    const double percent = settings.value(kAbsentWarning).toDouble(&number);
+    return number && percent > 0 && percent <= 100 ? percent : kDefaultAbsentWarning;
+}
+
+void UserPreferences::setAbsentWarningPercent(double percent)
+{
+    QSettings settings = settingsFile();
+    settings.beginGroup(m_group);
+    settings.setValue(kAbsentWarning, percent);
 }

@@ -23,6 +23,13 @@ public:
     std::optional<int> lastCompany() const;
     void setLastCompany(int company);
 
+    // The share of a group's employees away on one day above which the
+    // vacation calendar shows the day in its warning colour, as a
+    // percentage ("calendario/umbralAusentes", more than 0 and at most 100);
+    // a third when not set or not such a number.
+    double absentWarningPercent() const;
+    void setAbsentWarningPercent(double percent);
+
 private:
     QString m_group;
 };

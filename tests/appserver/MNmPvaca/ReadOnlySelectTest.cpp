@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "appserver/MNmPvaca/ProviderCatalogue.h"
 #include "appserver/MNmPvaca/ReadOnlySelect.h"
 
 namespace {
@@ -62,6 +63,18 @@ TEST(ReadOnlySelect, RefusesWhatCouldWriteOrHideASecondStatement)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         EXPECT_EQ(readOnlySelectProblem(c.text), c.problem);
+    }
+}
+
+// The providers' own statements are trusted to read only; the check a
+// client's text must pass holds for them too, so none writes by mistake.
+TEST(ReadOnlySelect, EveryProvidersOwnStatementOnlyReads)
+{
+    for (const appserver::ProviderDef& provider : appserver::providers()) {
+        if (provider.lines.empty())
+            continue;
+        SCOPED_TRACE(provider.name.toString().toStdString());
+        EXPECT_EQ(readOnlySelectProblem(appserver::statementText(provider)), QString());
     }
 }
 

@@ -1,0 +1,100 @@
+#include "report/CalendarItems.h"
+
+#include <QFontMetricsF>
+
+#include "report/BandLayout.h"
+#include "report/Markup.h"
+#include "report/TextBlock.h"
+#include "report/TextExport.h"
+
+using namespace Qt::StringLiterals;
+
+namespace report {
+
+namespace {
+
+using Kind = CalendarCellKind;
+
+struct CellStyle {
+    QColor fill;  // invalid: none
+    int pixelSize = 9;
+    bool bold = false;
+    QColor color = Qt::black;
+};
+
+CellStyle styleOf(Kind kind)
+{
+    switch (kind) {
+        case Kind::Month:
+            return {{}, 11, true};
+        case Kind::Weekend:
+            return {kCalendarWeekend};
+        case Kind::DayNumber:
+        case Kind::Weekday:
+            return {};
+        case Kind::GroupCaption:
+            return {kCalendarCaption, 10, true};
+        case Kind::SectionCaption:
+            return {{}, 9, true};
+        case Kind::Person:
+            return {};
+        case Kind::RestDay:
+            return {kCalendarRest};
+        case Kind::Away:
+            return {kCalendarAway, 9, true, Qt::white};
+        case Kind::AbsentCaption:
+            return {{}, 9, true};
+        case Kind::AbsentCount:
+            return {{}, 9, true};
+        case Kind::AbsentWarning:
+            return {kCalendarWarning, 9, true, Qt::white};
+    }
+    return {};
+}
+
+// The text cut to what its cell shows on paper and in the text export's
+// columns, where a longer text would push the days after it out of theirs.
+QString fitted(const QString& text, const QFont& font, double width)
+{
+    QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, width - 2 * kMemoPaddingX);
+    const auto columns = static_cast<qsizetype>(width / kTextColumnWidth);
+    if (shown.size() > columns) {
+        shown = shown.left(std::max<qsizetype>(columns - 1, 0)) + u'…';
+    }
+    return shown;
+}
+
+}  // namespace
+
+std::shared_ptr<const TextBlock> CalendarItems::text(Kind kind, const QString& text, double width)
+{
+    std::shared_ptr<const TextBlock>& block = m_texts[{kind, text}];
+    if (!block) {
+        const CellStyle style = styleOf(kind);
+        const FontSpec font{.family = u"Arial"_s,
+                            .pixelSize = style.pixelSize,
+                            .bold = style.bold,
+                            .color = style.color};
+        block = std::make_shared<const TextBlock>(plainRichText(fitted(text, toQFont(font), width)),
+                                                  font, Qt::AlignLeft | Qt::AlignVCenter,
+                                                  width - 2 * kMemoPaddingX, false);
+    }
+    return block;
+}
+
+void CalendarItems::place(const CalendarSheet& sheet, const QPointF& origin, DocumentPage& page)
+{
+    for (const CalendarCell& cell : sheet.cells) {
+        const QRectF box = cell.rect.translated(origin);
+        const std::shared_ptr<const TextBlock> block = text(cell.kind, cell.text, box.width());
+        const QPointF textOrigin(box.left() + kMemoPaddingX,
+                                 box.top() + (box.height() - block->height()) / 2);
+        page.items.emplace_back(TextItem{.box = box,
+                                         .clip = box,
+                                         .textOrigin = textOrigin,
+                                         .text = block,
+                                         .fill = styleOf(cell.kind).fill});
+    }
+}
+
+}  // namespace report
