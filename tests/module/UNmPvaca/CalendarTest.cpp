@@ -36,9 +36,9 @@
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-using morvat::testing::Engine;
+using morvat::testing::Backend;
 using morvat::testing::FormHarness;
-using morvat::testing::SeededDatabase;
+using morvat::testing::TestDatabase;
 
 QDate april(int day)
 {
@@ -47,14 +47,14 @@ QDate april(int day)
 
 const CalendarRange kApril{april(1), april(30)};
 
-class CalendarTest : public ::testing::TestWithParam<Engine> {
+class CalendarTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override
     {
-        if (GetParam() == Engine::PostgreSql)
+        if (GetParam() == Backend::PostgreSql)
             MORVAT_REQUIRE_POSTGRESQL();
         QSettings(QSettings::IniFormat, QSettings::UserScope, u"morvat"_s, u"DIzArudo"_s).clear();
-        m_database = std::make_unique<SeededDatabase>(GetParam(), SeededDatabase::Contents::Empty);
+        m_database = std::make_unique<TestDatabase>(GetParam(), TestDatabase::Contents::Empty);
         ASSERT_TRUE(m_database->valid());
         m_harness = morvat::testing::ScenarioHarness(*m_database);
         m_harness->open();
@@ -89,7 +89,7 @@ protected:
 
     TFrmNmPvaca& form() const { return m_harness->form(); }
 
-    std::unique_ptr<SeededDatabase> m_database;
+    std::unique_ptr<TestDatabase> m_database;
     std::unique_ptr<FormHarness> m_harness;
 };
 
@@ -320,7 +320,6 @@ TEST_P(CalendarTest, ARangeThatEndsBeforeItStartsIsRefused)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sqlite, CalendarTest, ::testing::Values(Engine::Sqlite));
-INSTANTIATE_TEST_SUITE_P(PostgreSQL, CalendarTest, ::testing::Values(Engine::PostgreSql));
+MORVAT_INSTANTIATE_BACKENDS(CalendarTest);
 
 }  // namespace
