@@ -26,8 +26,7 @@
 #include "report/OutputGuard.h"
 #include "report/SafeFile.h"
 #include "rtl/Exception.h"
-#include "session/Company.h"
-#include "session/Password.h"
+#include "session/Session.h"
 #include "vcl/BitButton.h"
 #include "vcl/DBGrid.h"
 #include "vcl/Label.h"
@@ -272,12 +271,7 @@ int BatchRun::steps()
         rows = ReadFileRows(m_options.processFile);
     m_dialogs->setConditions(conditions());
     checkOutputs();
-    session::ExistingDatabase(m_options.alias, m_options.server, m_options.user);
-    session::SessionLogin login =
-        session::LogIn(m_options.alias, m_options.server, m_options.user, false);
-    session::RequireCompany(direct::ConnectionSpec::parse(m_options.alias, m_options.server,
-                                                          login.user, login.password),
-                            *m_options.company);
+    session::SessionLogin login = session::openSession(m_options, false);
 
     remote::SessionValues session;
     session.protocol = u"local"_s;

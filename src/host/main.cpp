@@ -16,8 +16,7 @@
 #include "report/OutputGuard.h"
 #include "report/SafeFile.h"
 #include "rtl/Exception.h"
-#include "session/Company.h"
-#include "session/Password.h"
+#include "session/Session.h"
 #include "vcl/Translations.h"
 
 namespace {
@@ -82,14 +81,7 @@ bool screenshotSparesDatabase(const host::HostOptions& options)
 int run(const host::HostOptions& options)
 {
     const bool interactive = options.screenshot.isEmpty();
-    session::ExistingDatabase(options.alias, options.server, options.user);
-    session::SessionLogin login =
-        session::LogIn(options.alias, options.server, options.user, interactive);
-    if (options.company) {
-        session::RequireCompany(direct::ConnectionSpec::parse(options.alias, options.server,
-                                                              login.user, login.password),
-                                *options.company);
-    }
+    session::SessionLogin login = session::openSession(options, interactive);
 
     remote::SessionValues session;
     session.protocol = QStringLiteral("local");

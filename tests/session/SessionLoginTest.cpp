@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include "session/Password.h"
+#include "session/Session.h"
+#include "support/BackendTest.h"
 #include "support/Failure.h"
 
 namespace {
@@ -172,6 +174,60 @@ TEST_F(PasswordFile, AFileOthersCanReachOrThatIsMissingIsRefused)
     const QString refusal = failureOf([] { session::SessionPassword(true, false, u"ana"_s); });
     EXPECT_TRUE(refusal.startsWith(u"No se pudo leer el archivo de contraseña "_s + missing))
         << refusal.toStdString();
+}
+
+// A session of the demo database, whose companies are 1 to 3.
+class OpenSession : public morvat::testing::BackendTest {
+protected:
+    morvat::testing::TestDatabase::Contents contents() const override
+    {
+        return morvat::testing::TestDatabase::Contents::Demo;
+    }
+
+    session::SessionOptions options(std::optional<int> company) const
+    {
+        session::SessionOptions options;
+        options.alias = testDatabase().alias();
+        options.user = isPostgreSql() ? testDatabase().user() : u"clerk"_s;
+        options.company = company;
+        return options;
+    }
+
+    // The login opens with the database's password, as a user's environment
+    // gives it, read anew for each session.
+    session::SessionLogin open(const session::SessionOptions& options) const
+    {
+        const ScopedVariable password("MORVAT_PASSWORD", testDatabase().password().toUtf8());
+        return session::openSession(options, false);
+    }
+};
+
+TEST_P(OpenSession, LogsInWithOrWithoutACompanyTheDatabaseHolds)
+{
+    for (const std::optional<int> company : {std::optional<int>(), std::optional<int>(3)}) {
+        const session::SessionLogin login = open(options(company));
+        EXPECT_EQ(login.user, options(company).user);
+        EXPECT_EQ(login.password, testDatabase().password());
+    }
+}
+
+TEST_P(OpenSession, RefusesACompanyTheDatabaseDoesNotHold)
+{
+    EXPECT_EQ(failureOf([&] { open(options(9)); }),
+              u"No existe la empresa 9 en la base de datos."_s);
+}
+
+MORVAT_INSTANTIATE_BACKENDS(OpenSession);
+
+TEST(OpenSessionOfAFile, RefusesAMissingSqliteFileWithoutMakingIt)
+{
+    const QTemporaryDir dir;
+    session::SessionOptions missing;
+    missing.alias = dir.filePath(u"no-existe.sqlite"_s);
+    missing.user = u"clerk"_s;
+    missing.company = 3;
+    EXPECT_TRUE(failureOf([&] { session::openSession(missing, false); }).contains(missing.alias));
+    EXPECT_FALSE(QFile::exists(missing.alias));
 }
 
 }  // namespace

@@ -1,0 +1,20 @@
+#include "session/Session.h"
+
+#include "direct/ConnectionSpec.h"
+#include "session/Company.h"
+
+namespace session {
+
+SessionLogin openSession(const SessionOptions& options, bool interactive)
+{
+    ExistingDatabase(options.alias, options.server, options.user);
+    SessionLogin login = LogIn(options.alias, options.server, options.user, interactive);
+    if (options.company) {
+        RequireCompany(direct::ConnectionSpec::parse(options.alias, options.server, login.user,
+                                                     login.password),
+                       *options.company);
+    }
+    return login;
+}
+
+}  // namespace session

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "session/Password.h"
+#include "session/SessionOptions.h"
+
+namespace session {
+
+// The login to the database of `options` (LogIn(); `interactive` as there),
+// once that database is known to exist (ExistingDatabase()) and, when the
+// options name a company, the company to be in it (RequireCompany()). Raises
+// what those raise; the password is returned and shown nowhere.
+SessionLogin openSession(const SessionOptions& options, bool interactive);
+
+}  // namespace session
