@@ -18,9 +18,9 @@ namespace host {
 // MORVAT_PASSWORD or a prompt, and a --db URI that carries one is refused.
 struct HostOptions : session::SessionOptions {
     QString parameters;
-    QString modulePath;  // default: ../lib/morvat/libDIzArudo.so beside the program
-    QString screenshot;  // empty: run interactively
-    QString helpText;    // set when --help was asked for; nothing else is then
+    QString modulePath;    // default: ../lib/morvat/libDIzArudo.so beside the program
+    QString screenshot;    // empty: run interactively
+    QString helpText;      // set when --help was asked for; nothing else is then
     bool version = false;  // --version: print it and nothing else
 };
 
