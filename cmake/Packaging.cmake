@@ -25,8 +25,10 @@ function(morvat_packaged_program target summary)
     # help2man decodes an included file as UTF-8 but not its --name argument.
     set(name_section ${CMAKE_BINARY_DIR}/man/${target}.h2m)
     file(WRITE ${name_section} "[NAME]\n${target} \\- ${summary}\n")
+    # In the sanitizer build the page is made too; the leak check is the
+    # tests' business, not the manual's.
     add_custom_command(OUTPUT ${page}.gz
-        COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+        COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
             ${HELP2MAN_PROGRAM} --no-info --no-discard-stderr --locale=C.UTF-8
             --include=${name_section} --output=${page} $<TARGET_FILE:${target}>
         COMMAND ${GZIP_PROGRAM} -9nf ${page}
