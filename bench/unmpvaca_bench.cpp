@@ -51,6 +51,7 @@
 #include "appserver/MNmPvaca/MNmPvacaServer.h"
 #include "db/ClientDataSet.h"
 #include "db/Field.h"
+#include "db/Qbe.h"
 #include "direct/ConnectionSpec.h"
 #include "module/DNmPvaca/TDtmNmPvaca.h"
 #include "module/UGnLibre/TDtmGnLibre.h"
@@ -62,7 +63,6 @@
 #include "rtl/Variant.h"
 #include "vcl/Application.h"
 #include "vcl/BitButton.h"
-#include "vcl/Qbe.h"
 #include "vcl/ScriptedDialogs.h"
 
 namespace {
@@ -274,9 +274,9 @@ public:
     // The query by example on the company's contracts, which loads them.
     void load()
     {
-        vcl::QbeCondition company;
+        db::QbeCondition company;
         company.field = u"cod_empr"_s;
-        company.op = vcl::QbeOperator::Equal;
+        company.op = db::QbeOperator::Equal;
         company.value = rtl::Variant(QString::number(kCompany));
         m_dialogs.clearCalls();
         m_dialogs.queueConditions({company});

@@ -52,22 +52,22 @@ qsizetype betweenSeparator(const QString& text)
 
 struct OperatorWord {
     const char16_t* text;
-    vcl::QbeOperator op;
+    db::QbeOperator op;
 };
 
 // Longest first, so that "<=" is not read as "<".
 constexpr OperatorWord kSymbols[] = {
-    {u"<>", vcl::QbeOperator::NotEqual},
-    {u"<=", vcl::QbeOperator::LessOrEqual},
-    {u">=", vcl::QbeOperator::GreaterOrEqual},
-    {u"=", vcl::QbeOperator::Equal},
-    {u"<", vcl::QbeOperator::Less},
-    {u">", vcl::QbeOperator::Greater},
+    {u"<>", db::QbeOperator::NotEqual},
+    {u"<=", db::QbeOperator::LessOrEqual},
+    {u">=", db::QbeOperator::GreaterOrEqual},
+    {u"=", db::QbeOperator::Equal},
+    {u"<", db::QbeOperator::Less},
+    {u">", db::QbeOperator::Greater},
 };
 constexpr OperatorWord kWords[] = {
-    {u"between", vcl::QbeOperator::Between},        {u"entre", vcl::QbeOperator::Between},
-    {u"begins with", vcl::QbeOperator::BeginsWith}, {u"comienza con", vcl::QbeOperator::BeginsWith},
-    {u"contains", vcl::QbeOperator::Contains},      {u"contiene", vcl::QbeOperator::Contains},
+    {u"between", db::QbeOperator::Between},        {u"entre", db::QbeOperator::Between},
+    {u"begins with", db::QbeOperator::BeginsWith}, {u"comienza con", db::QbeOperator::BeginsWith},
+    {u"contains", db::QbeOperator::Contains},      {u"contiene", db::QbeOperator::Contains},
 };
 
 rtl::DateTime parseIsoDateTime(const QString& text)
@@ -92,7 +92,7 @@ rtl::DateTime parseIsoDateTime(const QString& text)
 }
 
 // A value of a number or date field as C notation reads it.
-rtl::Variant typedValue(const vcl::QbeField& field, const QString& text)
+rtl::Variant typedValue(const db::QbeField& field, const QString& text)
 {
     const QString value = text.trimmed();
     const QByteArray bytes = value.toLatin1();
@@ -299,7 +299,7 @@ WhereClause ParseWhere(const QString& text)
             u"--where \"%1\": operador desconocido '%2' (use =, <>, <, <=, >, >=, between, "
             u"begins with o contains)"_s.arg(text, word));
     }
-    if (clause.op == vcl::QbeOperator::Between) {
+    if (clause.op == db::QbeOperator::Between) {
         const qsizetype separator = betweenSeparator(rest);
         if (separator < 0)
             throw rtl::Exception(u"--where \"%1\": between necesita \"A and B\""_s.arg(text));
@@ -323,34 +323,34 @@ rtl::DateTime ParseIsoDate(const QString& text)
     return parseIsoDateTime(text);
 }
 
-QList<vcl::QbeCondition> MakeConditions(const QList<vcl::QbeField>& fields,
-                                        const QList<WhereClause>& clauses)
+QList<db::QbeCondition> MakeConditions(const QList<db::QbeField>& fields,
+                                       const QList<WhereClause>& clauses)
 {
-    QList<vcl::QbeCondition> conditions;
+    QList<db::QbeCondition> conditions;
     for (const WhereClause& clause : clauses) {
-        const vcl::QbeField* field = nullptr;
-        for (const vcl::QbeField& candidate : fields) {
+        const db::QbeField* field = nullptr;
+        for (const db::QbeField& candidate : fields) {
             if (candidate.name.compare(clause.field, Qt::CaseInsensitive) == 0)
                 field = &candidate;
         }
         if (!field) {
             QStringList names;
-            for (const vcl::QbeField& candidate : fields)
+            for (const db::QbeField& candidate : fields)
                 names << candidate.name;
             throw rtl::Exception(u"--where: campo desconocido '%1' (campos: %2)"_s.arg(
                 clause.field, names.join(u", "_s)));
         }
-        if (!vcl::QbeOperatorsFor(field->type).contains(clause.op)) {
+        if (!db::QbeOperatorsFor(field->type).contains(clause.op)) {
             throw rtl::Exception(u"--where: el operador '%1' no se aplica al campo %2"_s.arg(
-                vcl::QbeOperatorText(clause.op), field->name));
+                db::QbeOperatorText(clause.op), field->name));
         }
-        vcl::QbeCondition condition;
+        db::QbeCondition condition;
         condition.field = field->name;
         condition.op = clause.op;
         const bool pattern =
-            clause.op == vcl::QbeOperator::BeginsWith || clause.op == vcl::QbeOperator::Contains;
+            clause.op == db::QbeOperator::BeginsWith || clause.op == db::QbeOperator::Contains;
         condition.value = pattern ? rtl::Variant(clause.value) : typedValue(*field, clause.value);
-        if (clause.op == vcl::QbeOperator::Between)
+        if (clause.op == db::QbeOperator::Between)
             condition.value2 = typedValue(*field, clause.value2);
         conditions << condition;
     }

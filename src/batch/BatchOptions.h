@@ -6,9 +6,9 @@
 
 #include <optional>
 
+#include "db/Qbe.h"
 #include "rtl/DateTime.h"
 #include "session/SessionOptions.h"
-#include "vcl/Qbe.h"
 
 namespace batch {
 
@@ -16,7 +16,7 @@ namespace batch {
 // apart from the dataset, so that a typo is refused before anything opens.
 struct WhereClause {
     QString field;
-    vcl::QbeOperator op = vcl::QbeOperator::Equal;
+    db::QbeOperator op = db::QbeOperator::Equal;
     QString value;
     QString value2;  // Between only
 };
@@ -66,7 +66,7 @@ rtl::DateTime ParseIsoDate(const QString& text);
 // " HH:MM:SS". Field names match without regard to case. Raises
 // rtl::Exception naming an unknown field, an operator the field does not
 // offer, or a value that does not read.
-QList<vcl::QbeCondition> MakeConditions(const QList<vcl::QbeField>& fields,
-                                        const QList<WhereClause>& clauses);
+QList<db::QbeCondition> MakeConditions(const QList<db::QbeField>& fields,
+                                       const QList<WhereClause>& clauses);
 
 }  // namespace batch

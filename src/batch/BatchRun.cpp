@@ -216,12 +216,12 @@ void BatchRun::writeError(const QString& message)
     m_err.flush();
 }
 
-QList<vcl::QbeCondition> BatchRun::conditions() const
+QList<db::QbeCondition> BatchRun::conditions() const
 {
     // The contracts' fields as the form's query offers them, from a data
     // module of its own made and dropped before the module loads.
     const TDtmNmPvaca probe(nullptr);
-    const QList<vcl::QbeField> fields = vcl::QbeFieldsOf(*probe.QryNmPvaca);
+    const QList<db::QbeField> fields = db::QbeFieldsOf(*probe.QryNmPvaca);
     QList<WhereClause> clauses = m_options.where;
     bool company = false;
     for (const WhereClause& clause : clauses)
@@ -230,7 +230,7 @@ QList<vcl::QbeCondition> BatchRun::conditions() const
     // loading would then read as the selected company's.
     if (!company)
         clauses.prepend(
-            {u"cod_empr"_s, vcl::QbeOperator::Equal, QString::number(*m_options.company), {}});
+            {u"cod_empr"_s, db::QbeOperator::Equal, QString::number(*m_options.company), {}});
     return MakeConditions(fields, clauses);
 }
 

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "batch/BatchOptions.h"
-#include "vcl/Qbe.h"
+#include "db/Qbe.h"
 
 class QTextStream;
 class TFrmNmPvaca;
@@ -86,7 +86,7 @@ private:
     // The conditions of the query by example: the --where clauses read over
     // QryNmPvaca's fields, with cod_empr = company first unless a clause
     // names cod_empr.
-    QList<vcl::QbeCondition> conditions() const;
+    QList<db::QbeCondition> conditions() const;
     void checkOutputs() const;
     int steps();
     // Each answers false when the step failed (shown on stderr).

@@ -15,7 +15,7 @@ QStringList TextLines(const QString& text)
 
 PrintingDialogs::PrintingDialogs(QTextStream& out, QTextStream& err) : m_out(out), m_err(err) {}
 
-void PrintingDialogs::setConditions(QList<vcl::QbeCondition> conditions)
+void PrintingDialogs::setConditions(QList<db::QbeCondition> conditions)
 {
     m_conditions = std::move(conditions);
 }
@@ -47,11 +47,11 @@ std::optional<rtl::DateTime> PrintingDialogs::pickDate(rtl::DateTime, const QStr
     return std::nullopt;
 }
 
-std::optional<QList<vcl::QbeCondition>> PrintingDialogs::queryByExample(const QList<vcl::QbeField>&,
-                                                                        const QString&)
+std::optional<QList<db::QbeCondition>> PrintingDialogs::queryByExample(const QList<db::QbeField>&,
+                                                                       const QString&)
 {
     m_queried = true;
-    std::optional<QList<vcl::QbeCondition>> answer = std::move(m_conditions);
+    std::optional<QList<db::QbeCondition>> answer = std::move(m_conditions);
     m_conditions.reset();
     return answer;
 }

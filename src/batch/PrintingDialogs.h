@@ -26,7 +26,7 @@ public:
     PrintingDialogs(QTextStream& out, QTextStream& err);
 
     // The answer of the next query by example.
-    void setConditions(QList<vcl::QbeCondition> conditions);
+    void setConditions(QList<db::QbeCondition> conditions);
 
     // Called before anything is printed (the progress bar ends its line).
     std::function<void()> beforePrint;
@@ -40,14 +40,14 @@ public:
 
     vcl::DialogButton messageBox(const vcl::MessageRequest& request) override;
     std::optional<rtl::DateTime> pickDate(rtl::DateTime initial, const QString& caption) override;
-    std::optional<QList<vcl::QbeCondition>> queryByExample(const QList<vcl::QbeField>& fields,
-                                                           const QString& caption) override;
+    std::optional<QList<db::QbeCondition>> queryByExample(const QList<db::QbeField>& fields,
+                                                          const QString& caption) override;
     void showReportPreview(const report::Document& document) override;
 
 private:
     QTextStream& m_out;
     QTextStream& m_err;
-    std::optional<QList<vcl::QbeCondition>> m_conditions;
+    std::optional<QList<db::QbeCondition>> m_conditions;
     QStringList m_failures;
     bool m_queried = false;
     int m_previews = 0;

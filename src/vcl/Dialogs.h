@@ -9,9 +9,9 @@
 #include <functional>
 #include <optional>
 
-#include "rtl/DateTime.h"
+#include "db/Qbe.h"
 #include "report/Document.h"
-#include "vcl/Qbe.h"
+#include "rtl/DateTime.h"
 
 namespace vcl {
 
@@ -75,9 +75,9 @@ public:
     virtual std::optional<rtl::DateTime> pickDate(rtl::DateTime initial,
                                                   const QString& caption) = 0;
     // Lets the user give conditions on the queryable fields of `fields` (see
-    // IsQueryable); answers them, possibly none, or nothing when cancelled.
-    virtual std::optional<QList<QbeCondition>> queryByExample(const QList<QbeField>& fields,
-                                                              const QString& caption) = 0;
+    // db::IsQueryable); answers them, possibly none, or nothing when cancelled.
+    virtual std::optional<QList<db::QbeCondition>> queryByExample(const QList<db::QbeField>& fields,
+                                                                  const QString& caption) = 0;
     // Shows the document's pages until the user closes the preview.
     virtual void showReportPreview(const report::Document& document) = 0;
     // Asks for one line of text, offering `initial`; answers it, or nothing

@@ -21,14 +21,14 @@ bool blank(const QLineEdit* editor)
     return editor->text().trimmed().isEmpty();
 }
 
-QbeOperator chosenOperator(const QComboBox* op)
+db::QbeOperator chosenOperator(const QComboBox* op)
 {
-    return static_cast<QbeOperator>(op->currentData().toInt());
+    return static_cast<db::QbeOperator>(op->currentData().toInt());
 }
 
 }  // namespace
 
-QbeDialog::QbeDialog(const QList<QbeField>& fields, const QString& caption, QWidget* parent)
+QbeDialog::QbeDialog(const QList<db::QbeField>& fields, const QString& caption, QWidget* parent)
     : QDialog(parent), m_error(new QLabel(this))
 {
     setWindowTitle(caption.isEmpty() ? QStringLiteral("Consulta por ejemplo") : caption);
@@ -39,8 +39,8 @@ QbeDialog::QbeDialog(const QList<QbeField>& fields, const QString& caption, QWid
                                  QStringLiteral("Valor"), QStringLiteral("Hasta")};
     for (int column = 0; column < headers.size(); ++column)
         grid->addWidget(new QLabel(headers[column]), 0, column);
-    for (const QbeField& field : fields) {
-        if (IsQueryable(field.type))
+    for (const db::QbeField& field : fields) {
+        if (db::IsQueryable(field.type))
             addRow(*grid, field);
     }
     grid->setRowStretch(grid->rowCount(), 1);
@@ -72,19 +72,19 @@ QbeDialog::QbeDialog(const QList<QbeField>& fields, const QString& caption, QWid
     layout->addWidget(buttons);
 }
 
-void QbeDialog::addRow(QGridLayout& grid, const QbeField& field)
+void QbeDialog::addRow(QGridLayout& grid, const db::QbeField& field)
 {
     const int line = grid.rowCount();
     Row row{field, new QComboBox, new QLineEdit, new QLineEdit};
-    for (QbeOperator op : QbeOperatorsFor(field.type))
-        row.op->addItem(QbeOperatorText(op), static_cast<int>(op));
+    for (db::QbeOperator op : db::QbeOperatorsFor(field.type))
+        row.op->addItem(db::QbeOperatorText(op), static_cast<int>(op));
     row.op->setObjectName(field.name + QStringLiteral(".op"));
     row.value->setObjectName(field.name + QStringLiteral(".value"));
     row.value2->setObjectName(field.name + QStringLiteral(".value2"));
     row.value2->setEnabled(false);
     QLineEdit* second = row.value2;
     connect(row.op, &QComboBox::currentIndexChanged, second, [op = row.op, second] {
-        second->setEnabled(chosenOperator(op) == QbeOperator::Between);
+        second->setEnabled(chosenOperator(op) == db::QbeOperator::Between);
     });
 
     grid.addWidget(new QLabel(field.displayLabel()), line, 0);
@@ -99,16 +99,16 @@ QString QbeDialog::errorText() const
     return m_error->text();
 }
 
-QbeCondition QbeDialog::read(const Row& row) const
+db::QbeCondition QbeDialog::read(const Row& row) const
 {
-    const QbeOperator op = chosenOperator(row.op);
-    const bool between = op == QbeOperator::Between;
+    const db::QbeOperator op = chosenOperator(row.op);
+    const bool between = op == db::QbeOperator::Between;
     if (blank(row.value)) {
         throw rtl::Exception(
             QStringLiteral("Falta el valor de '%1'").arg(row.field.displayLabel()));
     }
-    return MakeQbeCondition(row.field, op, row.value->text(),
-                            between ? row.value2->text() : QString());
+    return db::MakeQbeCondition(row.field, op, row.value->text(),
+                                between ? row.value2->text() : QString());
 }
 
 QLineEdit* QbeDialog::offendingEditor(const Row& row) const
@@ -116,7 +116,7 @@ QLineEdit* QbeDialog::offendingEditor(const Row& row) const
     if (blank(row.value))
         return row.value;
     try {
-        MakeQbeCondition(row.field, QbeOperator::Equal, row.value->text());
+        db::MakeQbeCondition(row.field, db::QbeOperator::Equal, row.value->text());
     } catch (const rtl::Exception&) {
         return row.value;
     }
@@ -125,9 +125,9 @@ QLineEdit* QbeDialog::offendingEditor(const Row& row) const
 
 void QbeDialog::accept()
 {
-    QList<QbeCondition> conditions;
+    QList<db::QbeCondition> conditions;
     for (const Row& row : m_rows) {
-        const bool between = chosenOperator(row.op) == QbeOperator::Between;
+        const bool between = chosenOperator(row.op) == db::QbeOperator::Between;
         if (blank(row.value) && (!between || blank(row.value2)))
             continue;
         try {

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "vcl/Qbe.h"
+#include "db/Qbe.h"
 
 class QComboBox;
 class QGridLayout;
@@ -18,21 +18,21 @@ namespace vcl {
 // The query-by-example dialog: one row per queryable field (label, operator,
 // value, and a second value that only Between uses). A row takes part when
 // one of its values is not blank. Accepting reads every taking part row with
-// MakeQbeCondition; when a value does not read, the dialog stays open, shows
+// db::MakeQbeCondition; when a value does not read, the dialog stays open, shows
 // the conversion message in its error line and puts the cursor on that value.
 //
 // Children are named for programs that drive it: "<field>.op" (QComboBox,
-// item data = QbeOperator), "<field>.value" and "<field>.value2"
+// item data = db::QbeOperator), "<field>.value" and "<field>.value2"
 // (QLineEdit), "error" (QLabel), "accept" and "cancel" (QPushButton).
 class QbeDialog : public QDialog {
     Q_OBJECT
 
 public:
     // Fields that are not queryable are left out.
-    QbeDialog(const QList<QbeField>& fields, const QString& caption, QWidget* parent = nullptr);
+    QbeDialog(const QList<db::QbeField>& fields, const QString& caption, QWidget* parent = nullptr);
 
     // The conditions read by the last successful accept, in field order.
-    const QList<QbeCondition>& conditions() const { return m_conditions; }
+    const QList<db::QbeCondition>& conditions() const { return m_conditions; }
     // The message of the last refused accept; empty after a successful one.
     QString errorText() const;
 
@@ -40,21 +40,21 @@ public:
 
 private:
     struct Row {
-        QbeField field;
+        db::QbeField field;
         QComboBox* op;
         QLineEdit* value;
         QLineEdit* value2;
     };
 
-    void addRow(QGridLayout& grid, const QbeField& field);
-    // The condition of a taking part row; raises what MakeQbeCondition raises.
-    QbeCondition read(const Row& row) const;
+    void addRow(QGridLayout& grid, const db::QbeField& field);
+    // The condition of a taking part row; raises what db::MakeQbeCondition raises.
+    db::QbeCondition read(const Row& row) const;
     QLineEdit* offendingEditor(const Row& row) const;
     void refuse(const QString& message, QLineEdit* editor);
 
     std::vector<Row> m_rows;
     QLabel* m_error;
-    QList<QbeCondition> m_conditions;
+    QList<db::QbeCondition> m_conditions;
 };
 
 }  // namespace vcl

@@ -86,8 +86,8 @@ std::optional<rtl::DateTime> QtDialogs::pickDate(rtl::DateTime initial, const QS
     return rtl::FromQDate(dialog.selectedDate());
 }
 
-std::optional<QList<QbeCondition>> QtDialogs::queryByExample(const QList<QbeField>& fields,
-                                                             const QString& caption)
+std::optional<QList<db::QbeCondition>> QtDialogs::queryByExample(const QList<db::QbeField>& fields,
+                                                                 const QString& caption)
 {
     QbeDialog dialog(fields, caption, dialogParent());
     if (dialog.exec() != QDialog::Accepted)

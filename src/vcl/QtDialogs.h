@@ -13,8 +13,8 @@ class QtDialogs : public Dialogs {
 public:
     DialogButton messageBox(const MessageRequest& request) override;
     std::optional<rtl::DateTime> pickDate(rtl::DateTime initial, const QString& caption) override;
-    std::optional<QList<QbeCondition>> queryByExample(const QList<QbeField>& fields,
-                                                      const QString& caption) override;
+    std::optional<QList<db::QbeCondition>> queryByExample(const QList<db::QbeField>& fields,
+                                                          const QString& caption) override;
     void showReportPreview(const report::Document& document) override;
     std::optional<QString> inputText(const QString& caption, const QString& label,
                                      const QString& initial) override;

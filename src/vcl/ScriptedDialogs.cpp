@@ -37,10 +37,10 @@ QString oneLine(QString text)
         .replace(u'\n', QStringLiteral(" | "));
 }
 
-QString fieldNames(const QList<QbeField>& fields)
+QString fieldNames(const QList<db::QbeField>& fields)
 {
     QStringList names;
-    for (const QbeField& field : fields)
+    for (const db::QbeField& field : fields)
         names << field.name;
     return names.join(QStringLiteral(", "));
 }
@@ -64,7 +64,7 @@ void ScriptedDialogs::queueDateCancel()
     m_dates.emplace_back(std::nullopt);
 }
 
-void ScriptedDialogs::queueConditions(QList<QbeCondition> answer)
+void ScriptedDialogs::queueConditions(QList<db::QbeCondition> answer)
 {
     m_queries.emplace_back(std::move(answer));
 }
@@ -115,12 +115,12 @@ std::optional<rtl::DateTime> ScriptedDialogs::pickDate(rtl::DateTime initial,
     return answer;
 }
 
-std::optional<QList<QbeCondition>> ScriptedDialogs::queryByExample(const QList<QbeField>& fields,
-                                                                   const QString& caption)
+std::optional<QList<db::QbeCondition>> ScriptedDialogs::queryByExample(
+    const QList<db::QbeField>& fields, const QString& caption)
 {
-    std::optional<QList<QbeCondition>> answer = take(m_queries);
+    std::optional<QList<db::QbeCondition>> answer = take(m_queries);
     if (answer)
-        CheckQbeConditions(fields, *answer);
+        db::CheckQbeConditions(fields, *answer);
     record({DialogKind::QueryByExample, caption, fieldNames(fields), DialogIcon::None, {}},
            answer ? QStringLiteral("%1 condiciones").arg(answer->size())
                   : DialogButtonText(DialogButton::Cancel));

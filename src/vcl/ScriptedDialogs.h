@@ -45,7 +45,7 @@ public:
     void queueButton(DialogButton answer);
     void queueDate(rtl::DateTime answer);
     void queueDateCancel();
-    void queueConditions(QList<QbeCondition> answer);
+    void queueConditions(QList<db::QbeCondition> answer);
     void queueQueryCancel();
     void queueText(const QString& answer);
     void queueFileName(const QString& answer);
@@ -57,8 +57,8 @@ public:
 
     DialogButton messageBox(const MessageRequest& request) override;
     std::optional<rtl::DateTime> pickDate(rtl::DateTime initial, const QString& caption) override;
-    std::optional<QList<QbeCondition>> queryByExample(const QList<QbeField>& fields,
-                                                      const QString& caption) override;
+    std::optional<QList<db::QbeCondition>> queryByExample(const QList<db::QbeField>& fields,
+                                                          const QString& caption) override;
     void showReportPreview(const report::Document& document) override;
     std::optional<QString> inputText(const QString& caption, const QString& label,
                                      const QString& initial) override;
@@ -71,7 +71,7 @@ private:
     QTextStream* m_echo;
     std::deque<DialogButton> m_buttons;
     std::deque<std::optional<rtl::DateTime>> m_dates;
-    std::deque<std::optional<QList<QbeCondition>>> m_queries;
+    std::deque<std::optional<QList<db::QbeCondition>>> m_queries;
     std::deque<QString> m_texts;
     std::deque<QString> m_fileNames;
     QList<DialogCall> m_calls;

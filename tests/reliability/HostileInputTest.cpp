@@ -252,14 +252,14 @@ TEST_P(HostileInputTest, QueryValuesAndTypedDatesChangeNoStatement)
     const QString company = QString::number(morvat::testing::kTwentyRowsCompany);
     for (const Hostile& hostile : hostileTexts()) {
         SCOPED_TRACE(hostile.name);
-        const QList<QList<vcl::QbeCondition>> queries{
+        const QList<QList<db::QbeCondition>> queries{
             {FormHarness::equals(u"cod_empr"_s, hostile.text)},
             {FormHarness::equals(u"cod_empr"_s, company),
              FormHarness::equals(u"nro_cont"_s, hostile.text)},
             {FormHarness::equals(u"cod_empr"_s, company),
              FormHarness::equals(hostile.text, u"1"_s)},
         };
-        for (const QList<vcl::QbeCondition>& query : queries) {
+        for (const QList<db::QbeCondition>& query : queries) {
             harness.dialogs().clearCalls();
             harness.queryByExample(query);
             seen.addDialogs(harness.dialogs());

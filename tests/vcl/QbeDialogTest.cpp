@@ -11,7 +11,7 @@
 
 using namespace Qt::StringLiterals;
 using db::FieldType;
-using vcl::QbeOperator;
+using db::QbeOperator;
 
 namespace {
 
@@ -80,7 +80,7 @@ TEST_F(QbeDialogTest, AcceptingAnswersTheFilledRowsInFieldOrder)
     clickAccept();
 
     ASSERT_TRUE(accepted());
-    const QList<vcl::QbeCondition> expected = {
+    const QList<db::QbeCondition> expected = {
         {u"nro_cont"_s, QbeOperator::BeginsWith, rtl::Variant(u"A-1"_s), {}},
         {u"fec_ingr"_s, QbeOperator::Between, rtl::Variant::FromDate(rtl::EncodeDate(2020, 1, 1)),
          rtl::Variant::FromDate(rtl::EncodeDate(2020, 12, 31))},

@@ -124,7 +124,7 @@ TEST(QtDialogs, QueryByExampleRefusesABadValueAndAnswersTheCorrectedOne)
 {
     rtl::ScopedFormatSettings pinned(rtl::FormatSettings::spanishColombia());
     vcl::QtDialogs dialogs;
-    const QList<vcl::QbeField> fields = {
+    const QList<db::QbeField> fields = {
         {u"fec_ingr"_s, u"Fecha Inicio"_s, db::FieldType::DateTime}};
     whenModal<vcl::QbeDialog>([](vcl::QbeDialog& dialog) {
         auto* editor = dialog.findChild<QLineEdit*>(u"fec_ingr.value"_s);
@@ -138,11 +138,10 @@ TEST(QtDialogs, QueryByExampleRefusesABadValueAndAnswersTheCorrectedOne)
     });
     const auto answer = dialogs.queryByExample(fields, u"Contratos"_s);
     ASSERT_TRUE(answer.has_value());
-    const QList<vcl::QbeCondition> expected = {
-        {u"fec_ingr"_s,
-         vcl::QbeOperator::Equal,
-         rtl::Variant::FromDate(rtl::EncodeDate(2021, 2, 28)),
-         {}}};
+    const QList<db::QbeCondition> expected = {{u"fec_ingr"_s,
+                                               db::QbeOperator::Equal,
+                                               rtl::Variant::FromDate(rtl::EncodeDate(2021, 2, 28)),
+                                               {}}};
     EXPECT_EQ(*answer, expected);
 
     whenModal<vcl::QbeDialog>(

@@ -25,7 +25,7 @@ report::Document twoPages()
                             std::vector<report::DocumentPage>(2));
 }
 
-const QList<vcl::QbeField> kContractFields = {
+const QList<db::QbeField> kContractFields = {
     {u"cod_empl"_s, u"Identificación"_s, db::FieldType::Float},
     {u"nro_cont"_s, u"Nro. Contrato"_s, db::FieldType::FixedChar},
 };
@@ -131,18 +131,18 @@ TEST(ScriptedDialogs, AnswerTheProgramCannotGiveIsAScriptError)
     dialogs.queueButton(DialogButton::Cancel);
     EXPECT_THROW(dialogs.confirm(u"¿Seguro?"_s), rtl::Exception);  // Yes/No has no Cancel
 
-    dialogs.queueConditions({{u"fec_ingr"_s, vcl::QbeOperator::Equal, rtl::Variant(1.0), {}}});
+    dialogs.queueConditions({{u"fec_ingr"_s, db::QbeOperator::Equal, rtl::Variant(1.0), {}}});
     EXPECT_THROW(dialogs.queryByExample(kContractFields, {}), rtl::Exception);
-    dialogs.queueConditions({{u"cod_empl"_s, vcl::QbeOperator::Contains, rtl::Variant(1.0), {}}});
+    dialogs.queueConditions({{u"cod_empl"_s, db::QbeOperator::Contains, rtl::Variant(1.0), {}}});
     EXPECT_THROW(dialogs.queryByExample(kContractFields, {}), rtl::Exception);
 }
 
 TEST(ScriptedDialogs, QueriesAnswerQueuedConditionsAndRecordTheFields)
 {
     vcl::ScriptedDialogs dialogs;
-    const QList<vcl::QbeCondition> answer = {
-        {u"cod_empl"_s, vcl::QbeOperator::Between, rtl::Variant(100.0), rtl::Variant(200.0)},
-        {u"nro_cont"_s, vcl::QbeOperator::BeginsWith, rtl::Variant(u"A"_s), {}}};
+    const QList<db::QbeCondition> answer = {
+        {u"cod_empl"_s, db::QbeOperator::Between, rtl::Variant(100.0), rtl::Variant(200.0)},
+        {u"nro_cont"_s, db::QbeOperator::BeginsWith, rtl::Variant(u"A"_s), {}}};
     dialogs.queueConditions(answer);
     dialogs.queueQueryCancel();
     EXPECT_EQ(dialogs.queryByExample(kContractFields, u"Contratos"_s), answer);

@@ -7,10 +7,10 @@
 #include "appserver/MNmPvaca/ProviderCatalogue.h"
 #include "appserver/MNmPvaca/ReadOnlySelect.h"
 #include "appserver/MNmPvaca/Tables.h"
+#include "db/QbeSuffix.h"
 #include "db/StatementParams.h"
 #include "direct/ResultPacket.h"
 #include "direct/SqlValue.h"
-#include "packages/OMorvatOPR/qbe/QbeConditions.h"
 #include "rtl/Exception.h"
 
 namespace appserver {
@@ -183,7 +183,7 @@ db::DataPacket Providers::runWithConditions(const ProviderDef& provider, const Q
     QStringList columns;
     for (QStringView column : provider.qbeColumns)
         columns << column.toString();
-    OMorvatOPR::CheckQbeCommandText(commandText, statement, columns);
+    db::CheckQbeCommandText(commandText, statement, columns);
     QSqlQuery query = runBound(m_db, commandText, [&](const QString& name) {
         for (const ProviderParam& declared : provider.params) {
             if (declared.name.compare(name, Qt::CaseInsensitive) == 0)

@@ -30,8 +30,8 @@ struct ProviderDef;
 // and letter case aside) and refused otherwise. The provider of the
 // contracts a query by example selects also accepts its statement followed
 // by the conditions of a query by example: exactly the statement's text,
-// then terms of the suffix grammar of the component package (column names
-// of the provider, fixed operators and the parameters QBE1, QBE2, ...,
+// then terms of the query-by-example suffix grammar (db/QbeSuffix.h: column
+// names of the provider, fixed operators and the parameters QBE1, QBE2, ...,
 // bound with the client's values and types); any other text is refused with
 // "Condición de consulta no válida: ...". "DtsPTemporal" runs the
 // client's text, which must be one read-only SELECT (ReadOnlySelect.h); on

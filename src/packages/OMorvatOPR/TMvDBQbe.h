@@ -10,8 +10,8 @@
 #include <optional>
 
 #include "db/ClientDataSet.h"
+#include "db/Qbe.h"
 #include "vcl/BitButton.h"
-#include "vcl/Qbe.h"
 
 namespace OMorvatOPR {
 
@@ -25,17 +25,18 @@ namespace OMorvatOPR {
 //     data fields of the dataset (name, display label, type), then the
 //     opening of the dataset with the conditions given.
 //
-// The conditions never reach the statement as text. Each becomes a term of a
-// suffix (QbeConditions.h) over the field's name, with a fixed operator and
-// bound parameters QBE1, QBE2, ... holding the values converted to the
-// field's type (begins with / contains: an escaped LIKE pattern). The
-// statement opened is the base statement followed by that suffix, rebuilt
-// from the base on every query, so a second query replaces the conditions of
-// the first; without conditions it is the base statement. The terms start
-// on a line of their own (a line break is added after a base that does not
-// end in one, so that a trailing line comment cannot hide them). The base is the
-// dataset's command text, except while the dataset still holds the text this
-// button set last: then it is the base that text was built on.
+// The conditions never reach the statement as text: db::bindQbeConditions
+// makes each a term of a suffix (db/QbeSuffix.h) over the field's name, with
+// a fixed operator and bound parameters QBE1, QBE2, ... holding the values
+// converted to the field's type (begins with / contains: an escaped LIKE
+// pattern). The statement opened is the base statement followed by that
+// suffix, rebuilt from the base on every query, so a second query replaces
+// the conditions of the first; without conditions it is the base statement.
+// The terms start on a line of their own (a line break is added after a base
+// that does not end in one, so that a trailing line comment cannot hide
+// them). The base is the dataset's command text, except while the dataset
+// still holds the text this button set last: then it is the base that text
+// was built on.
 class TMvDBQbe : public vcl::BitButton {
     Q_OBJECT
 
@@ -59,7 +60,7 @@ public:
 
     // The fields the dialog offers: the dataset's data fields whose type can
     // be queried, in field order.
-    QList<vcl::QbeField> queryFields() const;
+    QList<db::QbeField> queryFields() const;
 
     // Asks for conditions and opens the dataset with them (closing it first,
     // so the query runs anew). Answers false, with the dataset untouched,
@@ -72,7 +73,7 @@ public:
 
 private:
     void handleClick();
-    void applyConditions(const QList<vcl::QbeCondition>& conditions);
+    void applyConditions(const QList<db::QbeCondition>& conditions);
 
     QPointer<db::ClientDataSet> m_dataSet;
     QString m_baseText;

@@ -69,17 +69,17 @@ void FormHarness::selectCompany(int code)
     emit selector.activated(index);
 }
 
-void FormHarness::queryByExample(const QList<vcl::QbeCondition>& conditions)
+void FormHarness::queryByExample(const QList<db::QbeCondition>& conditions)
 {
     m_dialogs.queueConditions(conditions);
     m_form->MvDBQbe1->click();
 }
 
-vcl::QbeCondition FormHarness::equals(const QString& field, const QString& value)
+db::QbeCondition FormHarness::equals(const QString& field, const QString& value)
 {
-    vcl::QbeCondition condition;
+    db::QbeCondition condition;
     condition.field = field;
-    condition.op = vcl::QbeOperator::Equal;
+    condition.op = db::QbeOperator::Equal;
     condition.value = rtl::Variant(value);
     return condition;
 }

@@ -8,10 +8,10 @@
 
 #include <memory>
 
+#include "db/Qbe.h"
 #include "rtl/DateTime.h"
 #include "support/TestDatabase.h"
 #include "vcl/Application.h"
-#include "vcl/Qbe.h"
 #include "vcl/ScriptedDialogs.h"
 
 class TDtmGnLibre;
@@ -49,9 +49,9 @@ public:
     // The user picks company `code` in the selector.
     void selectCompany(int code);
     // The user runs the query by example with `conditions` (empty: none).
-    void queryByExample(const QList<vcl::QbeCondition>& conditions);
+    void queryByExample(const QList<db::QbeCondition>& conditions);
     // A condition "field = value".
-    static vcl::QbeCondition equals(const QString& field, const QString& value);
+    static db::QbeCondition equals(const QString& field, const QString& value);
     // The user marks work-table row `row` (grid order) with `choice` through
     // the grid's model, as the pick list stores it.
     void mark(int row, const QString& choice = QStringLiteral("S - Si"));

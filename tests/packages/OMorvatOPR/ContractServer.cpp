@@ -8,10 +8,10 @@
 #include "appserver/MNmPvaca/MNmPvacaServer.h"
 #include "appserver/MNmPvaca/Seeder.h"
 #include "db/Field.h"
+#include "db/QbeSuffix.h"
 #include "direct/ConnectionSpec.h"
 #include "packages/OMorvatOPR/LvClientDataSet.h"
 #include "packages/OMorvatOPR/LvQuery.h"
-#include "packages/OMorvatOPR/qbe/QbeConditions.h"
 #include "rtl/DateTime.h"
 #include "rtl/Exception.h"
 
@@ -118,7 +118,7 @@ db::DataPacket ContractServer::getRecords(const QString& providerName, const db:
 {
     if (providerName == u"DtsPContratos") {
         const QString statement = commandText.isEmpty() ? ContractsStatement() : commandText;
-        OMorvatOPR::CheckQbeCommandText(statement, ContractsStatement(), ContractColumns());
+        db::CheckQbeCommandText(statement, ContractsStatement(), ContractColumns());
         return run(statement, params);
     }
     if (providerName == u"DtsPTemporal")

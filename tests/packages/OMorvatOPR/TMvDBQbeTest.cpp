@@ -12,9 +12,9 @@
 
 namespace {
 
+using db::QbeCondition;
+using db::QbeOperator;
 using OMorvatOPR::LvClientDataSet;
-using vcl::QbeCondition;
-using vcl::QbeOperator;
 
 QbeCondition condition(const char16_t* field, QbeOperator op, rtl::Variant value,
                        rtl::Variant value2 = {})

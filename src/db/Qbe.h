@@ -9,21 +9,21 @@
 #include "rtl/Variant.h"
 
 namespace db {
+
 class DataSet;
-}
 
-namespace vcl {
-
-// What a query by example is asked over and what it answers. The answer is
-// data, never statement text: whoever applies the conditions binds the
-// values as parameters.
+// What a query by example is asked over and what it answers, for every
+// layer that takes part: the dialog asks for conditions, the component binds
+// them to its dataset's statement (bindQbeConditions) and the application
+// server checks the statement that arrives (QbeSuffix.h). The answer is
+// data, never statement text: the values travel as bound parameters.
 
 // One field offered to the user: its name in the dataset, the label shown
 // and its type, which decides the operators and how typed values are read.
 struct QbeField {
     QString name;
     QString label;
-    db::FieldType type = db::FieldType::Unknown;
+    FieldType type = FieldType::Unknown;
 
     // The label, or the name when there is no label.
     QString displayLabel() const { return label.isEmpty() ? name : label; }
@@ -37,8 +37,8 @@ enum class QbeOperator : std::uint8_t {
     Greater,
     GreaterOrEqual,
     Between,     // value <= field <= value2
-    BeginsWith,  // texts only
-    Contains,    // texts only
+    BeginsWith,  // texts only; matched with a LIKE pattern
+    Contains,    // texts only; matched with a LIKE pattern
 };
 
 struct QbeCondition {
@@ -53,19 +53,19 @@ struct QbeCondition {
 // The queryable data fields of a dataset (lookup fields are computed on the
 // workstation and cannot be asked of a server), in field order, labelled
 // with their display labels.
-QList<QbeField> QbeFieldsOf(const db::DataSet& dataSet);
+QList<QbeField> QbeFieldsOf(const DataSet& dataSet);
 
 // Texts, numbers and dates can be queried; booleans, blobs and variants
 // cannot and are left out of the dialog.
-bool IsQueryable(db::FieldType type);
+bool IsQueryable(FieldType type);
 
 // The operators a field of this type offers, in the order the dialog lists
 // them: the six comparisons and Between for every queryable type, plus
 // BeginsWith and Contains for texts. Empty for a type that is not queryable.
-QList<QbeOperator> QbeOperatorsFor(db::FieldType type);
+QList<QbeOperator> QbeOperatorsFor(FieldType type);
 
 // The operator as the dialog shows it ("=", "<>", ..., "entre",
-// "comienza con", "contiene").
+// "comienza con", "contiene"); the six comparisons are also their SQL text.
 QString QbeOperatorText(QbeOperator op);
 
 // A condition from the texts a user typed, read by the field's type: texts as
@@ -85,4 +85,33 @@ QbeCondition MakeQbeCondition(const QbeField& field, QbeOperator op, const QStri
 // rtl::Exception naming the first offending condition.
 void CheckQbeConditions(const QList<QbeField>& fields, const QList<QbeCondition>& conditions);
 
-}  // namespace vcl
+// One parameter of a bound query: its name in the statement, the type it is
+// bound with and its value.
+struct QbeParamValue {
+    QString name;
+    FieldType type = FieldType::Unknown;
+    rtl::Variant value;
+
+    friend bool operator==(const QbeParamValue&, const QbeParamValue&) = default;
+};
+
+// A base statement with the conditions of a query by example appended.
+struct QbeStatement {
+    QString text;
+    QList<QbeParamValue> params;  // in the order the text names them
+};
+
+// The statement that selects the rows of `base` that meet `conditions`
+// (already checked against the fields of `dataSet`): `base` followed by the
+// suffix of their terms (QbeSuffix.h), which starts on a line of its own so
+// that a base ending in a line comment cannot hide it. Each value is bound
+// as its field stores it (a text for a number field is read as a number, a
+// fixed text is cut to size); begins with / contains bind an escaped LIKE
+// pattern. No conditions give `base` itself. Raises rtl::Exception
+// "Falta el valor de '<label>'" for an empty value, rtl::EDatabaseError when
+// there are conditions but `base` is blank, and what the field's conversion
+// raises for a value it cannot store.
+QbeStatement bindQbeConditions(const DataSet& dataSet, const QString& base,
+                               const QList<QbeCondition>& conditions);
+
+}  // namespace db

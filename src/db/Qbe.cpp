@@ -1,14 +1,15 @@
-#include "vcl/Qbe.h"
+#include "db/Qbe.h"
 
 #include <algorithm>
 
 #include "db/DataSet.h"
 #include "db/Field.h"
+#include "db/QbeSuffix.h"
 #include "rtl/DateFormat.h"
 #include "rtl/Exception.h"
 #include "rtl/NumberFormat.h"
 
-namespace vcl {
+namespace db {
 
 namespace {
 
@@ -17,24 +18,24 @@ const QList<QbeOperator> kComparisons = {QbeOperator::Equal,   QbeOperator::NotE
                                          QbeOperator::Greater, QbeOperator::GreaterOrEqual,
                                          QbeOperator::Between};
 
-rtl::Variant readInteger(db::FieldType type, const QString& text)
+rtl::Variant readInteger(FieldType type, const QString& text)
 {
-    if (type == db::FieldType::LargeInt || type == db::FieldType::LongWord)
+    if (type == FieldType::LargeInt || type == FieldType::LongWord)
         return rtl::Variant(static_cast<long long>(rtl::StrToInt64(text)));
     return rtl::Variant(rtl::StrToInt(text));
 }
 
-rtl::Variant readValue(db::FieldType type, const QString& text)
+rtl::Variant readValue(FieldType type, const QString& text)
 {
-    if (db::IsTextType(type))
+    if (IsTextType(type))
         return rtl::Variant(text);
-    if (db::IsIntegerType(type))
+    if (IsIntegerType(type))
         return readInteger(type, text);
-    if (type == db::FieldType::Currency)
+    if (type == FieldType::Currency)
         return rtl::Variant::FromCurrency(rtl::StrToFloat(text));
-    if (db::IsFloatType(type))
+    if (IsFloatType(type))
         return rtl::Variant(rtl::StrToFloat(text));
-    if (type == db::FieldType::Date)
+    if (type == FieldType::Date)
         return rtl::Variant::FromDate(rtl::StrToDate(text));
     return rtl::Variant::FromDate(rtl::StrToDateTime(text));
 }
@@ -55,30 +56,67 @@ void checkOperator(const QbeField& field, QbeOperator op)
         QStringLiteral("Falta el segundo valor de '%1'").arg(field.displayLabel()));
 }
 
+bool isPatternMatch(QbeOperator op)
+{
+    return op == QbeOperator::BeginsWith || op == QbeOperator::Contains;
+}
+
+const rtl::Variant& requiredValue(const Field& field, const rtl::Variant& value)
+{
+    if (value.isEmptyOrNull())
+        throw rtl::Exception(QStringLiteral("Falta el valor de '%1'").arg(field.displayLabel()));
+    return value;
+}
+
+rtl::Variant storedValue(const Field& field, const rtl::Variant& value)
+{
+    return field.toStored(requiredValue(field, value));
+}
+
+// The type and value of each parameter one condition binds, in order.
+void appendBoundValues(const Field& field, const QbeCondition& condition,
+                       QList<QbeParamValue>& bound)
+{
+    if (isPatternMatch(condition.op)) {
+        const QString text = requiredValue(field, condition.value).toString();
+        bound.append({{}, FieldType::String, rtl::Variant(QbeLikePattern(text, condition.op))});
+        return;
+    }
+    bound.append({{}, field.dataType(), storedValue(field, condition.value)});
+    if (condition.op == QbeOperator::Between)
+        bound.append({{}, field.dataType(), storedValue(field, condition.value2)});
+}
+
+// A line break after a base that does not end in one.
+QString lineBreakAfter(const QString& base)
+{
+    const bool openLine = !base.isEmpty() && !base.endsWith(u'\n') && !base.endsWith(u'\r');
+    return openLine ? QStringLiteral("\r\n") : QString();
+}
+
 }  // namespace
 
-QList<QbeField> QbeFieldsOf(const db::DataSet& dataSet)
+QList<QbeField> QbeFieldsOf(const DataSet& dataSet)
 {
     QList<QbeField> fields;
-    for (const db::Field* field : dataSet.fields()) {
-        if (field->fieldKind() == db::FieldKind::Data && IsQueryable(field->dataType()))
+    for (const Field* field : dataSet.fields()) {
+        if (field->fieldKind() == FieldKind::Data && IsQueryable(field->dataType()))
             fields.append({field->fieldName(), field->displayLabel(), field->dataType()});
     }
     return fields;
 }
 
-bool IsQueryable(db::FieldType type)
+bool IsQueryable(FieldType type)
 {
-    return db::IsTextType(type) || db::IsIntegerType(type) || db::IsFloatType(type) ||
-           db::IsDateType(type);
+    return IsTextType(type) || IsIntegerType(type) || IsFloatType(type) || IsDateType(type);
 }
 
-QList<QbeOperator> QbeOperatorsFor(db::FieldType type)
+QList<QbeOperator> QbeOperatorsFor(FieldType type)
 {
     if (!IsQueryable(type))
         return {};
     QList<QbeOperator> ops = kComparisons;
-    if (db::IsTextType(type))
+    if (IsTextType(type))
         ops << QbeOperator::BeginsWith << QbeOperator::Contains;
     return ops;
 }
@@ -140,4 +178,28 @@ void CheckQbeConditions(const QList<QbeField>& fields, const QList<QbeCondition>
     }
 }
 
-}  // namespace vcl
+QbeStatement bindQbeConditions(const DataSet& dataSet, const QString& base,
+                               const QList<QbeCondition>& conditions)
+{
+    QList<QbeTerm> terms;
+    QList<QbeParamValue> bound;
+    for (const QbeCondition& condition : conditions) {
+        const Field& field = *dataSet.fieldByName(condition.field);
+        appendBoundValues(field, condition, bound);
+        terms.append({field.fieldName(), condition.op});
+    }
+    if (terms.isEmpty())
+        return {base, {}};
+    if (base.trimmed().isEmpty()) {
+        throw rtl::EDatabaseError(
+            QStringLiteral("%1: no tiene sentencia a la que añadir condiciones")
+                .arg(dataSet.objectName()));
+    }
+    const QStringList names = QbeParamNames(terms);
+    Q_ASSERT(names.size() == bound.size());
+    for (qsizetype i = 0; i < bound.size(); ++i)
+        bound[i].name = names[i];
+    return {base + lineBreakAfter(base) + BuildQbeSuffix(terms), bound};
+}
+
+}  // namespace db

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <QStringView>
 
-#include <cstdint>
+#include "db/Qbe.h"
 
 // The text a query by example adds to a dataset's statement, and the check
 // an application server makes of a client's statement that carries one.
@@ -35,26 +35,19 @@
 // base statement must end inside its WHERE clause, whose conditions the
 // suffix ANDs onto.
 //
-// Depends only on Qt Core and the runtime layer, so that an application
-// server can link it to check client statements.
-namespace OMorvatOPR {
+// Lives with the datasets so that the component that builds a suffix and
+// the application server that checks one share it.
+namespace db {
 
-enum class QbeComparison : std::uint8_t {
-    Equal,
-    NotEqual,
-    Less,
-    LessOrEqual,
-    Greater,
-    GreaterOrEqual,
-    Between,  // two parameters: low and high, both included
-    Like,     // one parameter: a pattern escaped with QbeLikePattern()
-};
-
-// One condition of a suffix: the column and the comparison, as built or as
-// read back. The parameters it takes are numbered by its place in the suffix.
+// One condition of a suffix: the column and the operator, as built or as
+// read back. The parameters it takes are numbered by its place in the
+// suffix: two for Between (low and high, both included), otherwise one.
+// BeginsWith and Contains are both written as LIKE over a pattern made by
+// QbeLikePattern(); since the text does not say which pattern is bound, a
+// LIKE term reads back as Contains.
 struct QbeTerm {
     QString column;
-    QbeComparison comparison = QbeComparison::Equal;
+    QbeOperator op = QbeOperator::Equal;
 
     friend bool operator==(const QbeTerm&, const QbeTerm&) = default;
 };
@@ -68,7 +61,7 @@ inline constexpr char16_t kQbeLikeEscape = u'!';
 QString QbeParamName(int n);
 
 // How many parameters a term takes: 2 for Between, otherwise 1.
-int QbeParamCount(QbeComparison comparison);
+int QbeParamCount(QbeOperator op);
 
 // The parameter names a list of terms takes, in order: QBE1 ... QBEn.
 QStringList QbeParamNames(const QList<QbeTerm>& terms);
@@ -80,11 +73,11 @@ QStringList QbeParamNames(const QList<QbeTerm>& terms);
 // then letters, digits and "_").
 QString BuildQbeSuffix(const QList<QbeTerm>& terms);
 
-// A LIKE pattern matching texts that begin with, or contain, `value`: the
-// special characters "%", "_" and the escape character are escaped, then
-// "%" is added at the end (begins with) or at both ends (contains).
-enum class QbeMatch : std::uint8_t { BeginsWith, Contains };
-QString QbeLikePattern(const QString& value, QbeMatch match);
+// A LIKE pattern matching texts that begin with (`op` BeginsWith), or
+// contain (`op` Contains), `value`: the special characters "%", "_" and the
+// escape character are escaped, then "%" is added at the end (begins with)
+// or at both ends (contains).
+QString QbeLikePattern(const QString& value, QbeOperator op);
 
 // Reads a suffix back into its terms, accepting it only when it follows the
 // grammar above over `columns`. Raises rtl::EDatabaseError "Condición de
@@ -98,4 +91,4 @@ QList<QbeTerm> ParseQbeSuffix(const QString& suffix, const QStringList& columns)
 QList<QbeTerm> CheckQbeCommandText(const QString& commandText, const QString& baseText,
                                    const QStringList& columns);
 
-}  // namespace OMorvatOPR
+}  // namespace db

@@ -1,39 +1,23 @@
-#include "packages/OMorvatOPR/qbe/QbeConditions.h"
+#include "db/QbeSuffix.h"
 
 #include <array>
+#include <cstdint>
 #include <utility>
 
 #include "rtl/Exception.h"
 
-namespace OMorvatOPR {
+namespace db {
 
 namespace {
 
-struct ComparisonText {
-    QbeComparison comparison;
-    QStringView text;
+// The comparisons written as their operator text, longest first so that
+// "<=" is not read as "<" followed by "=".
+constexpr std::array<QbeOperator, 6> kComparisons = {
+    QbeOperator::LessOrEqual, QbeOperator::GreaterOrEqual, QbeOperator::NotEqual,
+    QbeOperator::Equal,       QbeOperator::Less,           QbeOperator::Greater,
 };
 
-// Longest operators first, so that "<=" is not read as "<" followed by "=".
-constexpr std::array<ComparisonText, 6> kComparisons = {{
-    {QbeComparison::LessOrEqual, u"<="},
-    {QbeComparison::GreaterOrEqual, u">="},
-    {QbeComparison::NotEqual, u"<>"},
-    {QbeComparison::Equal, u"="},
-    {QbeComparison::Less, u"<"},
-    {QbeComparison::Greater, u">"},
-}};
-
 constexpr QStringView kEscapeLiteral = u"'!'";
-
-QString comparisonText(QbeComparison comparison)
-{
-    for (const ComparisonText& entry : kComparisons) {
-        if (entry.comparison == comparison)
-            return entry.text.toString();
-    }
-    return {};
-}
 
 bool isNameStart(QChar c)
 {
@@ -94,9 +78,10 @@ public:
             return take(token, TokenKind::Close, 1);
         if (QStringView(m_text).mid(m_pos).startsWith(kEscapeLiteral))
             return take(token, TokenKind::Escape, kEscapeLiteral.size());
-        for (const ComparisonText& entry : kComparisons) {
-            if (QStringView(m_text).mid(m_pos).startsWith(entry.text))
-                return take(token, TokenKind::Comparison, entry.text.size());
+        for (QbeOperator op : kComparisons) {
+            const QString text = QbeOperatorText(op);
+            if (QStringView(m_text).mid(m_pos).startsWith(text))
+                return take(token, TokenKind::Comparison, text.size());
         }
         refuse(QStringLiteral("carácter no permitido '%1' en la posición %2")
                    .arg(c)
@@ -152,18 +137,18 @@ private:
         term.column = column();
         if (isKeyword(u"BETWEEN")) {
             advance();
-            term.comparison = QbeComparison::Between;
+            term.op = QbeOperator::Between;
             param();
             expectKeyword(u"AND");
             param();
         } else if (isKeyword(u"LIKE")) {
             advance();
-            term.comparison = QbeComparison::Like;
+            term.op = QbeOperator::Contains;
             param();
             expectKeyword(u"ESCAPE");
             expect(TokenKind::Escape, kEscapeLiteral.toString());
         } else {
-            term.comparison = comparison();
+            term.op = comparison();
             param();
         }
         return term;
@@ -184,13 +169,13 @@ private:
                    .arg(m_token.position));
     }
 
-    QbeComparison comparison()
+    QbeOperator comparison()
     {
         if (m_token.kind == TokenKind::Comparison) {
-            for (const ComparisonText& entry : kComparisons) {
-                if (entry.text == m_token.text) {
+            for (QbeOperator op : kComparisons) {
+                if (QbeOperatorText(op) == m_token.text) {
                     advance();
-                    return entry.comparison;
+                    return op;
                 }
             }
         }
@@ -252,16 +237,16 @@ QString QbeParamName(int n)
     return kQbeParamPrefix.toString() + QString::number(n);
 }
 
-int QbeParamCount(QbeComparison comparison)
+int QbeParamCount(QbeOperator op)
 {
-    return comparison == QbeComparison::Between ? 2 : 1;
+    return op == QbeOperator::Between ? 2 : 1;
 }
 
 QStringList QbeParamNames(const QList<QbeTerm>& terms)
 {
     QStringList names;
     for (const QbeTerm& term : terms) {
-        for (int i = 0; i < QbeParamCount(term.comparison); ++i)
+        for (int i = 0; i < QbeParamCount(term.op); ++i)
             names << QbeParamName(static_cast<int>(names.size()) + 1);
     }
     return names;
@@ -276,17 +261,18 @@ QString BuildQbeSuffix(const QList<QbeTerm>& terms)
         if (!isPlainName(term.column))
             refuse(QStringLiteral("'%1' no es un nombre de columna").arg(term.column));
         QString condition = term.column.toUpper();
-        switch (term.comparison) {
-            case QbeComparison::Between:
+        switch (term.op) {
+            case QbeOperator::Between:
                 condition += QStringLiteral(" BETWEEN ") + param();
                 condition += QStringLiteral(" AND ") + param();
                 break;
-            case QbeComparison::Like:
+            case QbeOperator::BeginsWith:
+            case QbeOperator::Contains:
                 condition += QStringLiteral(" LIKE ") + param() + QStringLiteral(" ESCAPE ") +
                              kEscapeLiteral.toString();
                 break;
             default:
-                condition += u' ' + comparisonText(term.comparison) + u' ' + param();
+                condition += u' ' + QbeOperatorText(term.op) + u' ' + param();
                 break;
         }
         suffix += QStringLiteral("  AND (") + condition + QStringLiteral(")\r\n");
@@ -294,8 +280,9 @@ QString BuildQbeSuffix(const QList<QbeTerm>& terms)
     return suffix;
 }
 
-QString QbeLikePattern(const QString& value, QbeMatch match)
+QString QbeLikePattern(const QString& value, QbeOperator op)
 {
+    Q_ASSERT(op == QbeOperator::BeginsWith || op == QbeOperator::Contains);
     QString escaped;
     escaped.reserve(value.size() + 2);
     for (QChar c : value) {
@@ -304,7 +291,7 @@ QString QbeLikePattern(const QString& value, QbeMatch match)
         escaped += c;
     }
     escaped += u'%';
-    if (match == QbeMatch::Contains)
+    if (op == QbeOperator::Contains)
         escaped.prepend(u'%');
     return escaped;
 }
@@ -322,4 +309,4 @@ QList<QbeTerm> CheckQbeCommandText(const QString& commandText, const QString& ba
     return ParseQbeSuffix(commandText.mid(baseText.size()), columns);
 }
 
-}  // namespace OMorvatOPR
+}  // namespace db

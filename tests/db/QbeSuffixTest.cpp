@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "Printers.h"
-#include "packages/OMorvatOPR/qbe/QbeConditions.h"
+#include "DbTestSupport.h"
+#include "db/QbeSuffix.h"
 #include "rtl/Exception.h"
 
 namespace {
 
-using OMorvatOPR::QbeComparison;
-using OMorvatOPR::QbeTerm;
+using db::QbeOperator;
+using db::QbeTerm;
 
 const QStringList kColumns = {QStringLiteral("COD_EMPR"), QStringLiteral("COD_EMPL"),
                               QStringLiteral("NRO_CONT"), QStringLiteral("FEC_INGR")};
@@ -18,20 +18,23 @@ const QString kBase = QStringLiteral(
 TEST(QbeSuffix, BuildsOneLinePerTermWithNumberedParameters)
 {
     const QList<QbeTerm> terms = {
-        {QStringLiteral("cod_empl"), QbeComparison::Equal},
-        {QStringLiteral("FEC_INGR"), QbeComparison::Between},
-        {QStringLiteral("NRO_CONT"), QbeComparison::Like},
-        {QStringLiteral("COD_EMPR"), QbeComparison::GreaterOrEqual},
+        {QStringLiteral("cod_empl"), QbeOperator::Equal},
+        {QStringLiteral("FEC_INGR"), QbeOperator::Between},
+        {QStringLiteral("NRO_CONT"), QbeOperator::BeginsWith},
+        {QStringLiteral("NRO_CONT"), QbeOperator::Contains},
+        {QStringLiteral("COD_EMPR"), QbeOperator::GreaterOrEqual},
     };
-    EXPECT_EQ(OMorvatOPR::BuildQbeSuffix(terms),
+    EXPECT_EQ(db::BuildQbeSuffix(terms),
               QStringLiteral("  AND (COD_EMPL = :QBE1)\r\n"
                              "  AND (FEC_INGR BETWEEN :QBE2 AND :QBE3)\r\n"
                              "  AND (NRO_CONT LIKE :QBE4 ESCAPE '!')\r\n"
-                             "  AND (COD_EMPR >= :QBE5)\r\n"));
-    EXPECT_EQ(OMorvatOPR::QbeParamNames(terms),
-              QStringList({QStringLiteral("QBE1"), QStringLiteral("QBE2"), QStringLiteral("QBE3"),
-                           QStringLiteral("QBE4"), QStringLiteral("QBE5")}));
-    EXPECT_TRUE(OMorvatOPR::BuildQbeSuffix({}).isEmpty());
+                             "  AND (NRO_CONT LIKE :QBE5 ESCAPE '!')\r\n"
+                             "  AND (COD_EMPR >= :QBE6)\r\n"));
+    EXPECT_EQ(
+        db::QbeParamNames(terms),
+        QStringList({QStringLiteral("QBE1"), QStringLiteral("QBE2"), QStringLiteral("QBE3"),
+                     QStringLiteral("QBE4"), QStringLiteral("QBE5"), QStringLiteral("QBE6")}));
+    EXPECT_TRUE(db::BuildQbeSuffix({}).isEmpty());
 }
 
 TEST(QbeSuffix, RefusesToBuildOverAColumnThatIsNotAPlainName)
@@ -39,33 +42,46 @@ TEST(QbeSuffix, RefusesToBuildOverAColumnThatIsNotAPlainName)
     for (const QString& column : {QStringLiteral("COD_EMPL) OR (1=1"), QStringLiteral("1COL"),
                                   QString(), QStringLiteral("A.B")}) {
         SCOPED_TRACE(column.toStdString());
-        EXPECT_THROW(OMorvatOPR::BuildQbeSuffix({{column, QbeComparison::Equal}}),
-                     rtl::EDatabaseError);
+        EXPECT_THROW(db::BuildQbeSuffix({{column, QbeOperator::Equal}}), rtl::EDatabaseError);
     }
 }
 
-TEST(QbeSuffix, EveryComparisonReadsBackAsBuilt)
+TEST(QbeSuffix, EveryOperatorReadsBackAsBuiltAndAPatternMatchAsContains)
 {
-    for (QbeComparison comparison :
-         {QbeComparison::Equal, QbeComparison::NotEqual, QbeComparison::Less,
-          QbeComparison::LessOrEqual, QbeComparison::Greater, QbeComparison::GreaterOrEqual,
-          QbeComparison::Between, QbeComparison::Like}) {
-        const QList<QbeTerm> terms = {{QStringLiteral("COD_EMPR"), QbeComparison::Equal},
-                                      {QStringLiteral("NRO_CONT"), comparison},
-                                      {QStringLiteral("COD_EMPL"), comparison}};
-        SCOPED_TRACE(OMorvatOPR::BuildQbeSuffix(terms).toStdString());
-        EXPECT_EQ(OMorvatOPR::ParseQbeSuffix(OMorvatOPR::BuildQbeSuffix(terms), kColumns), terms);
+    struct Case {
+        QbeOperator built;
+        QbeOperator readBack;
+    };
+    const Case cases[] = {
+        {QbeOperator::Equal, QbeOperator::Equal},
+        {QbeOperator::NotEqual, QbeOperator::NotEqual},
+        {QbeOperator::Less, QbeOperator::Less},
+        {QbeOperator::LessOrEqual, QbeOperator::LessOrEqual},
+        {QbeOperator::Greater, QbeOperator::Greater},
+        {QbeOperator::GreaterOrEqual, QbeOperator::GreaterOrEqual},
+        {QbeOperator::Between, QbeOperator::Between},
+        {QbeOperator::BeginsWith, QbeOperator::Contains},
+        {QbeOperator::Contains, QbeOperator::Contains},
+    };
+    for (const Case& c : cases) {
+        const QList<QbeTerm> terms = {{QStringLiteral("COD_EMPR"), QbeOperator::Equal},
+                                      {QStringLiteral("NRO_CONT"), c.built},
+                                      {QStringLiteral("COD_EMPL"), c.built}};
+        const QList<QbeTerm> read = {{QStringLiteral("COD_EMPR"), QbeOperator::Equal},
+                                     {QStringLiteral("NRO_CONT"), c.readBack},
+                                     {QStringLiteral("COD_EMPL"), c.readBack}};
+        SCOPED_TRACE(db::BuildQbeSuffix(terms).toStdString());
+        EXPECT_EQ(db::ParseQbeSuffix(db::BuildQbeSuffix(terms), kColumns), read);
     }
 }
 
 TEST(QbeSuffix, LikePatternsEscapeWildcardsAndTheEscapeCharacter)
 {
-    using OMorvatOPR::QbeMatch;
-    EXPECT_EQ(OMorvatOPR::QbeLikePattern(QStringLiteral("CT-"), QbeMatch::BeginsWith),
+    EXPECT_EQ(db::QbeLikePattern(QStringLiteral("CT-"), QbeOperator::BeginsWith),
               QStringLiteral("CT-%"));
-    EXPECT_EQ(OMorvatOPR::QbeLikePattern(QStringLiteral("10%_a!"), QbeMatch::Contains),
+    EXPECT_EQ(db::QbeLikePattern(QStringLiteral("10%_a!"), QbeOperator::Contains),
               QStringLiteral("%10!%!_a!!%"));
-    EXPECT_EQ(OMorvatOPR::QbeLikePattern(QString(), QbeMatch::Contains), QStringLiteral("%%"));
+    EXPECT_EQ(db::QbeLikePattern(QString(), QbeOperator::Contains), QStringLiteral("%%"));
 }
 
 struct SuffixCase {
@@ -80,11 +96,10 @@ TEST_P(QbeSuffixCheck, AcceptsTheGrammarAndNothingElse)
 {
     const SuffixCase& c = GetParam();
     if (c.terms < 0) {
-        EXPECT_THROW(OMorvatOPR::CheckQbeCommandText(kBase + c.suffix, kBase, kColumns),
+        EXPECT_THROW(db::CheckQbeCommandText(kBase + c.suffix, kBase, kColumns),
                      rtl::EDatabaseError);
     } else {
-        EXPECT_EQ(OMorvatOPR::CheckQbeCommandText(kBase + c.suffix, kBase, kColumns).size(),
-                  c.terms);
+        EXPECT_EQ(db::CheckQbeCommandText(kBase + c.suffix, kBase, kColumns).size(), c.terms);
     }
 }
 
@@ -129,27 +144,26 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(QbeSuffix, ACommandTextMustBeginWithTheProviderStatement)
 {
     const QString suffix = QStringLiteral("  AND (COD_EMPL = :QBE1)\r\n");
-    EXPECT_THROW(OMorvatOPR::CheckQbeCommandText(QStringLiteral("SELECT * FROM NM_CONTR ") + suffix,
-                                                 kBase, kColumns),
+    EXPECT_THROW(db::CheckQbeCommandText(QStringLiteral("SELECT * FROM NM_CONTR ") + suffix, kBase,
+                                         kColumns),
                  rtl::EDatabaseError);
     // A base statement altered in the middle is no base statement.
     QString altered = kBase;
     altered.replace(QStringLiteral("'A'"), QStringLiteral("'I'"));
-    EXPECT_THROW(OMorvatOPR::CheckQbeCommandText(altered + suffix, kBase, kColumns),
-                 rtl::EDatabaseError);
+    EXPECT_THROW(db::CheckQbeCommandText(altered + suffix, kBase, kColumns), rtl::EDatabaseError);
 }
 
 TEST(QbeSuffix, RefusalsSayWhatWasWrong)
 {
     try {
-        OMorvatOPR::ParseQbeSuffix(QStringLiteral("AND (COD_EMPL = :QBE1); DROP"), kColumns);
+        db::ParseQbeSuffix(QStringLiteral("AND (COD_EMPL = :QBE1); DROP"), kColumns);
         ADD_FAILURE() << "accepted";
     } catch (const rtl::EDatabaseError& error) {
         EXPECT_EQ(error.message(), QStringLiteral("Condición de consulta no válida: carácter no "
                                                   "permitido ';' en la posición 23"));
     }
     try {
-        OMorvatOPR::ParseQbeSuffix(QStringLiteral("AND (SUE_BASI = :QBE1)"), kColumns);
+        db::ParseQbeSuffix(QStringLiteral("AND (SUE_BASI = :QBE1)"), kColumns);
         ADD_FAILURE() << "accepted";
     } catch (const rtl::EDatabaseError& error) {
         EXPECT_EQ(error.message(), QStringLiteral("Condición de consulta no válida: columna "

@@ -1,26 +1,27 @@
 #include <gtest/gtest.h>
 
+#include "DbTestSupport.h"
 #include "db/ClientDataSet.h"
 #include "db/Field.h"
+#include "db/Qbe.h"
 #include "rtl/DateTime.h"
 #include "rtl/Exception.h"
 #include "rtl/FormatSettings.h"
-#include "vcl/Qbe.h"
 
 using namespace Qt::StringLiterals;
 using db::FieldType;
-using vcl::QbeOperator;
+using db::QbeOperator;
 
 namespace {
 
 // Fields of the contracts and calendars the module queries.
-const vcl::QbeField kName{u"nom_empl"_s, u"Nombre"_s, FieldType::String};
-const vcl::QbeField kCompany{u"cod_empr"_s, u"Código Empresa"_s, FieldType::SmallInt};
-const vcl::QbeField kLog{u"rmt_logp"_s, u"Log"_s, FieldType::LargeInt};
-const vcl::QbeField kSalary{u"sue_basi"_s, u"Sueldo Básico"_s, FieldType::Float};
-const vcl::QbeField kStart{u"fec_ingr"_s, u"Fecha Inicio"_s, FieldType::DateTime};
-const vcl::QbeField kDay{u"fec_cale"_s, u"Día"_s, FieldType::Date};
-const vcl::QbeField kWorking{u"ind_labo"_s, u"Laboral"_s, FieldType::Boolean};
+const db::QbeField kName{u"nom_empl"_s, u"Nombre"_s, FieldType::String};
+const db::QbeField kCompany{u"cod_empr"_s, u"Código Empresa"_s, FieldType::SmallInt};
+const db::QbeField kLog{u"rmt_logp"_s, u"Log"_s, FieldType::LargeInt};
+const db::QbeField kSalary{u"sue_basi"_s, u"Sueldo Básico"_s, FieldType::Float};
+const db::QbeField kStart{u"fec_ingr"_s, u"Fecha Inicio"_s, FieldType::DateTime};
+const db::QbeField kDay{u"fec_cale"_s, u"Día"_s, FieldType::Date};
+const db::QbeField kWorking{u"ind_labo"_s, u"Laboral"_s, FieldType::Boolean};
 
 }  // namespace
 
@@ -30,7 +31,7 @@ TEST(Qbe, TypedTextsBecomeValuesOfTheFieldsType)
     const rtl::DateTime march15 = rtl::EncodeDate(2024, 3, 15);
     struct Case {
         const char* what;
-        vcl::QbeField field;
+        db::QbeField field;
         QbeOperator op;
         QString text, text2;
         rtl::Variant value, value2;
@@ -54,7 +55,7 @@ TEST(Qbe, TypedTextsBecomeValuesOfTheFieldsType)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const vcl::QbeCondition condition = vcl::MakeQbeCondition(c.field, c.op, c.text, c.text2);
+        const db::QbeCondition condition = db::MakeQbeCondition(c.field, c.op, c.text, c.text2);
         EXPECT_EQ(condition.field, c.field.name);
         EXPECT_EQ(condition.op, c.op);
         EXPECT_EQ(condition.value.type(), c.type);
@@ -67,7 +68,7 @@ TEST(Qbe, TextsThatDoNotReadAreRefusedWithTheirMessage)
 {
     rtl::ScopedFormatSettings pinned(rtl::FormatSettings::spanishColombia());
     struct Case {
-        vcl::QbeField field;
+        db::QbeField field;
         QbeOperator op;
         QString text, text2;
         QString message;
@@ -92,7 +93,7 @@ TEST(Qbe, TextsThatDoNotReadAreRefusedWithTheirMessage)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message.toStdString());
         try {
-            vcl::MakeQbeCondition(c.field, c.op, c.text, c.text2);
+            db::MakeQbeCondition(c.field, c.op, c.text, c.text2);
             ADD_FAILURE() << "no error raised";
         } catch (const rtl::Exception& e) {
             EXPECT_EQ(e.message(), c.message);
@@ -103,22 +104,22 @@ TEST(Qbe, TextsThatDoNotReadAreRefusedWithTheirMessage)
 
 TEST(Qbe, OperatorsDependOnTheFieldType)
 {
-    EXPECT_EQ(vcl::QbeOperatorsFor(FieldType::FixedChar).size(), 9);
-    EXPECT_EQ(vcl::QbeOperatorsFor(FieldType::FixedChar).back(), QbeOperator::Contains);
-    EXPECT_EQ(vcl::QbeOperatorsFor(FieldType::Integer).size(), 7);
-    EXPECT_FALSE(vcl::QbeOperatorsFor(FieldType::DateTime).contains(QbeOperator::BeginsWith));
-    EXPECT_TRUE(vcl::QbeOperatorsFor(FieldType::Blob).isEmpty());
-    EXPECT_FALSE(vcl::IsQueryable(FieldType::Boolean));
-    EXPECT_TRUE(vcl::IsQueryable(FieldType::Memo));
+    EXPECT_EQ(db::QbeOperatorsFor(FieldType::FixedChar).size(), 9);
+    EXPECT_EQ(db::QbeOperatorsFor(FieldType::FixedChar).back(), QbeOperator::Contains);
+    EXPECT_EQ(db::QbeOperatorsFor(FieldType::Integer).size(), 7);
+    EXPECT_FALSE(db::QbeOperatorsFor(FieldType::DateTime).contains(QbeOperator::BeginsWith));
+    EXPECT_TRUE(db::QbeOperatorsFor(FieldType::Blob).isEmpty());
+    EXPECT_FALSE(db::IsQueryable(FieldType::Boolean));
+    EXPECT_TRUE(db::IsQueryable(FieldType::Memo));
 }
 
 TEST(Qbe, ConditionsAreCheckedAgainstTheFieldsOffered)
 {
-    const QList<vcl::QbeField> fields = {{u"cod_empl"_s, u"Identificación"_s, FieldType::Float}};
+    const QList<db::QbeField> fields = {{u"cod_empl"_s, u"Identificación"_s, FieldType::Float}};
     const rtl::Variant one(1.0);
     EXPECT_NO_THROW(
-        vcl::CheckQbeConditions(fields, {{u"cod_empl"_s, QbeOperator::Between, one, one}}));
-    const QList<vcl::QbeCondition> wrong[] = {
+        db::CheckQbeConditions(fields, {{u"cod_empl"_s, QbeOperator::Between, one, one}}));
+    const QList<db::QbeCondition> wrong[] = {
         {{u"COD_EMPL"_s, QbeOperator::Equal, one, {}}},
         {{u"cod_empl"_s, QbeOperator::Contains, one, {}}},
         {{u"cod_empl"_s, QbeOperator::Between, one, {}}},
@@ -126,7 +127,7 @@ TEST(Qbe, ConditionsAreCheckedAgainstTheFieldsOffered)
     };
     for (const auto& conditions : wrong) {
         SCOPED_TRACE(static_cast<int>(conditions.front().op));
-        EXPECT_THROW(vcl::CheckQbeConditions(fields, conditions), rtl::Exception);
+        EXPECT_THROW(db::CheckQbeConditions(fields, conditions), rtl::Exception);
     }
 }
 
@@ -153,12 +154,12 @@ TEST(Qbe, DatasetOffersItsQueryableDataFieldsWithTheirLabels)
     }
     contracts.fields().back()->setLookup(u"cod_empr"_s, &companies, u"COD_EMPR"_s, u"INI_EMPR"_s);
 
-    const QList<vcl::QbeField> expected = {
+    const QList<db::QbeField> expected = {
         {u"cod_empl"_s, u"Identificación"_s, FieldType::Float},
         {u"nro_cont"_s, u"Nro. Contrato"_s, FieldType::FixedChar},
         {u"fec_ingr"_s, u"fec_ingr"_s, FieldType::DateTime},
     };
-    const QList<vcl::QbeField> offered = vcl::QbeFieldsOf(contracts);
+    const QList<db::QbeField> offered = db::QbeFieldsOf(contracts);
     ASSERT_EQ(offered.size(), expected.size());
     for (int i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(i);
@@ -167,3 +168,75 @@ TEST(Qbe, DatasetOffersItsQueryableDataFieldsWithTheirLabels)
         EXPECT_EQ(offered[i].type, expected[i].type);
     }
 }
+
+namespace {
+
+// Contracts with a number, a fixed text and a date field, as a dataset to
+// bind conditions against.
+class QbeBinding : public ::testing::Test {
+protected:
+    QbeBinding()
+    {
+        m_contracts.setObjectName(u"QryNmContr"_s);
+        const db::FieldDef defs[] = {{u"cod_empr"_s, FieldType::SmallInt},
+                                     {u"nro_cont"_s, FieldType::FixedChar, 4},
+                                     {u"fec_ingr"_s, FieldType::DateTime}};
+        for (const db::FieldDef& def : defs)
+            (new db::Field(def, &m_contracts))->setDataSet(&m_contracts);
+        m_contracts.fieldByName(u"nro_cont"_s)->setDisplayLabel(u"Nro. Contrato"_s);
+    }
+
+    db::ClientDataSet m_contracts;
+};
+
+TEST_F(QbeBinding, ConditionsBecomeASuffixOnALineOfItsOwnWithValuesAsTheFieldsStoreThem)
+{
+    const rtl::Variant from = rtl::Variant::FromDate(rtl::EncodeDate(2015, 1, 1));
+    const rtl::Variant to = rtl::Variant::FromDate(rtl::EncodeDate(2018, 12, 31));
+    const QString base = u"SELECT * FROM NM_CONTR WHERE IND_ACTI = 'A' -- activos"_s;
+    const db::QbeStatement statement = db::bindQbeConditions(
+        m_contracts, base,
+        {{u"cod_empr"_s, QbeOperator::Equal, rtl::Variant(u"1"_s), {}},
+         {u"fec_ingr"_s, QbeOperator::Between, from, to},
+         {u"nro_cont"_s, QbeOperator::Contains, rtl::Variant(u"0%_"_s), {}},
+         {u"nro_cont"_s, QbeOperator::BeginsWith, rtl::Variant(u"CT-12345"_s), {}}});
+
+    EXPECT_EQ(statement.text, base +
+                                  u"\r\n"
+                                  u"  AND (COD_EMPR = :QBE1)\r\n"
+                                  u"  AND (FEC_INGR BETWEEN :QBE2 AND :QBE3)\r\n"
+                                  u"  AND (NRO_CONT LIKE :QBE4 ESCAPE '!')\r\n"
+                                  u"  AND (NRO_CONT LIKE :QBE5 ESCAPE '!')\r\n"_s);
+    // A pattern is not cut to the field's size, which would lose its wildcard.
+    const QList<db::QbeParamValue> expected = {
+        {u"QBE1"_s, FieldType::SmallInt, rtl::Variant(static_cast<short>(1))},
+        {u"QBE2"_s, FieldType::DateTime, from},
+        {u"QBE3"_s, FieldType::DateTime, to},
+        {u"QBE4"_s, FieldType::String, rtl::Variant(u"%0!%!_%"_s)},
+        {u"QBE5"_s, FieldType::String, rtl::Variant(u"CT-12345%"_s)},
+    };
+    EXPECT_EQ(statement.params, expected);
+}
+
+TEST_F(QbeBinding, NoConditionsGiveTheBaseAndMissingPartsAreRefused)
+{
+    const QString base = u"SELECT * FROM NM_CONTR WHERE IND_ACTI = 'A'\r\n"_s;
+    const db::QbeStatement plain = db::bindQbeConditions(m_contracts, base, {});
+    EXPECT_EQ(plain.text, base);
+    EXPECT_TRUE(plain.params.isEmpty());
+
+    const db::QbeCondition one{u"cod_empr"_s, QbeOperator::Equal, rtl::Variant(1), {}};
+    EXPECT_EQ(db::bindQbeConditions(m_contracts, base, {one}).text,
+              base + u"  AND (COD_EMPR = :QBE1)\r\n"_s);
+    dbtest::expectThrowContaining<rtl::EDatabaseError>(
+        [&] { db::bindQbeConditions(m_contracts, u" \r\n"_s, {one}); },
+        {u"QryNmContr: no tiene sentencia a la que añadir condiciones"_s});
+    dbtest::expectThrowContaining<rtl::Exception>(
+        [&] {
+            db::bindQbeConditions(m_contracts, base,
+                                  {{u"nro_cont"_s, QbeOperator::BeginsWith, {}, {}}});
+        },
+        {u"Falta el valor de 'Nro. Contrato'"_s});
+}
+
+}  // namespace
