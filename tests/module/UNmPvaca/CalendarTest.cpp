@@ -9,6 +9,7 @@
 // and not counted; group 2 has 1 1, each over its third.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSqlError>
@@ -28,6 +29,7 @@
 #include "report/BandLayout.h"
 #include "report/CalendarItems.h"
 #include "report/PdfExport.h"
+#include "report/preview/PreviewWindow.h"
 #include "report/TextExport.h"
 #include "rtl/DateTime.h"
 #include "rtl/Exception.h"
@@ -227,6 +229,15 @@ TEST_P(CalendarTest, ThePdfShowsEachVacationOnItsEmployeesDaysTheHolidayShadedAn
                                   {u"1"_s, u"1"_s}}));
     EXPECT_TRUE(text.contains(u"Del 01/04/2019 al 30/04/2019"_s));
     EXPECT_TRUE(text.contains(u"Página 1 de 1"_s));
+
+    if (const QByteArray folder = qgetenv("MORVAT_SCREENSHOTS"); !folder.isEmpty()) {
+        report::PreviewWindow preview(document);
+        preview.resize(1400, 900);
+        preview.show();
+        preview.fitPageWidth();
+        preview.grab().save(
+            QDir(QString::fromLocal8Bit(folder)).filePath(u"calendar-preview.png"_s));
+    }
 }
 
 TEST_P(CalendarTest, TheTextExportShowsTheSameDaysInTheDaysColumns)
