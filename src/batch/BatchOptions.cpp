@@ -159,13 +159,25 @@ void takeProcess(BatchOptions& options, const QString& rows)
     }
 }
 
-void takeReport(BatchOptions& options, const QString& file)
+// A file of --report or --calendar: a PDF or a text export.
+QString exportFile(const QString& option, const QString& file)
 {
     if (!file.endsWith(u".pdf"_s, Qt::CaseInsensitive) &&
         !file.endsWith(u".txt"_s, Qt::CaseInsensitive)) {
-        throw rtl::Exception(u"--report '%1': el archivo debe terminar en .pdf o .txt"_s.arg(file));
+        throw rtl::Exception(
+            u"--%1 '%2': el archivo debe terminar en .pdf o .txt"_s.arg(option, file));
     }
-    options.reportFile = file;
+    return file;
+}
+
+void checkCalendarRange(const BatchOptions& options)
+{
+    if ((options.calendarFrom || options.calendarTo) && options.calendarFile.isEmpty())
+        throw rtl::Exception(u"--from y --to se aplican al calendario de --calendar"_s);
+    if (options.calendarFrom.has_value() != options.calendarTo.has_value())
+        throw rtl::Exception(u"--from y --to van juntos"_s);
+    if (options.calendarFrom && *options.calendarTo < *options.calendarFrom)
+        throw rtl::Exception(u"--to es anterior a --from"_s);
 }
 
 session::Option dayOption(const QString& name, std::optional<rtl::DateTime>& into)
@@ -186,7 +198,18 @@ session::OptionTable optionTable(BatchOptions& options)
                {.name = u"process"_s, .take = std::bind_front(takeProcess, std::ref(options))},
                dayOption(u"start"_s, options.start),
                dayOption(u"pay"_s, options.pay),
-               {.name = u"report"_s, .take = std::bind_front(takeReport, std::ref(options))},
+               {.name = u"report"_s,
+                .take =
+                    [&options](const QString& file) {
+                        options.reportFile = exportFile(u"report"_s, file);
+                    }},
+               {.name = u"calendar"_s,
+                .take =
+                    [&options](const QString& file) {
+                        options.calendarFile = exportFile(u"calendar"_s, file);
+                    }},
+               dayOption(u"from"_s, options.calendarFrom),
+               dayOption(u"to"_s, options.calendarTo),
                {.name = u"progress"_s,
                 .takesValue = false,
                 .take = [&options](const QString&) { options.progress = true; }},
@@ -201,7 +224,9 @@ QString HelpText()
                     [--where "CAMPO OP VALOR"]... [--list ARCHIVO.csv]
                     [--process all|none|ARCHIVO.csv]
                     [--start AAAA-MM-DD] [--pay AAAA-MM-DD]
-                    [--report ARCHIVO.pdf|ARCHIVO.txt] [--progress]
+                    [--report ARCHIVO.pdf|ARCHIVO.txt]
+                    [--calendar ARCHIVO.pdf|ARCHIVO.txt
+                     [--from AAAA-MM-DD --to AAAA-MM-DD]] [--progress]
 
 Programación de Vacaciones Aplazadas/Causadas sin pantalla: carga el módulo
 como el programa anfitrión y recorre los pasos del formulario.
@@ -237,6 +262,16 @@ como el programa anfitrión y recorre los pasos del formulario.
   --pay AAAA-MM-DD    FEC_PAGO de las filas marcadas (año entre 1900 y 2200).
   --report ARCHIVO.pdf|ARCHIVO.txt
                     Exporta el reporte de errores tras el último paso.
+  --calendar ARCHIVO.pdf|ARCHIVO.txt
+                    Exporta el calendario de vacaciones de la empresa tras
+                    el último paso (y tras --report), con lo que el proceso
+                    guardó: una fila por empleado, por grupo de prototipos y
+                    centro de costo, y los ausentes de cada grupo por día.
+  --from AAAA-MM-DD --to AAAA-MM-DD
+                    Días del calendario (ambos, de --from a --to inclusive).
+                    Por omisión, del primer FEC_INDI de la tabla de trabajo
+                    al fin del mes del último; sin ninguno, los tres meses
+                    desde hoy.
   --progress        Barra de avance en la salida de errores (cantidad,
                     ritmo y tiempo restante).
   -h, --help        Muestra esta ayuda.
@@ -250,8 +285,8 @@ pregunta; nunca de la línea de órdenes.
 Estado de salida: 0 el registro de errores quedó vacío, 1 tiene entradas
 o una fila de --process no eligió ninguna fila cargada, 2 un paso falló,
 ninguna fila de --process está en la tabla cargada o una opción no es
-válida (el motivo en la salida de errores). El reporte de --report se
-escribe también cuando un paso falla.
+válida (el motivo en la salida de errores). El reporte de --report y el
+calendario de --calendar se escriben también cuando un paso falla.
 
 SIGTERM o SIGINT (Ctrl-C) detienen el proceso entre dos filas: la fila en
 curso termina, el registro se cierra, se dice cuántas filas se recorrieron,
@@ -370,6 +405,7 @@ std::optional<BatchOptions> ParseBatchOptions(const QStringList& arguments, QStr
         }
         if ((options.start || options.pay) && options.process == ProcessMode::NoRun)
             throw rtl::Exception(u"--start y --pay se aplican a las filas de --process"_s);
+        checkCalendarRange(options);
     } catch (const rtl::Exception& failure) {
         error = failure.message();
         return std::nullopt;

@@ -34,6 +34,10 @@ struct BatchOptions : session::SessionOptions {
     std::optional<rtl::DateTime> start;
     std::optional<rtl::DateTime> pay;
     QString reportFile;
+    QString calendarFile;
+    // The calendar's range, both or neither; neither: the form's own.
+    std::optional<rtl::DateTime> calendarFrom;
+    std::optional<rtl::DateTime> calendarTo;
     bool progress = false;
     bool help = false;
     bool version = false;

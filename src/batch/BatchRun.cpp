@@ -20,6 +20,7 @@
 #include "module/DIzArudo/Module.h"
 #include "module/DNmPvaca/TDtmNmPvaca.h"
 #include "module/UGnLibre/TDtmGnLibre.h"
+#include "module/UNmPvaca/GridActions.h"
 #include "module/UNmPvaca/TFrmNmPvaca.h"
 #include "packages/OMorvatOPR/LvClientDataSet.h"
 #include "packages/OMorvatOPR/TMvDBQbe.h"
@@ -36,6 +37,17 @@ using namespace Qt::Literals::StringLiterals;
 namespace batch {
 
 namespace {
+
+// Through the module's export filters, as the form's preview writes them:
+// a PDF for a ".pdf" file, else the text export.
+void exportPages(const report::Document& pages, const QString& path)
+{
+    TDtmNmPvaca& vacation = *DIzArudo::VacationDataModule();
+    if (path.endsWith(u".pdf"_s, Qt::CaseInsensitive))
+        vacation.frxPDFExport1->exportDocument(pages, path);
+    else
+        vacation.frxSimpleTextExport1->exportDocument(pages, path);
+}
 
 double keyNumber(const QString& text, const QString& column, const QString& path, int line)
 {
@@ -238,7 +250,9 @@ void BatchRun::checkOutputs() const
 {
     const direct::ConnectionSpec database =
         direct::ConnectionSpec::parse(m_options.alias, m_options.server, m_options.user);
-    report::checkOutputs({{u"--list"_s, m_options.listFile}, {u"--report"_s, m_options.reportFile}},
+    report::checkOutputs({{u"--list"_s, m_options.listFile},
+                          {u"--report"_s, m_options.reportFile},
+                          {u"--calendar"_s, m_options.calendarFile}},
                          database.localFiles());
 }
 
@@ -303,6 +317,8 @@ int BatchRun::steps()
     // What was logged before a step failed is what the clerk needs to see.
     if (!m_options.reportFile.isEmpty())
         done = report(form) && done;
+    if (!m_options.calendarFile.isEmpty())
+        done = calendar(form) && done;
     const bool logged = DIzArudo::LibraryDataModule()->gBoIndErro;
     if (m_progress)
         m_progress->finish();
@@ -409,13 +425,25 @@ bool BatchRun::report(TFrmNmPvaca& form)
         writeError(u"El reporte de errores no se preparó."_s);
         return false;
     }
-    const report::Document& pages = DIzArudo::LibraryDataModule()->PaginasRptErrores();
-    TDtmNmPvaca& vacation = *DIzArudo::VacationDataModule();
-    if (m_options.reportFile.endsWith(u".pdf"_s, Qt::CaseInsensitive))
-        vacation.frxPDFExport1->exportDocument(pages, m_options.reportFile);
-    else
-        vacation.frxSimpleTextExport1->exportDocument(pages, m_options.reportFile);
+    exportPages(DIzArudo::LibraryDataModule()->PaginasRptErrores(), m_options.reportFile);
     return true;
+}
+
+bool BatchRun::calendar(TFrmNmPvaca& form)
+{
+    try {
+        const CalendarRange range =
+            m_options.calendarFrom
+                ? CalendarRange{rtl::ToQDate(*m_options.calendarFrom),
+                                rtl::ToQDate(*m_options.calendarTo)}
+                : form.gridActions()->calendarRange(
+                      rtl::ToQDate(DIzArudo::LibraryDataModule()->now()));
+        exportPages(form.calendarioVacaciones(range), m_options.calendarFile);
+        return true;
+    } catch (const rtl::Exception& failure) {
+        writeError(failure.message());
+        return false;
+    }
 }
 
 }  // namespace batch

@@ -94,6 +94,8 @@ private:
     bool mark(TFrmNmPvaca& form, const QList<FileRow>& rows);
     bool process(TFrmNmPvaca& form);
     bool report(TFrmNmPvaca& form);
+    // The calendar of --calendar, for its range or the form's.
+    bool calendar(TFrmNmPvaca& form);
     // One line on stderr, after the progress bar's line is ended.
     void writeError(const QString& message);
 

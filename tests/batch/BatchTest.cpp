@@ -244,6 +244,42 @@ TEST_P(BatchTest, ProcessesTheRowsOfAFileFromTheStartDayAndNothingTwice)
     EXPECT_EQ(stored().size(), 2);
 }
 
+// The words of the text's line that holds `start`, after it.
+QStringList wordsAfter(const QString& text, const QString& start)
+{
+    for (const QString& line : text.split(u'\n')) {
+        if (const qsizetype at = line.indexOf(start); at >= 0)
+            return line.mid(at + start.size()).split(u' ', Qt::SkipEmptyParts);
+    }
+    return {u"(no line)"_s};
+}
+
+TEST_P(BatchTest, TheCalendarAfterTheRunShowsWhatItStored)
+{
+    write(u"rows.csv"_s, kProcessFile);
+    const Result result =
+        run({u"--where"_s, u"cod_empl <> 104"_s, u"--process"_s, u"rows.csv"_s, u"--start"_s,
+             u"2019-03-15"_s, u"--calendar"_s, u"calendario.txt"_s, u"--from"_s, u"2019-03-01"_s,
+             u"--to"_s, u"2019-03-31"_s});
+
+    EXPECT_EQ(result.status, 1) << result.err.toStdString();
+    ASSERT_EQ(stored().size(), 2);
+    const QString calendar = read(u"calendario.txt"_s);
+    EXPECT_TRUE(calendar.contains(u"Del 01/03/2019 al 31/03/2019"_s)) << calendar.toStdString();
+    // Both stored from Friday the 15th to Thursday the 21st, the weekend
+    // between shaded and not counted.
+    const QStringList week(7, u"V"_s);
+    EXPECT_EQ(wordsAfter(calendar, u"CASAS, BRUNO"_s), week) << calendar.toStdString();
+    EXPECT_EQ(wordsAfter(calendar, u"ESTRADA, DIANA"_s), QStringList());
+    EXPECT_EQ(wordsAfter(calendar, u"Ausentes"_s), QStringList(5, u"2"_s));
+
+    const Result pdf = run({u"--calendar"_s, u"calendario.pdf"_s});
+    EXPECT_EQ(pdf.status, 1) << pdf.err.toStdString();
+    QFile file(path(u"calendario.pdf"_s));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(5) == "%PDF-");
+}
+
 TEST_P(BatchTest, AFileRowOfSeveralLoadedPeriodsIsToldApartByItsFirstDayOrLeft)
 {
     // Employee 101's projected periods share their key; the first row names
@@ -316,6 +352,15 @@ TEST_P(BatchTest, RefusesBadInputWithOneLineAndWritesNothing)
         {{u"--process"_s, u"bad.csv"_s}, {}, u"SEC_APLA"_s},
         {{u"--process"_s, u"quote.csv"_s}, {}, u"quote.csv"_s},
         {{u"--report"_s, u"errores.doc"_s}, {}, u"errores.doc"_s},
+        {{u"--calendar"_s, u"calendario.doc"_s}, {}, u"calendario.doc"_s},
+        {{u"--calendar"_s, u"c.txt"_s, u"--from"_s, u"2019-03-01"_s}, {}, u"van juntos"_s},
+        {{u"--from"_s, u"2019-03-01"_s, u"--to"_s, u"2019-03-31"_s}, {}, u"--calendar"_s},
+        {{u"--calendar"_s, u"c.txt"_s, u"--from"_s, u"2019-03-31"_s, u"--to"_s, u"2019-03-01"_s},
+         {},
+         u"--to es anterior a --from"_s},
+        {{u"--calendar"_s, u"c.txt"_s, u"--from"_s, u"2019-02-30"_s, u"--to"_s, u"2019-03-01"_s},
+         {},
+         u"2019-02-30"_s},
         {{}, path(u"nowhere.sqlite"_s), u"nowhere.sqlite"_s},
     };
     for (const Case& c : cases) {
@@ -377,7 +422,9 @@ TEST_P(BatchTest, AnOutputOverTheDatabaseOrAnotherOutputIsRefusedBeforeLoading)
         QString named;
     };
     QList<Case> cases{
-        {{u"--list"_s, u"e.txt"_s, u"--report"_s, u"e.txt"_s}, u"es el mismo archivo que --list"_s}};
+        {{u"--list"_s, u"e.txt"_s, u"--report"_s, u"e.txt"_s}, u"es el mismo archivo que --list"_s},
+        {{u"--report"_s, u"e.txt"_s, u"--calendar"_s, u"e.txt"_s},
+         u"es el mismo archivo que --report"_s}};
     const QString database = m_database->alias();
     auto contents = [&] {
         QFile file(database);
@@ -471,7 +518,8 @@ TEST(BatchHelp, DescribesEveryOption)
     EXPECT_EQ(process.exitCode(), 0);
     const QString text = QString::fromUtf8(process.readAllStandardOutput());
     for (const char* option : {"--db", "--server", "--user", "--company", "--where", "--list",
-                               "--process", "--start", "--pay", "--report", "--progress"})
+                               "--process", "--start", "--pay", "--report", "--calendar",
+                               "--from", "--to", "--progress"})
         EXPECT_TRUE(text.contains(QLatin1String(option))) << option;
 }
 
