@@ -432,12 +432,11 @@ bool BatchRun::report(TFrmNmPvaca& form)
 bool BatchRun::calendar(TFrmNmPvaca& form)
 {
     try {
-        const CalendarRange range =
-            m_options.calendarFrom
-                ? CalendarRange{rtl::ToQDate(*m_options.calendarFrom),
-                                rtl::ToQDate(*m_options.calendarTo)}
-                : form.gridActions()->calendarRange(
-                      rtl::ToQDate(DIzArudo::LibraryDataModule()->now()));
+        const CalendarRange range = m_options.calendarFrom
+                                        ? CalendarRange{rtl::ToQDate(*m_options.calendarFrom),
+                                                        rtl::ToQDate(*m_options.calendarTo)}
+                                        : form.gridActions()->calendarRange(
+                                              rtl::ToQDate(DIzArudo::LibraryDataModule()->now()));
         exportPages(form.calendarioVacaciones(range), m_options.calendarFile);
         return true;
     } catch (const rtl::Exception& failure) {
