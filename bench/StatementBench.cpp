@@ -44,22 +44,22 @@ void BM_Statement_Floor(benchmark::State& state, void (*)(const QString&))
 
 void paramNames(const QString& text)
 {
-    benchmark::DoNotOptimize(db::StatementParamNames(text));
+    benchmark::DoNotOptimize(db::StatementParamNames(text, db::SqlEngine::Sqlite));
 }
 
 void placeholders(const QString& text)
 {
-    benchmark::DoNotOptimize(direct::withPlaceholders(text, direct::PlaceholderStyle::Numbered));
+    benchmark::DoNotOptimize(direct::withPlaceholders(text, direct::driverInfo(QStringLiteral("PG"))));
 }
 
 void readOnly(const QString& text)
 {
-    benchmark::DoNotOptimize(appserver::readOnlySelectProblem(text));
+    benchmark::DoNotOptimize(appserver::readOnlySelectProblem(text, db::SqlEngine::PostgreSql));
 }
 
 void comparedNumbers(const QString& text)
 {
-    benchmark::DoNotOptimize(appserver::parameteriseComparedNumbers(text));
+    benchmark::DoNotOptimize(appserver::parameteriseComparedNumbers(text, db::SqlEngine::Sqlite));
 }
 
 BENCHMARK_CAPTURE(BM_Statement, params, paramNames);

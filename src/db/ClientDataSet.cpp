@@ -28,7 +28,10 @@ void ClientDataSet::setCommandText(const QString& text)
         return;
     close();
     m_commandText = text;
-    m_params.assignNames(StatementParamNames(text));
+    // The server's engine is not known here; the engines find the same
+    // parameters except in the texts they read differently (a token with an
+    // SqlDoubt), which the server refuses as a client's statement.
+    m_params.assignNames(StatementParamNames(text, SqlEngine::Sqlite));
 }
 
 void ClientDataSet::setFieldDefs(const QList<FieldDef>& defs)

@@ -12,12 +12,13 @@ namespace {
 // their own types. The suite's SQLite and PostgreSQL schema stores day counts.
 constexpr std::array kDrivers{
     DriverInfo{DriverKind::MSSQL, u"MSSQL", u"QODBC", PlaceholderStyle::QuestionMark,
-               DateStorage::Native},
+               DateStorage::Native, db::SqlEngine::Sqlite},
     DriverInfo{DriverKind::ORA, u"ORA", u"QODBC", PlaceholderStyle::QuestionMark,
-               DateStorage::Native},
-    DriverInfo{DriverKind::PG, u"PG", u"QPSQL", PlaceholderStyle::Numbered, DateStorage::DayCount},
+               DateStorage::Native, db::SqlEngine::Sqlite},
+    DriverInfo{DriverKind::PG, u"PG", u"QPSQL", PlaceholderStyle::Numbered, DateStorage::DayCount,
+               db::SqlEngine::PostgreSql},
     DriverInfo{DriverKind::SQLITE, u"SQLITE", u"QSQLITE", PlaceholderStyle::QuestionMark,
-               DateStorage::DayCount},
+               DateStorage::DayCount, db::SqlEngine::Sqlite},
 };
 
 }  // namespace
@@ -30,6 +31,12 @@ const DriverInfo* findDriver(const QString& driverId)
             return &driver;
     }
     return nullptr;
+}
+
+db::SqlEngine sqlEngineOf(const QString& driverId)
+{
+    const DriverInfo* driver = findDriver(driverId);
+    return driver ? driver->engine : db::SqlEngine::Sqlite;
 }
 
 const DriverInfo& driverInfo(const QString& driverId)

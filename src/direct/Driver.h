@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "db/SqlTokens.h"
+
 namespace direct {
 
 // The database kinds a direct connection knows, by the identifier a
@@ -29,6 +31,9 @@ struct DriverInfo {
     QStringView qtDriver;  // the Qt SQL plug-in behind it
     PlaceholderStyle placeholders;
     DateStorage dates;
+    // The quoting rules its statements are read with; SQL Server's and
+    // Oracle's statements are read by the standard ones SQLite keeps.
+    db::SqlEngine engine;
 };
 
 // The driver of an identifier, letter case ignored. Raises
@@ -36,5 +41,8 @@ struct DriverInfo {
 const DriverInfo& driverInfo(const QString& driverId);
 // The same, or nullptr for an unknown identifier.
 const DriverInfo* findDriver(const QString& driverId);
+// The quoting rules of a driver, the standard ones for an unknown identifier
+// (a query without a connection yet).
+db::SqlEngine sqlEngineOf(const QString& driverId);
 
 }  // namespace direct

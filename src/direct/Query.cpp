@@ -1,11 +1,11 @@
 #include "direct/Query.h"
 
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariantList>
 
 #include "db/Field.h"
+#include "db/SqlTokens.h"
 #include "db/StatementParams.h"
 #include "direct/Database.h"
 #include "direct/Messages.h"
@@ -20,6 +20,35 @@ namespace {
 QString nameOf(const QObject& object)
 {
     return object.objectName().isEmpty() ? QStringLiteral("Consulta") : object.objectName();
+}
+
+bool isBlank(const db::SqlToken& token)
+{
+    return token.kind == db::SqlTokenKind::Space || token.kind == db::SqlTokenKind::LineComment ||
+           token.kind == db::SqlTokenKind::BlockComment;
+}
+
+// The unquoted name (words, digits and points with nothing between them)
+// after the first FROM that has one, or an empty text.
+QString tableAfterFrom(QStringView text, db::SqlEngine engine)
+{
+    bool afterFrom = false;
+    qsizetype nameStart = -1;
+    for (const db::SqlToken& token : db::SqlTokens(text, engine)) {
+        const QStringView part = token.in(text);
+        const bool namePart = token.kind == db::SqlTokenKind::Word ||
+                              token.kind == db::SqlTokenKind::Number || part == u".";
+        if (nameStart >= 0 && !namePart)
+            return text.sliced(nameStart, token.offset - nameStart).toString();
+        if (nameStart >= 0 || (afterFrom && isBlank(token)))
+            continue;
+        if (afterFrom && namePart)
+            nameStart = token.offset;
+        else
+            afterFrom = token.kind == db::SqlTokenKind::Word &&
+                        part.compare(u"FROM", Qt::CaseInsensitive) == 0;
+    }
+    return nameStart < 0 ? QString() : text.sliced(nameStart).toString();
 }
 
 }  // namespace
@@ -72,7 +101,7 @@ void Query::statementChanged()
     } catch (const rtl::EDatabaseError&) {
         text = sqlText();
     }
-    m_params.assignNames(db::StatementParamNames(text));
+    m_params.assignNames(db::StatementParamNames(text, sqlEngineOf(driverName())));
 }
 
 Database& Query::readyConnection() const
@@ -88,8 +117,8 @@ QSqlQuery Query::run(Database& connection)
     const DriverInfo& driver = connection.driver();
     const QString resolved = resolveSections(sqlText(), connection.driverName());
     // The driver name may have changed since the statement was set.
-    m_params.assignNames(db::StatementParamNames(resolved));
-    const PlaceholderText statement = withPlaceholders(resolved, driver.placeholders);
+    m_params.assignNames(db::StatementParamNames(resolved, driver.engine));
+    const PlaceholderText statement = withPlaceholders(resolved, driver);
 
     QSqlQuery query(connection.sqlDatabase());
     query.setForwardOnly(true);
@@ -119,12 +148,10 @@ QString Query::updateTable() const
 {
     if (!m_updateTable.isEmpty())
         return checkedIdentifier(m_updateTable);
-    static const QRegularExpression kFrom(QStringLiteral("\\bFROM\\s+([A-Za-z0-9_.]+)"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = kFrom.match(resolvedSql());
-    if (!match.hasMatch())
+    const QString table = tableAfterFrom(resolvedSql(), sqlEngineOf(driverName()));
+    if (table.isEmpty())
         throw rtl::EDatabaseError(messages::noUpdateTable(nameOf(*this)));
-    return checkedIdentifier(match.captured(1));
+    return checkedIdentifier(table);
 }
 
 int Query::applyUpdates()

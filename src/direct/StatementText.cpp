@@ -1,6 +1,7 @@
 #include "direct/StatementText.h"
 
 #include <QRegularExpression>
+#include <QStringView>
 
 #include <vector>
 
@@ -9,82 +10,6 @@
 
 namespace direct {
 namespace {
-
-bool isNameChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == u'_';
-}
-
-// Walks a statement, telling quoted text and comments apart from the rest, so
-// that directives and parameters are only seen where the server would see
-// SQL.
-class Scanner {
-public:
-    explicit Scanner(const QString& text) : m_text(text) {}
-
-    bool atEnd() const { return m_pos >= m_text.size(); }
-    qsizetype pos() const { return m_pos; }
-    QChar at(qsizetype i) const { return i < m_text.size() ? m_text[i] : QChar(); }
-    QChar current() const { return at(m_pos); }
-    QChar next() const { return at(m_pos + 1); }
-    int line() const { return m_line; }
-
-    bool atQuote() const { return current() == u'\'' || current() == u'"'; }
-    bool atLineComment() const { return current() == u'-' && next() == u'-'; }
-    bool atBlockComment() const { return current() == u'/' && next() == u'*'; }
-
-    // Each consumes the construct at the current position and returns its text.
-    QString takeQuoted()
-    {
-        const QChar quote = current();
-        qsizetype i = m_pos + 1;
-        while (i < m_text.size()) {
-            if (m_text[i] == quote) {
-                if (at(i + 1) == quote) {
-                    i += 2;
-                    continue;
-                }
-                ++i;
-                break;
-            }
-            ++i;
-        }
-        return takeUntil(i);
-    }
-    // A line comment stops before its line break, which stays SQL.
-    QString takeLineComment()
-    {
-        const qsizetype end = m_text.indexOf(u'\n', m_pos);
-        return takeUntil(end < 0 ? m_text.size() : end);
-    }
-    QString takeBlockComment()
-    {
-        const qsizetype end = m_text.indexOf(QStringLiteral("*/"), m_pos + 2);
-        return takeUntil(end < 0 ? m_text.size() : end + 2);
-    }
-    QString takeName()  // after the ":" of a parameter
-    {
-        qsizetype end = m_pos + 1;
-        while (end < m_text.size() && isNameChar(m_text[end]))
-            ++end;
-        const QString name = m_text.mid(m_pos + 1, end - m_pos - 1);
-        m_pos = end;
-        return name;
-    }
-    QString takeUntil(qsizetype end)
-    {
-        const QString part = m_text.mid(m_pos, end - m_pos);
-        m_line += static_cast<int>(part.count(u'\n'));
-        m_pos = end;
-        return part;
-    }
-    QChar take() { return takeUntil(m_pos + 1)[0]; }
-
-private:
-    const QString& m_text;
-    qsizetype m_pos = 0;
-    int m_line = 1;
-};
 
 enum class DirectiveKind { None, If, Else, Fi };
 
@@ -129,6 +54,50 @@ struct Section {
     throw rtl::EDatabaseError(messages::sectionError(problem, line));
 }
 
+// Opens, turns or closes the section of a directive found at `line`.
+void apply(const Directive& directive, int line, const QString& driverName,
+           std::vector<Section>& open)
+{
+    const bool active = open.empty() || open.back().active();
+    switch (directive.kind) {
+        case DirectiveKind::None:
+            break;
+        case DirectiveKind::If:
+            if (directive.name.isEmpty())
+                malformed(QStringLiteral("{IF} sin nombre de controlador"), line);
+            open.push_back({active, directive.name == driverName, false, line, directive.name});
+            break;
+        case DirectiveKind::Else:
+            if (open.empty())
+                malformed(QStringLiteral("{ELSE} sin {IF}"), line);
+            if (open.back().sawElse)
+                malformed(QStringLiteral("segundo {ELSE} en {IF %1}").arg(open.back().name), line);
+            open.back().sawElse = true;
+            break;
+        case DirectiveKind::Fi:
+            if (open.empty())
+                malformed(QStringLiteral("{FI} sin {IF}"), line);
+            open.pop_back();
+            break;
+    }
+}
+
+// The driver's placeholder for the parameter `name`, noting the name each
+// placeholder takes.
+QString placeholder(QStringView name, PlaceholderStyle style, QStringList& names)
+{
+    if (style == PlaceholderStyle::QuestionMark) {
+        names.append(name.toString());
+        return QStringLiteral("?");
+    }
+    qsizetype index = 0;
+    while (index < names.size() && names[index].compare(name, Qt::CaseInsensitive) != 0)
+        ++index;
+    if (index == names.size())
+        names.append(name.toString());
+    return u'$' + QString::number(index + 1);
+}
+
 }  // namespace
 
 QString resolveSections(const QString& text, const QString& driverName)
@@ -137,89 +106,58 @@ QString resolveSections(const QString& text, const QString& driverName)
     result.reserve(text.size());
     std::vector<Section> open;
     const auto active = [&] { return open.empty() || open.back().active(); };
-    Scanner scan(text);
-    while (!scan.atEnd()) {
-        QString part;
-        if (scan.atQuote()) {
-            part = scan.takeQuoted();
-        } else if (scan.atLineComment()) {
-            part = scan.takeLineComment();
-        } else if (scan.atBlockComment()) {
-            part = scan.takeBlockComment();
-        } else if (scan.current() == u'{') {
-            const Directive directive = directiveAt(text, scan.pos());
-            const int line = scan.line();
-            switch (directive.kind) {
-                case DirectiveKind::None:
-                    part = scan.take();
-                    break;
-                case DirectiveKind::If:
-                    if (directive.name.isEmpty())
-                        malformed(QStringLiteral("{IF} sin nombre de controlador"), line);
-                    open.push_back(
-                        {active(), directive.name == driverName, false, line, directive.name});
-                    break;
-                case DirectiveKind::Else:
-                    if (open.empty())
-                        malformed(QStringLiteral("{ELSE} sin {IF}"), line);
-                    if (open.back().sawElse)
-                        malformed(QStringLiteral("segundo {ELSE} en {IF %1}").arg(open.back().name),
-                                  line);
-                    open.back().sawElse = true;
-                    break;
-                case DirectiveKind::Fi:
-                    if (open.empty())
-                        malformed(QStringLiteral("{FI} sin {IF}"), line);
-                    open.pop_back();
-                    break;
-            }
-            if (directive.kind != DirectiveKind::None)
-                scan.takeUntil(directive.end);
-        } else {
-            part = scan.take();
-        }
+    int line = 1;
+    qsizetype counted = 0;  // where `line` was counted to
+    const auto lineAt = [&](qsizetype offset) {
+        line += static_cast<int>(QStringView(text).sliced(counted, offset - counted).count(u'\n'));
+        counted = offset;
+        return line;
+    };
+    const db::SqlEngine engine = sqlEngineOf(driverName);
+    qsizetype kept = 0;  // the start of what is neither copied nor dropped yet
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        const db::SqlToken token = db::sqlTokenAt(text, pos, engine);
+        pos = token.end();
+        if (token.kind != db::SqlTokenKind::Punctuation || text[token.offset] != u'{')
+            continue;
+        const Directive directive = directiveAt(text, token.offset);
+        if (directive.kind == DirectiveKind::None)
+            continue;
         if (active())
-            result += part;
+            result += QStringView(text).sliced(kept, token.offset - kept);
+        apply(directive, lineAt(token.offset), driverName, open);
+        kept = pos = directive.end;
     }
+    if (active())
+        result += QStringView(text).sliced(kept);
     if (!open.empty())
         malformed(QStringLiteral("{IF %1} sin {FI}").arg(open.back().name), open.back().line);
     return result;
 }
 
-PlaceholderText withPlaceholders(const QString& resolvedText, PlaceholderStyle style)
+PlaceholderText withPlaceholders(const QString& resolvedText, const DriverInfo& driver)
 {
     PlaceholderText out;
     out.text.reserve(resolvedText.size());
-    Scanner scan(resolvedText);
-    while (!scan.atEnd()) {
-        if (scan.atQuote()) {
-            out.text += scan.takeQuoted();
-        } else if (scan.atLineComment()) {
-            scan.takeLineComment();
-        } else if (scan.atBlockComment()) {
-            const bool hint = scan.at(scan.pos() + 2) == u'+';
-            const QString comment = scan.takeBlockComment();
-            out.text += hint ? comment : QStringLiteral(" ");
-        } else if (scan.current() == u':' && scan.next() == u':') {
-            out.text += scan.takeUntil(scan.pos() + 2);
-        } else if (scan.current() == u':' && isNameChar(scan.next())) {
-            const QString name = scan.takeName();
-            if (style == PlaceholderStyle::QuestionMark) {
-                out.text += u'?';
-                out.names.append(name);
-                continue;
-            }
-            qsizetype index = 0;
-            while (index < out.names.size() &&
-                   out.names[index].compare(name, Qt::CaseInsensitive) != 0)
-                ++index;
-            if (index == out.names.size())
-                out.names.append(name);
-            out.text += u'$' + QString::number(index + 1);
-        } else {
-            out.text += scan.take();
+    const QStringView text(resolvedText);
+    qsizetype kept = 0;  // the start of what is not copied yet
+    const auto replace = [&](const db::SqlToken& token, QStringView by) {
+        out.text += text.sliced(kept, token.offset - kept);
+        out.text += by;
+        kept = token.end();
+    };
+    for (const db::SqlToken& token : db::SqlTokens(text, driver.engine)) {
+        if (token.kind == db::SqlTokenKind::LineComment) {
+            replace(token, {});
+        } else if (token.kind == db::SqlTokenKind::BlockComment &&
+                   !token.in(text).startsWith(u"/*+")) {
+            replace(token, u" ");
+        } else if (token.kind == db::SqlTokenKind::Parameter) {
+            replace(token, placeholder(token.in(text).sliced(1), driver.placeholders, out.names));
         }
     }
+    out.text += text.sliced(kept);
     return out;
 }
 

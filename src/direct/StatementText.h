@@ -15,7 +15,8 @@ namespace direct {
 //
 // NAME is compared with the driver name exactly (letter case counts);
 // keywords IF, ELSE and FI may be written in any case and sections nest.
-// Directives inside quoted text or comments are text; any other braces
+// Directives inside quoted text or comments, as the driver's engine reads
+// them (db/SqlTokens.h), are text; any other braces
 // (ODBC escapes such as "{fn NOW()}", "{d '2024-01-31'}") stay as written.
 // Raises rtl::EDatabaseError naming the problem for an {ELSE} or {FI}
 // without its {IF}, a second {ELSE}, an {IF} without a name or a section
@@ -26,16 +27,16 @@ QString resolveSections(const QString& text, const QString& driverName);
 // placeholders, and the parameter name each placeholder takes, in binding
 // order: for QuestionMark one "?" and one name per occurrence; for Numbered
 // "$1", "$2", ... per distinct name (case ignored, first spelling kept), a
-// repeated name reusing its number. Parameters are found as the dataset
-// engine finds them (db::StatementParamNames): outside quotes and comments,
-// "::" being a cast. Comments are dropped from the text (a placeholder
+// repeated name reusing its number. Parameters are found as
+// db::StatementParamNames finds them with the driver's engine: outside
+// quotes and comments, "::" being a cast. Comments are dropped from the text (a placeholder
 // character inside one would be taken for a parameter by the Qt driver),
 // except Oracle optimizer hints "/*+ ... */".
 struct PlaceholderText {
     QString text;
     QStringList names;
 };
-PlaceholderText withPlaceholders(const QString& resolvedText, PlaceholderStyle style);
+PlaceholderText withPlaceholders(const QString& resolvedText, const DriverInfo& driver);
 
 // A table or column name that a statement is built with, where no parameter
 // can stand: returned as given when it is a plain identifier (an ASCII letter

@@ -38,10 +38,32 @@ TEST(StatementParamNamesTest, ListsNamesInOrderOfFirstAppearance)
         {u"WHERE A = :P1 AND B=:P_2", {QStringLiteral("P1"), QStringLiteral("P_2")}},
         {u"SELECT 'unterminated :X", {}},
     };
+    for (const db::SqlEngine engine : {db::SqlEngine::Sqlite, db::SqlEngine::PostgreSql}) {
+        for (const auto& c : cases) {
+            const QString text = QString::fromUtf16(c.text);
+            SCOPED_TRACE(text.toStdString());
+            EXPECT_EQ(db::StatementParamNames(text, engine), c.names);
+        }
+    }
+}
+
+TEST(StatementParamNamesTest, EachEngineKeepsItsOwnQuotedTextsFree)
+{
+    const struct {
+        const char16_t* text;
+        QStringList sqlite;
+        QStringList postgreSql;
+    } cases[] = {
+        {u"SELECT $$ :A $$, E'\\' :B', :C",
+         {QStringLiteral("A"), QStringLiteral("B")},
+         {QStringLiteral("C")}},
+        {u"SELECT [:D] :E", {QStringLiteral("E")}, {QStringLiteral("D"), QStringLiteral("E")}},
+    };
     for (const auto& c : cases) {
         const QString text = QString::fromUtf16(c.text);
         SCOPED_TRACE(text.toStdString());
-        EXPECT_EQ(db::StatementParamNames(text), c.names);
+        EXPECT_EQ(db::StatementParamNames(text, db::SqlEngine::Sqlite), c.sqlite);
+        EXPECT_EQ(db::StatementParamNames(text, db::SqlEngine::PostgreSql), c.postgreSql);
     }
 }
 

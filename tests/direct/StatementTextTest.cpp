@@ -6,8 +6,6 @@
 #include "direct/StatementText.h"
 #include "rtl/Exception.h"
 
-using direct::PlaceholderStyle;
-
 namespace {
 
 TEST(StatementTextTest, ResolvesConditionalSectionsForTheDriverName)
@@ -76,25 +74,44 @@ TEST(StatementTextTest, ReplacesParametersByPlaceholdersOutsideQuotesAndComments
         "SELECT /*+ INDEX(T) */ :A, :b, :a FROM T WHERE X = ':NO' AND \"C:D\" = Y::int -- :C ?\n"
         " AND Z = :D_1 /* :E ? */ AND W = 'it''s :F'");
     const struct {
-        PlaceholderStyle style;
+        const char16_t* driver;
         const char16_t* text;
         QStringList names;
     } cases[] = {
-        {PlaceholderStyle::QuestionMark,
+        {u"SQLITE",
          u"SELECT /*+ INDEX(T) */ ?, ?, ? FROM T WHERE X = ':NO' AND \"C:D\" = Y::int \n"
          u" AND Z = ?   AND W = 'it''s :F'",
          {QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("D_1")}},
-        {PlaceholderStyle::Numbered,
+        {u"PG",
          u"SELECT /*+ INDEX(T) */ $1, $2, $1 FROM T WHERE X = ':NO' AND \"C:D\" = Y::int \n"
          u" AND Z = $3   AND W = 'it''s :F'",
          {QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("D_1")}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.style));
-        const direct::PlaceholderText result = direct::withPlaceholders(text, c.style);
+        const QString driver = QString::fromUtf16(c.driver);
+        SCOPED_TRACE(driver.toStdString());
+        const direct::PlaceholderText result =
+            direct::withPlaceholders(text, direct::driverInfo(driver));
         EXPECT_EQ(result.text, QString::fromUtf16(c.text));
         EXPECT_EQ(result.names, c.names);
     }
+}
+
+TEST(StatementTextTest, ReadsQuotesAndCommentsAsTheDriversEngine)
+{
+    const QString text =
+        QStringLiteral("SELECT $q$ :A {IF PG} $q$, [:B], :C /* /* */ :D */ {IF PG}1{FI}");
+    const QString resolved = direct::resolveSections(text, QStringLiteral("PG"));
+    EXPECT_EQ(resolved, QStringLiteral("SELECT $q$ :A {IF PG} $q$, [:B], :C /* /* */ :D */ 1"));
+    const direct::PlaceholderText pg =
+        direct::withPlaceholders(resolved, direct::driverInfo(QStringLiteral("PG")));
+    EXPECT_EQ(pg.text, QStringLiteral("SELECT $q$ :A {IF PG} $q$, [$1], $2   1"));
+    EXPECT_EQ(pg.names, (QStringList{QStringLiteral("B"), QStringLiteral("C")}));
+    const direct::PlaceholderText sqlite =
+        direct::withPlaceholders(QStringLiteral("SELECT [:B], /* /* */ :D */"),
+                                 direct::driverInfo(QStringLiteral("SQLITE")));
+    EXPECT_EQ(sqlite.text, QStringLiteral("SELECT [:B],   ? */"));
+    EXPECT_EQ(sqlite.names, QStringList{QStringLiteral("D")});
 }
 
 TEST(StatementTextTest, OnlyPlainIdentifiersMayBeBuiltIntoAStatement)

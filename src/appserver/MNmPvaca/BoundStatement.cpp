@@ -26,7 +26,7 @@ PreparedStatement prepareStatement(const QSqlDatabase& db, const QString& statem
 {
     const direct::DriverInfo& driver = direct::driverInfo(
         dialectOf(db) == Dialect::Sqlite ? QStringLiteral("SQLITE") : QStringLiteral("PG"));
-    direct::PlaceholderText text = direct::withPlaceholders(statement, driver.placeholders);
+    direct::PlaceholderText text = direct::withPlaceholders(statement, driver);
     return {prepare(db, text.text), std::move(text.names)};
 }
 

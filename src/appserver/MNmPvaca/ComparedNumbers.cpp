@@ -6,10 +6,8 @@
 namespace appserver {
 namespace {
 
-bool isWordChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == u'_';
-}
+using db::SqlToken;
+using db::SqlTokenKind;
 
 bool isComparisonChar(QChar c)
 {
@@ -22,152 +20,106 @@ bool isComparison(QStringView op)
            op == u"<=" || op == u">=";
 }
 
+// A number with no exponent and, when it has a point, digits after it.
+bool isPlain(QStringView number)
+{
+    return !number.contains(u'e', Qt::CaseInsensitive) && !number.endsWith(u'.');
+}
+
+std::optional<QVariant> valueOf(QStringView digits)
+{
+    bool ok = false;
+    if (digits.contains(u'.')) {
+        const double value = digits.toDouble(&ok);
+        return ok ? std::optional<QVariant>(value) : std::nullopt;
+    }
+    const qlonglong value = digits.toLongLong(&ok);
+    return ok ? std::optional<QVariant>(value) : std::nullopt;
+}
+
+struct Taken {
+    qsizetype start;
+    qsizetype end;
+    QVariant value;
+};
+
 class Lifter {
 public:
-    explicit Lifter(const QString& text) : m_statement(text), m_text(text) {}
+    Lifter(QStringView text, db::SqlEngine engine) : m_text(text), m_engine(engine) {}
 
-    ComparedNumbers run()
+    // The numbers to take, or nothing when the client's parameters forbid it.
+    std::optional<std::vector<Taken>> run()
     {
-        while (m_pos < m_text.size())
-            step();
-        if (m_clientUsesUnderscore || m_taken.empty())
-            return {m_statement, {}};
-        ComparedNumbers numbers;
-        numbers.text.reserve(m_text.size() + 4 * static_cast<qsizetype>(m_taken.size()));
-        qsizetype copied = 0;
-        for (const Taken& taken : m_taken) {
-            numbers.text += m_text.sliced(copied, taken.start - copied);
-            numbers.text += u":_";
-            numbers.text += QString::number(numbers.values.size() + 1);
-            numbers.values.append(taken.value);
-            copied = taken.end;
+        qsizetype pos = 0;
+        while (pos < m_text.size()) {
+            const SqlToken token = db::sqlTokenAt(m_text, pos, m_engine);
+            pos = token.end();
+            if (token.kind == SqlTokenKind::Space)
+                continue;
+            const bool afterComparison = m_afterComparison;
+            m_afterComparison = false;
+            const QStringView part = token.in(m_text);
+            if (token.kind == SqlTokenKind::Parameter && part.startsWith(u":_"))
+                return std::nullopt;
+            if (token.kind == SqlTokenKind::Number && afterComparison)
+                take(token);
+            else if (token.kind == SqlTokenKind::Punctuation && isComparisonChar(part[0]))
+                pos = comparisonEnd(token.offset);
         }
-        numbers.text += m_text.sliced(copied);
-        return numbers;
+        return std::move(m_taken);
     }
 
 private:
-    QChar at(qsizetype i) const { return i < m_text.size() ? m_text[i] : QChar(); }
-
-    void step()
+    qsizetype comparisonEnd(qsizetype start)
     {
-        const QChar c = m_text[m_pos];
-        if (c.isSpace()) {
-            ++m_pos;
+        qsizetype end = start;
+        while (end < m_text.size() && isComparisonChar(m_text[end]))
+            ++end;
+        m_afterComparison = isComparison(m_text.sliced(start, end - start));
+        return end;
+    }
+
+    // "1e5", "0x1F", "1.2.3", "5abc", "5$" and the like stay as written:
+    // the engine reads them as one token, or refuses them.
+    void take(const SqlToken& number)
+    {
+        const QChar after = number.end() < m_text.size() ? m_text[number.end()] : QChar();
+        const bool runsOn = after == u'.' || after == u'$' ||
+                            (!after.isNull() && db::sqlTokenAt(m_text, number.end(), m_engine).kind ==
+                                                    SqlTokenKind::Word);
+        const QStringView digits = number.in(m_text);
+        if (runsOn || !isPlain(digits))
             return;
-        }
-        const bool afterComparison = m_afterComparison;
-        m_afterComparison = false;
-        if (c == u'\'' || c == u'"' || c == u'`') {
-            skipTo(closingOf(c, m_pos + 1, true));
-        } else if (c == u'[') {
-            skipTo(closingOf(u']', m_pos + 1, false));
-        } else if (c == u'-' && at(m_pos + 1) == u'-') {
-            const qsizetype end = m_text.indexOf(u'\n', m_pos);
-            skipTo(end < 0 ? m_text.size() : end + 1);
-        } else if (c == u'/' && at(m_pos + 1) == u'*') {
-            const qsizetype end = m_text.indexOf(u"*/", m_pos + 2);
-            skipTo(end < 0 ? m_text.size() : end + 2);
-        } else if (c == u':' && at(m_pos + 1) == u':') {
-            skipTo(m_pos + 2);
-        } else if (c == u':' && isWordChar(at(m_pos + 1))) {
-            m_clientUsesUnderscore = m_clientUsesUnderscore || at(m_pos + 1) == u'_';
-            skipTo(wordEnd(m_pos + 1));
-        } else if (isComparisonChar(c)) {
-            qsizetype end = m_pos;
-            while (end < m_text.size() && isComparisonChar(m_text[end]))
-                ++end;
-            m_afterComparison = isComparison(m_text.sliced(m_pos, end - m_pos));
-            skipTo(end);
-        } else if (c.isDigit()) {
-            number(afterComparison);
-        } else if (isWordChar(c)) {
-            skipTo(wordEnd(m_pos));
-        } else {
-            skipTo(m_pos + 1);
-        }
+        if (const std::optional<QVariant> value = valueOf(digits))
+            m_taken.push_back({number.offset, number.end(), *value});
     }
 
-    // Index just past the quote that closes a quoted section; a doubled
-    // quote stays inside when the quote can be doubled.
-    qsizetype closingOf(QChar quote, qsizetype from, bool doubles) const
-    {
-        for (qsizetype i = from; i < m_text.size(); ++i) {
-            if (m_text[i] != quote)
-                continue;
-            if (doubles && at(i + 1) == quote) {
-                ++i;
-                continue;
-            }
-            return i + 1;
-        }
-        return m_text.size();
-    }
-
-    qsizetype wordEnd(qsizetype from) const
-    {
-        while (from < m_text.size() && isWordChar(m_text[from]))
-            ++from;
-        return from;
-    }
-
-    qsizetype digitsEnd(qsizetype from) const
-    {
-        while (from < m_text.size() && m_text[from].isDigit())
-            ++from;
-        return from;
-    }
-
-    void number(bool afterComparison)
-    {
-        qsizetype end = digitsEnd(m_pos);
-        const bool decimal = at(end) == u'.' && at(end + 1).isDigit();
-        if (decimal)
-            end = digitsEnd(end + 1);
-        // "1e5", "0x1F", "1.2.3" and the like stay as written.
-        if (!afterComparison || isWordChar(at(end)) || at(end) == u'.') {
-            skipTo(isWordChar(at(end)) ? wordEnd(end) : end);
-            return;
-        }
-        const std::optional<QVariant> value = valueOf(m_text.sliced(m_pos, end - m_pos), decimal);
-        if (value)
-            m_taken.push_back({m_pos, end, *value});
-        m_pos = end;
-    }
-
-    static std::optional<QVariant> valueOf(QStringView digits, bool decimal)
-    {
-        bool ok = false;
-        if (decimal) {
-            const double value = digits.toDouble(&ok);
-            return ok ? std::optional<QVariant>(value) : std::nullopt;
-        }
-        const qlonglong value = digits.toLongLong(&ok);
-        return ok ? std::optional<QVariant>(value) : std::nullopt;
-    }
-
-    // Everything up to `end` stays as written.
-    void skipTo(qsizetype end) { m_pos = end; }
-
-    struct Taken {
-        qsizetype start;
-        qsizetype end;
-        QVariant value;
-    };
-
-    const QString& m_statement;
     QStringView m_text;
-    qsizetype m_pos = 0;
+    db::SqlEngine m_engine;
     bool m_afterComparison = false;
-    bool m_clientUsesUnderscore = false;
     std::vector<Taken> m_taken;
 };
 
 }  // namespace
 
-ComparedNumbers parameteriseComparedNumbers(const QString& statement)
+ComparedNumbers parameteriseComparedNumbers(const QString& statement, db::SqlEngine engine)
 {
-    return Lifter(statement).run();
+    const std::optional<std::vector<Taken>> taken = Lifter(statement, engine).run();
+    if (!taken || taken->empty())
+        return {statement, {}};
+    ComparedNumbers numbers;
+    numbers.text.reserve(statement.size() + 4 * static_cast<qsizetype>(taken->size()));
+    const QStringView text(statement);
+    qsizetype copied = 0;
+    for (const Taken& number : *taken) {
+        numbers.text += text.sliced(copied, number.start - copied);
+        numbers.text += u":_";
+        numbers.text += QString::number(numbers.values.size() + 1);
+        numbers.values.append(number.value);
+        copied = number.end;
+    }
+    numbers.text += text.sliced(copied);
+    return numbers;
 }
 
 std::optional<QVariant> ComparedNumbers::valueOf(QStringView name) const

@@ -6,6 +6,7 @@
 
 #include "appserver/MNmPvaca/BoundStatement.h"
 #include "appserver/MNmPvaca/RemoteAnswer.h"
+#include "appserver/MNmPvaca/Sql.h"
 #include "db/FieldType.h"
 #include "db/StatementParams.h"
 #include "direct/SqlValue.h"
@@ -71,7 +72,7 @@ int run(const QSqlDatabase& db, const rtl::Variant& request)
             QStringLiteral("EjecutarSQL sólo ejecuta las sentencias de su catálogo; no ejecuta: %1")
                 .arg(shortened(text)));
     }
-    const QStringList names = db::StatementParamNames(statement->text.toString());
+    const QStringList names = db::StatementParamNames(statement->text, dialectOf(db));
     const int given = request.elementCount() - 1;
     if (given != names.size()) {
         throw rtl::EDatabaseError(

@@ -208,8 +208,9 @@ db::DataPacket Providers::runClientStatement(const db::Params& params, const QSt
     }
     if (m_dialect == Dialect::Sqlite)
         return runClientStatementOnSqlite(params, commandText);
-    checkReadOnlySelect(commandText, kClientStatementProvider);
-    const auto valueOf = clientValues(params, db::StatementParamNames(commandText), nullptr);
+    checkReadOnlySelect(commandText, m_dialect, kClientStatementProvider);
+    const auto valueOf =
+        clientValues(params, db::StatementParamNames(commandText, m_dialect), nullptr);
     // Declared first so it is freed after the rollback: PostgreSQL frees no
     // statement inside a transaction a failed statement has aborted.
     QSqlQuery query;
@@ -224,14 +225,14 @@ db::DataPacket Providers::runClientStatementOnSqlite(const db::Params& params,
 {
     const bool sentAgain = m_lastClient && m_lastClient->sent == commandText;
     ComparedNumbers numbers =
-        sentAgain ? m_lastClient->numbers : parameteriseComparedNumbers(commandText);
+        sentAgain ? m_lastClient->numbers : parameteriseComparedNumbers(commandText, m_dialect);
     const bool repeated = sentAgain || (m_lastClient && m_lastClient->numbers.text == numbers.text);
     // A text that differs from the checked one only in compared numbers
     // reads the same way, so the check holds for it too.
     if (!repeated)
-        checkReadOnlySelect(commandText, kClientStatementProvider);
+        checkReadOnlySelect(commandText, m_dialect, kClientStatementProvider);
     const QStringList names =
-        repeated ? m_lastClient->params : db::StatementParamNames(commandText);
+        repeated ? m_lastClient->params : db::StatementParamNames(commandText, m_dialect);
     const ValueOf valueOf = clientValues(params, names, &numbers);
     if (!repeated) {
         m_lastClient.reset();

@@ -21,112 +21,65 @@ constexpr QStringView kForbidden[] = {
 // KEY UPDATE, FOR KEY SHARE).
 constexpr QStringView kLockClause[] = {u"UPDATE", u"SHARE", u"NO", u"KEY"};
 
-bool isWordChar(QChar c)
+// Why the engines, or one engine under its settings, could read a token
+// differently from the check.
+QString doubtProblem(const db::SqlToken& token)
 {
-    return c.isLetterOrNumber() || c == u'_';
+    using db::SqlDoubt;
+    switch (token.doubt) {
+        case SqlDoubt::None:
+            break;
+        case SqlDoubt::Unclosed:
+            return token.kind == db::SqlTokenKind::BlockComment
+                       ? QStringLiteral("tiene un comentario sin cerrar")
+                       : QStringLiteral("tiene un texto entre comillas sin cerrar");
+        case SqlDoubt::NestedComment:
+            return QStringLiteral("tiene un comentario anidado");
+        case SqlDoubt::EscapeText:
+            return QStringLiteral("los textos con escapes (E'...') no se admiten");
+        case SqlDoubt::DollarSign:
+            return QStringLiteral("el carácter $ no se admite fuera de un texto");
+        case SqlDoubt::CommentEnd:
+            return QStringLiteral("tiene un comentario -- cortado por un retorno de carro");
+    }
+    return {};
 }
 
-// The statement's words (upper-cased keywords and identifiers, outside quotes
-// and comments) and the first reason it cannot be trusted as one statement.
+bool isComment(const db::SqlToken& token)
+{
+    return token.kind == db::SqlTokenKind::LineComment ||
+           token.kind == db::SqlTokenKind::BlockComment;
+}
+
+// The statement's words (upper-cased keywords and unquoted identifiers) and
+// the first reason it cannot be trusted as one statement.
 struct Scan {
     QStringList words;
     QString problem;
 };
 
-class Scanner {
-public:
-    explicit Scanner(QStringView text) : m_text(text) {}
-
-    Scan run()
-    {
-        while (m_problem.isEmpty() && m_pos < m_text.size())
-            step();
-        return {m_words, m_problem};
+Scan scan(QStringView text, db::SqlEngine engine)
+{
+    Scan result;
+    bool ended = false;
+    for (const db::SqlToken& token : db::SqlTokens(text, engine)) {
+        const QStringView part = token.in(text);
+        if (token.kind == db::SqlTokenKind::Space || (isComment(token) && token.doubt == db::SqlDoubt::None))
+            continue;
+        if (part == u";") {
+            ended = true;
+            continue;
+        }
+        result.problem = ended && !isComment(token)
+                             ? QStringLiteral("contiene más de una sentencia")
+                             : doubtProblem(token);
+        if (!result.problem.isEmpty())
+            return result;
+        if (token.kind == db::SqlTokenKind::Word)
+            result.words << part.toString().toUpper();
     }
-
-private:
-    QChar at(qsizetype i) const { return i < m_text.size() ? m_text[i] : QChar(); }
-
-    void step()
-    {
-        const QChar c = m_text[m_pos];
-        if (c.isSpace()) {
-            ++m_pos;
-        } else if (c == u'-' && at(m_pos + 1) == u'-') {
-            const qsizetype end = m_text.indexOf(u'\n', m_pos);
-            m_pos = end < 0 ? m_text.size() : end + 1;
-        } else if (c == u'/' && at(m_pos + 1) == u'*') {
-            blockComment();
-        } else if (c == u'\'' || c == u'"') {
-            quoted(c);
-        } else if (c == u';') {
-            m_ended = true;
-            ++m_pos;
-        } else if (m_ended) {
-            m_problem = QStringLiteral("contiene más de una sentencia");
-        } else if (c == u'$') {
-            m_problem = QStringLiteral("el carácter $ no se admite fuera de un texto");
-        } else if (isWordChar(c)) {
-            word();
-        } else {
-            ++m_pos;
-        }
-    }
-
-    void blockComment()
-    {
-        const qsizetype end = m_text.indexOf(u"*/", m_pos + 2);
-        if (end < 0) {
-            m_problem = QStringLiteral("tiene un comentario sin cerrar");
-            return;
-        }
-        // PostgreSQL nests block comments and SQLite does not.
-        if (m_text.sliced(m_pos + 2, end - m_pos - 2).contains(u"/*")) {
-            m_problem = QStringLiteral("tiene un comentario anidado");
-            return;
-        }
-        m_pos = end + 2;
-    }
-
-    void quoted(QChar quote)
-    {
-        if (m_ended) {
-            m_problem = QStringLiteral("contiene más de una sentencia");
-            return;
-        }
-        for (qsizetype i = m_pos + 1; i < m_text.size(); ++i) {
-            if (m_text[i] == quote) {
-                if (at(i + 1) != quote) {
-                    m_pos = i + 1;
-                    return;
-                }
-                ++i;
-            }
-        }
-        m_problem = QStringLiteral("tiene un texto entre comillas sin cerrar");
-    }
-
-    void word()
-    {
-        qsizetype end = m_pos;
-        while (end < m_text.size() && isWordChar(m_text[end]))
-            ++end;
-        const QString found = m_text.sliced(m_pos, end - m_pos).toString().toUpper();
-        m_pos = end;
-        // PostgreSQL reads backslash escapes in E'...' and SQLite does not.
-        if (found == u"E" && at(m_pos) == u'\'') {
-            m_problem = QStringLiteral("los textos con escapes (E'...') no se admiten");
-            return;
-        }
-        m_words << found;
-    }
-
-    QStringView m_text;
-    qsizetype m_pos = 0;
-    bool m_ended = false;
-    QStringList m_words;
-    QString m_problem;
-};
+    return result;
+}
 
 bool contains(std::span<const QStringView> list, const QString& word)
 {
@@ -135,29 +88,30 @@ bool contains(std::span<const QStringView> list, const QString& word)
 
 }  // namespace
 
-QString readOnlySelectProblem(QStringView statement)
+QString readOnlySelectProblem(QStringView statement, db::SqlEngine engine)
 {
-    const Scan scan = Scanner(statement).run();
-    if (!scan.problem.isEmpty())
-        return scan.problem;
-    if (scan.words.isEmpty())
+    const Scan read = scan(statement, engine);
+    if (!read.problem.isEmpty())
+        return read.problem;
+    const QStringList& words = read.words;
+    if (words.isEmpty())
         return QStringLiteral("está vacía");
-    const QString& first = scan.words.front();
+    const QString& first = words.front();
     if (first != u"SELECT" && first != u"WITH")
         return QStringLiteral("empieza con %1 y no con SELECT").arg(first);
-    for (qsizetype i = 0; i < scan.words.size(); ++i) {
-        const QString& word = scan.words[i];
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString& word = words[i];
         if (contains(kForbidden, word))
             return QStringLiteral("contiene %1").arg(word);
-        if (word == u"FOR" && i + 1 < scan.words.size() && contains(kLockClause, scan.words[i + 1]))
-            return QStringLiteral("bloquea filas (FOR %1)").arg(scan.words[i + 1]);
+        if (word == u"FOR" && i + 1 < words.size() && contains(kLockClause, words[i + 1]))
+            return QStringLiteral("bloquea filas (FOR %1)").arg(words[i + 1]);
     }
     return {};
 }
 
-void checkReadOnlySelect(QStringView statement, QStringView provider)
+void checkReadOnlySelect(QStringView statement, db::SqlEngine engine, QStringView provider)
 {
-    const QString problem = readOnlySelectProblem(statement);
+    const QString problem = readOnlySelectProblem(statement, engine);
     if (!problem.isEmpty()) {
         throw rtl::EDatabaseError(
             QStringLiteral("La sentencia del proveedor %1 debe ser una sola consulta SELECT de "

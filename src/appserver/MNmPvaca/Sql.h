@@ -5,13 +5,16 @@
 #include <QSqlQuery>
 #include <QString>
 
+#include "db/SqlTokens.h"
+
 // Small statement helpers of the application server over Qt SQL. Every
 // failure raises rtl::EDatabaseError with a Spanish message that carries the
 // driver's text (in Spanish for the end of a bounded wait) and the start of
 // the statement, never a bound value.
 namespace appserver {
 
-enum class Dialect { Sqlite, PostgreSql };
+// The engines the server runs on are the ones the statement scanner reads.
+using Dialect = db::SqlEngine;
 
 // The engine behind an open connection. Raises EDatabaseError for a driver
 // other than QSQLITE and QPSQL.

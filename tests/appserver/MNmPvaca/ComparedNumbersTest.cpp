@@ -47,13 +47,16 @@ TEST(ComparedNumbers, TakesOnlyTheNumbersAComparisonReadsAsValues)
         {QStringLiteral("SELECT 'it''s = 1' /* G = 7 */ WHERE H = 8"),
          QStringLiteral("SELECT 'it''s = 1' /* G = 7 */ WHERE H = :_1"),
          {qlonglong(8)}},
+        {QStringLiteral("A = 5$ OR B = 6_ OR C = 7é OR D = 8 -- = 9\r= 10"),
+         QStringLiteral("A = 5$ OR B = 6_ OR C = 7é OR D = :_1 -- = 9\r= 10"),
+         {qlonglong(8)}},
         // A client parameter that could share a name with a taken number.
         {QStringLiteral("A = 1 AND B = :_1"), QStringLiteral("A = 1 AND B = :_1"), {}},
         {QStringLiteral("A::INTEGER = 7"), QStringLiteral("A::INTEGER = :_1"), {qlonglong(7)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statement.toStdString());
-        const appserver::ComparedNumbers numbers = parameteriseComparedNumbers(c.statement);
+        const appserver::ComparedNumbers numbers = parameteriseComparedNumbers(c.statement, db::SqlEngine::Sqlite);
         EXPECT_EQ(numbers.text, c.text);
         ASSERT_EQ(numbers.values.size(), c.values.size());
         EXPECT_FALSE(numbers.valueOf(u"_0"));

@@ -6,6 +6,9 @@
 namespace {
 
 using appserver::readOnlySelectProblem;
+using db::SqlEngine;
+
+constexpr SqlEngine kEngines[] = {SqlEngine::Sqlite, SqlEngine::PostgreSql};
 
 TEST(ReadOnlySelect, AcceptsOneStatementThatOnlyReads)
 {
@@ -20,10 +23,13 @@ TEST(ReadOnlySelect, AcceptsOneStatementThatOnlyReads)
         QStringLiteral("SELECT 'it''s' AS T ;  \n ; -- done"),
         QStringLiteral("SELECT NOM_PAIS FROM GN_PAISE /* for a name */ ORDER BY 1"),
         QStringLiteral("SELECT COUNT(*) AS UPDATED_ROWS FROM NM_PROVA"),
+        QStringLiteral("SELECT COD$PAIS FROM GN_PAISE -- one name to both engines\r\n"),
     };
-    for (const QString& text : accepted) {
-        SCOPED_TRACE(text.toStdString());
-        EXPECT_EQ(readOnlySelectProblem(text), QString());
+    for (const SqlEngine engine : kEngines) {
+        for (const QString& text : accepted) {
+            SCOPED_TRACE(text.toStdString());
+            EXPECT_EQ(readOnlySelectProblem(text, engine), QString());
+        }
     }
 }
 
@@ -59,10 +65,15 @@ TEST(ReadOnlySelect, RefusesWhatCouldWriteOrHideASecondStatement)
          QStringLiteral("empieza con PRAGMA y no con SELECT")},
         {QStringLiteral("WITH X AS (SELECT 1) INSERT INTO NM_PROVA SELECT * FROM X"),
          QStringLiteral("contiene INSERT")},
+        {QStringLiteral("SELECT 1 --\r; DELETE FROM NM_PROVA"),
+         QStringLiteral("tiene un comentario -- cortado por un retorno de carro")},
+        {QStringLiteral("SELECT $1"), QStringLiteral("el carácter $ no se admite fuera de un texto")},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text.toStdString());
-        EXPECT_EQ(readOnlySelectProblem(c.text), c.problem);
+    for (const SqlEngine engine : kEngines) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.text.toStdString());
+            EXPECT_EQ(readOnlySelectProblem(c.text, engine), c.problem);
+        }
     }
 }
 
@@ -74,8 +85,21 @@ TEST(ReadOnlySelect, EveryProvidersOwnStatementOnlyReads)
         if (provider.lines.empty())
             continue;
         SCOPED_TRACE(provider.name.toString().toStdString());
-        EXPECT_EQ(readOnlySelectProblem(appserver::statementText(provider)), QString());
+        for (const SqlEngine engine : kEngines)
+            EXPECT_EQ(readOnlySelectProblem(appserver::statementText(provider), engine), QString());
     }
+}
+
+TEST(ReadOnlySelect, ReadsQuotedNamesAsItsEngine)
+{
+    const QString hidden = QStringLiteral("SELECT [X'] ; DELETE FROM NM_PROVA; --']");
+    EXPECT_EQ(readOnlySelectProblem(hidden, SqlEngine::Sqlite),
+              QStringLiteral("contiene más de una sentencia"));
+    EXPECT_EQ(readOnlySelectProblem(hidden, SqlEngine::PostgreSql), QString());
+    const QString bracket = QStringLiteral("SELECT [INTO] FROM T");
+    EXPECT_EQ(readOnlySelectProblem(bracket, SqlEngine::Sqlite), QString());
+    EXPECT_EQ(readOnlySelectProblem(bracket, SqlEngine::PostgreSql),
+              QStringLiteral("contiene INTO"));
 }
 
 }  // namespace
