@@ -1,32 +1,62 @@
 #include "db/SqlTokens.h"
 
+#include <array>
+
 namespace db {
 namespace {
 
-bool isAsciiLetter(char16_t c)
+// What an ASCII character can be part of; every other character is part of
+// a name.
+enum CharClass : std::uint8_t {
+    kSpace = 1,
+    kDigit = 2,
+    kWordStart = 4,  // also part of a parameter's name or a dollar quote's tag
+    kDollar = 8,     // part of a word after its first character
+};
+
+constexpr std::array<std::uint8_t, 128> kClasses = [] {
+    std::array<std::uint8_t, 128> classes{};
+    for (char c : {' ', '\t', '\n', '\v', '\f', '\r'})
+        classes[static_cast<unsigned char>(c)] = kSpace;
+    for (char c = '0'; c <= '9'; ++c)
+        classes[static_cast<unsigned char>(c)] = kDigit;
+    for (char c = 'a'; c <= 'z'; ++c) {
+        classes[static_cast<unsigned char>(c)] = kWordStart;
+        classes[static_cast<unsigned char>(c - 'a' + 'A')] = kWordStart;
+    }
+    classes['_'] = kWordStart;
+    classes['$'] = kDollar;
+    return classes;
+}();
+
+bool is(char16_t c, std::uint8_t classes)
 {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    return c >= 0x80 ? (classes & kWordStart) != 0 : (kClasses[c] & classes) != 0;
 }
 
 bool isDigit(char16_t c)
 {
-    return c >= u'0' && c <= u'9';
+    return is(c, kDigit);
 }
 
 bool isSpace(char16_t c)
 {
-    return c == u' ' || (c >= u'\t' && c <= u'\r');
+    return is(c, kSpace);
 }
 
 bool isWordStart(char16_t c)
 {
-    return isAsciiLetter(c) || c == u'_' || c >= 0x80;
+    return is(c, kWordStart);
 }
 
-// Also the characters of a parameter's name and of a dollar quote's tag.
 bool isNameChar(char16_t c)
 {
-    return isWordStart(c) || isDigit(c);
+    return is(c, kWordStart | kDigit);
+}
+
+bool isWordChar(char16_t c)
+{
+    return is(c, kWordStart | kDigit | kDollar);
 }
 
 class Reader {
@@ -36,38 +66,48 @@ public:
     {
     }
 
+    // The most frequent kinds first: this runs for every character run of
+    // every statement.
     SqlToken token() const
     {
         const char16_t c = at(m_start);
-        const char16_t next = at(m_start + 1);
-        if (isSpace(c))
-            return until(SqlTokenKind::Space, endOf(m_start, isSpace));
-        if (c == u'-' && next == u'-')
-            return lineComment();
-        if (c == u'/' && next == u'*')
-            return blockComment();
-        if (c == u'\'')
-            return quoted(SqlTokenKind::Text, u'\'');
-        if (c == u'"')
-            return quoted(SqlTokenKind::QuotedName, u'"');
-        if (c == u':' && next == u':')
-            return until(SqlTokenKind::Cast, m_start + 2);
-        if (c == u':' && isNameChar(next))
-            return until(SqlTokenKind::Parameter, endOf(m_start + 1, isNameChar));
-        if (c == u'$')
-            return dollar();
-        if (isDigit(c))
-            return number();
         if (isWordStart(c))
             return word();
-        if (m_engine == SqlEngine::Sqlite && c == u'`')
-            return quoted(SqlTokenKind::QuotedName, u'`');
-        if (m_engine == SqlEngine::Sqlite && c == u'[')
-            return bracketed();
-        return until(SqlTokenKind::Punctuation, m_start + 1);
+        if (isSpace(c))
+            return until(SqlTokenKind::Space, endOf(m_start, isSpace));
+        if (isDigit(c))
+            return number();
+        const char16_t next = at(m_start + 1);
+        switch (c) {
+            case u'-':
+                return next == u'-' ? lineComment() : punctuation();
+            case u'/':
+                return next == u'*' ? blockComment() : punctuation();
+            case u'\'':
+                return quoted(SqlTokenKind::Text, u'\'');
+            case u'"':
+                return quoted(SqlTokenKind::QuotedName, u'"');
+            case u':':
+                if (next == u':')
+                    return until(SqlTokenKind::Cast, m_start + 2);
+                if (isNameChar(next))
+                    return until(SqlTokenKind::Parameter, endOf(m_start + 1, isNameChar));
+                return punctuation();
+            case u'$':
+                return dollar();
+            case u'`':
+                return sqlite() ? quoted(SqlTokenKind::QuotedName, u'`') : punctuation();
+            case u'[':
+                return sqlite() ? bracketed() : punctuation();
+            default:
+                return punctuation();
+        }
     }
 
 private:
+    bool sqlite() const { return m_engine == SqlEngine::Sqlite; }
+    SqlToken punctuation() const { return until(SqlTokenKind::Punctuation, m_start + 1); }
+
     char16_t at(qsizetype i) const { return i < m_text.size() ? m_text[i].unicode() : u'\0'; }
 
     template <typename Predicate>
@@ -122,7 +162,7 @@ private:
         const bool nested = m_text.sliced(body, bodyEnd - body).contains(u"/*");
         if (!nested)
             return unclosedOr(SqlTokenKind::BlockComment, firstEnd, SqlDoubt::None);
-        if (m_engine == SqlEngine::Sqlite)
+        if (sqlite())
             return unclosedOr(SqlTokenKind::BlockComment, firstEnd, SqlDoubt::NestedComment);
         int depth = 1;
         qsizetype i = body;
@@ -168,7 +208,7 @@ private:
 
     SqlToken dollar() const
     {
-        if (m_engine == SqlEngine::PostgreSql && !isDigit(at(m_start + 1))) {
+        if (!sqlite() && !isDigit(at(m_start + 1))) {
             const qsizetype tagEnd = endOf(m_start + 1, isNameChar);
             if (at(tagEnd) == u'$') {
                 const QStringView delimiter = m_text.sliced(m_start, tagEnd + 1 - m_start);
@@ -195,8 +235,7 @@ private:
 
     SqlToken word() const
     {
-        const qsizetype end =
-            endOf(m_start, [](char16_t c) { return isNameChar(c) || c == u'$'; });
+        const qsizetype end = endOf(m_start, isWordChar);
         const bool escapeMark =
             end == m_start + 1 && (at(m_start) == u'e' || at(m_start) == u'E') && at(end) == u'\'';
         if (!escapeMark)
