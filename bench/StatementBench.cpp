@@ -49,7 +49,8 @@ void paramNames(const QString& text)
 
 void placeholders(const QString& text)
 {
-    benchmark::DoNotOptimize(direct::withPlaceholders(text, direct::driverInfo(QStringLiteral("PG"))));
+    benchmark::DoNotOptimize(
+        direct::withPlaceholders(text, direct::driverInfo(QStringLiteral("PG"))));
 }
 
 void readOnly(const QString& text)

@@ -84,9 +84,10 @@ private:
     void take(const SqlToken& number)
     {
         const QChar after = number.end() < m_text.size() ? m_text[number.end()] : QChar();
-        const bool runsOn = after == u'.' || after == u'$' ||
-                            (!after.isNull() && db::sqlTokenAt(m_text, number.end(), m_engine).kind ==
-                                                    SqlTokenKind::Word);
+        const bool runsOn =
+            after == u'.' || after == u'$' ||
+            (!after.isNull() &&
+             db::sqlTokenAt(m_text, number.end(), m_engine).kind == SqlTokenKind::Word);
         const QStringView digits = number.in(m_text);
         if (runsOn || !isPlain(digits))
             return;

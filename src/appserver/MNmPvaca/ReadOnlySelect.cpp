@@ -64,7 +64,8 @@ Scan scan(QStringView text, db::SqlEngine engine)
     bool ended = false;
     for (const db::SqlToken& token : db::SqlTokens(text, engine)) {
         const QStringView part = token.in(text);
-        if (token.kind == db::SqlTokenKind::Space || (isComment(token) && token.doubt == db::SqlDoubt::None))
+        if (token.kind == db::SqlTokenKind::Space ||
+            (isComment(token) && token.doubt == db::SqlDoubt::None))
             continue;
         if (part == u";") {
             ended = true;

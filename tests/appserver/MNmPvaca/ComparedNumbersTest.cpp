@@ -56,7 +56,8 @@ TEST(ComparedNumbers, TakesOnlyTheNumbersAComparisonReadsAsValues)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statement.toStdString());
-        const appserver::ComparedNumbers numbers = parameteriseComparedNumbers(c.statement, db::SqlEngine::Sqlite);
+        const appserver::ComparedNumbers numbers =
+            parameteriseComparedNumbers(c.statement, db::SqlEngine::Sqlite);
         EXPECT_EQ(numbers.text, c.text);
         ASSERT_EQ(numbers.values.size(), c.values.size());
         EXPECT_FALSE(numbers.valueOf(u"_0"));

@@ -67,7 +67,8 @@ TEST(ReadOnlySelect, RefusesWhatCouldWriteOrHideASecondStatement)
          QStringLiteral("contiene INSERT")},
         {QStringLiteral("SELECT 1 --\r; DELETE FROM NM_PROVA"),
          QStringLiteral("tiene un comentario -- cortado por un retorno de carro")},
-        {QStringLiteral("SELECT $1"), QStringLiteral("el carácter $ no se admite fuera de un texto")},
+        {QStringLiteral("SELECT $1"),
+         QStringLiteral("el carácter $ no se admite fuera de un texto")},
     };
     for (const SqlEngine engine : kEngines) {
         for (const Case& c : cases) {
