@@ -55,15 +55,6 @@ struct OperatorWord {
     db::QbeOperator op;
 };
 
-// Longest first, so that "<=" is not read as "<".
-constexpr OperatorWord kSymbols[] = {
-    {u"<>", db::QbeOperator::NotEqual},
-    {u"<=", db::QbeOperator::LessOrEqual},
-    {u">=", db::QbeOperator::GreaterOrEqual},
-    {u"=", db::QbeOperator::Equal},
-    {u"<", db::QbeOperator::Less},
-    {u">", db::QbeOperator::Greater},
-};
 constexpr OperatorWord kWords[] = {
     {u"between", db::QbeOperator::Between},        {u"entre", db::QbeOperator::Between},
     {u"begins with", db::QbeOperator::BeginsWith}, {u"comienza con", db::QbeOperator::BeginsWith},
@@ -307,16 +298,11 @@ WhereClause ParseWhere(const QString& text)
     QString rest = text.mid(match.capturedEnd());
 
     bool found = false;
-    for (const OperatorWord& symbol : kSymbols) {
-        const QString token = QString::fromUtf16(symbol.text);
-        if (rest.startsWith(token)) {
-            clause.op = symbol.op;
-            rest = rest.mid(token.size());
-            found = true;
-            break;
-        }
-    }
-    if (!found) {
+    if (const std::optional<db::QbeOperator> comparison = db::comparisonAt(rest)) {
+        clause.op = *comparison;
+        rest = rest.mid(db::QbeOperatorText(*comparison).size());
+        found = true;
+    } else {
         for (const OperatorWord& word : kWords) {
             const QString token = QString::fromUtf16(word.text);
             if (rest.startsWith(token, Qt::CaseInsensitive) &&

@@ -1,6 +1,7 @@
 #include "db/Qbe.h"
 
 #include <algorithm>
+#include <array>
 
 #include "db/DataSet.h"
 #include "db/Field.h"
@@ -17,6 +18,12 @@ const QList<QbeOperator> kComparisons = {QbeOperator::Equal,   QbeOperator::NotE
                                          QbeOperator::Less,    QbeOperator::LessOrEqual,
                                          QbeOperator::Greater, QbeOperator::GreaterOrEqual,
                                          QbeOperator::Between};
+
+// Longest text first, so that "<=" is not read as "<" followed by "=".
+constexpr std::array<QbeOperator, 6> kComparisonsLongestFirst = {
+    QbeOperator::LessOrEqual, QbeOperator::GreaterOrEqual, QbeOperator::NotEqual,
+    QbeOperator::Equal,       QbeOperator::Less,           QbeOperator::Greater,
+};
 
 rtl::Variant readInteger(FieldType type, const QString& text)
 {
@@ -144,6 +151,15 @@ QString QbeOperatorText(QbeOperator op)
             return QStringLiteral("contiene");
     }
     return {};
+}
+
+std::optional<QbeOperator> comparisonAt(QStringView text)
+{
+    for (QbeOperator op : kComparisonsLongestFirst) {
+        if (text.startsWith(QbeOperatorText(op)))
+            return op;
+    }
+    return std::nullopt;
 }
 
 QbeCondition MakeQbeCondition(const QbeField& field, QbeOperator op, const QString& text,

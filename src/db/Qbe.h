@@ -2,8 +2,10 @@
 
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
+#include <optional>
 
 #include "db/FieldType.h"
 #include "rtl/Variant.h"
@@ -67,6 +69,10 @@ QList<QbeOperator> QbeOperatorsFor(FieldType type);
 // The operator as the dialog shows it ("=", "<>", ..., "entre",
 // "comienza con", "contiene"); the six comparisons are also their SQL text.
 QString QbeOperatorText(QbeOperator op);
+
+// The comparison whose text begins `text`, the longest when several do
+// ("<=" rather than "<"); none when no comparison's text begins it.
+std::optional<QbeOperator> comparisonAt(QStringView text);
 
 // A condition from the texts a user typed, read by the field's type: texts as
 // typed; integers with StrToInt (StrToInt64 for 64-bit and unsigned 32-bit

@@ -1,6 +1,5 @@
 #include "db/QbeSuffix.h"
 
-#include <array>
 #include <cstdint>
 #include <utility>
 
@@ -9,13 +8,6 @@
 namespace db {
 
 namespace {
-
-// The comparisons written as their operator text, longest first so that
-// "<=" is not read as "<" followed by "=".
-constexpr std::array<QbeOperator, 6> kComparisons = {
-    QbeOperator::LessOrEqual, QbeOperator::GreaterOrEqual, QbeOperator::NotEqual,
-    QbeOperator::Equal,       QbeOperator::Less,           QbeOperator::Greater,
-};
 
 constexpr QStringView kEscapeLiteral = u"'!'";
 
@@ -78,11 +70,8 @@ public:
             return take(token, TokenKind::Close, 1);
         if (QStringView(m_text).mid(m_pos).startsWith(kEscapeLiteral))
             return take(token, TokenKind::Escape, kEscapeLiteral.size());
-        for (QbeOperator op : kComparisons) {
-            const QString text = QbeOperatorText(op);
-            if (QStringView(m_text).mid(m_pos).startsWith(text))
-                return take(token, TokenKind::Comparison, text.size());
-        }
+        if (const std::optional<QbeOperator> op = comparisonAt(QStringView(m_text).mid(m_pos)))
+            return take(token, TokenKind::Comparison, QbeOperatorText(*op).size());
         refuse(QStringLiteral("carácter no permitido '%1' en la posición %2")
                    .arg(c)
                    .arg(token.position));
@@ -172,12 +161,9 @@ private:
     QbeOperator comparison()
     {
         if (m_token.kind == TokenKind::Comparison) {
-            for (QbeOperator op : kComparisons) {
-                if (QbeOperatorText(op) == m_token.text) {
-                    advance();
-                    return op;
-                }
-            }
+            const QbeOperator op = *comparisonAt(m_token.text);
+            advance();
+            return op;
         }
         expected(QStringLiteral("un operador de comparación"));
     }

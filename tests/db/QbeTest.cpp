@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "DbTestSupport.h"
 #include "db/ClientDataSet.h"
 #include "db/Field.h"
@@ -111,6 +113,29 @@ TEST(Qbe, OperatorsDependOnTheFieldType)
     EXPECT_TRUE(db::QbeOperatorsFor(FieldType::Blob).isEmpty());
     EXPECT_FALSE(db::IsQueryable(FieldType::Boolean));
     EXPECT_TRUE(db::IsQueryable(FieldType::Memo));
+}
+
+TEST(Qbe, AComparisonIsReadAtTheStartOfATextLongestFirst)
+{
+    const struct {
+        QString text;
+        std::optional<QbeOperator> op;
+    } cases[] = {
+        {u"<= 5"_s, QbeOperator::LessOrEqual},
+        {u">=5"_s, QbeOperator::GreaterOrEqual},
+        {u"<>'A'"_s, QbeOperator::NotEqual},
+        {u"< 5"_s, QbeOperator::Less},
+        {u"=<"_s, QbeOperator::Equal},
+        {u">"_s, QbeOperator::Greater},
+        {u"!= 5"_s, std::nullopt},
+        {u" = 5"_s, std::nullopt},
+        {u"entre"_s, std::nullopt},
+        {QString(), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(db::comparisonAt(c.text), c.op);
+    }
 }
 
 TEST(Qbe, ConditionsAreCheckedAgainstTheFieldsOffered)
