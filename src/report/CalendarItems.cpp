@@ -2,6 +2,9 @@
 
 #include <QFontMetricsF>
 
+#include <cmath>
+#include <optional>
+
 #include "report/BandLayout.h"
 #include "report/Markup.h"
 #include "report/TextBlock.h"
@@ -68,7 +71,7 @@ QString fitted(const QString& text, const QFont& font, double width)
 
 std::shared_ptr<const TextBlock> CalendarItems::text(Kind kind, const QString& text, double width)
 {
-    std::shared_ptr<const TextBlock>& block = m_texts[{kind, text}];
+    std::shared_ptr<const TextBlock>& block = m_texts[{static_cast<int>(kind), text}];
     if (!block) {
         const CellStyle style = styleOf(kind);
         const FontSpec font{.family = u"Arial"_s,
@@ -84,17 +87,53 @@ std::shared_ptr<const TextBlock> CalendarItems::text(Kind kind, const QString& t
 
 void CalendarItems::place(const CalendarSheet& sheet, const QPointF& origin, DocumentPage& page)
 {
+    // Fills first, a bar's days as one, then the texts by colour: a text
+    // never lies under a fill, and a PDF page then changes its brush and
+    // pen a few times instead of at every cell.
+    std::optional<QRectF> bar;
+    const auto placeBar = [&] {
+        if (bar) {
+            page.items.emplace_back(filled(*bar, kCalendarAway));
+            bar.reset();
+        }
+    };
     for (const CalendarCell& cell : sheet.cells) {
         const QRectF box = cell.rect.translated(origin);
-        const std::shared_ptr<const TextBlock> block = text(cell.kind, cell.text, box.width());
-        const QPointF textOrigin(box.left() + kMemoPaddingX,
-                                 box.top() + (box.height() - block->height()) / 2);
-        page.items.emplace_back(TextItem{.box = box,
-                                         .clip = box,
-                                         .textOrigin = textOrigin,
-                                         .text = block,
-                                         .fill = styleOf(cell.kind).fill});
+        if (cell.kind == CalendarCellKind::Away) {
+            if (bar && std::abs(bar->right() - box.left()) < 1e-6 && bar->top() == box.top()) {
+                bar->setRight(box.right());
+                continue;
+            }
+            placeBar();
+            bar = box;
+        } else if (const QColor fill = styleOf(cell.kind).fill; fill.isValid()) {
+            placeBar();
+            page.items.emplace_back(filled(box, fill));
+        }
     }
+    placeBar();
+    for (const bool black : {true, false}) {
+        for (const CalendarCell& cell : sheet.cells) {
+            if (cell.text.isEmpty() || (styleOf(cell.kind).color == Qt::black) != black) {
+                continue;
+            }
+            const QRectF box = cell.rect.translated(origin);
+            const std::shared_ptr<const TextBlock> block = text(cell.kind, cell.text, box.width());
+            const QPointF textOrigin(box.left() + kMemoPaddingX,
+                                     box.top() + (box.height() - block->height()) / 2);
+            page.items.emplace_back(
+                TextItem{.box = box, .clip = box, .textOrigin = textOrigin, .text = block});
+        }
+    }
+}
+
+TextItem CalendarItems::filled(const QRectF& box, const QColor& fill)
+{
+    if (!m_empty) {
+        m_empty = std::make_shared<const TextBlock>(RichText{}, FontSpec{}, Qt::AlignLeft,
+                                                    box.width(), false);
+    }
+    return {.box = box, .clip = box, .textOrigin = box.topLeft(), .text = m_empty, .fill = fill};
 }
 
 }  // namespace report

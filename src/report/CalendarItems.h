@@ -3,9 +3,10 @@
 #include <QColor>
 #include <QPointF>
 
-#include <map>
+#include <QHash>
+#include <QPair>
+
 #include <memory>
-#include <utility>
 
 #include "report/CalendarLayout.h"
 #include "report/Document.h"
@@ -20,7 +21,8 @@ inline const QColor kCalendarCaption(238, 238, 238);  // a group's caption row
 inline const QColor kCalendarWarning(230, 80, 40);    // a count over the group's share
 
 // Puts calendar sheets on document pages as memos: every cell a memo of its
-// rectangle, filled where its kind has a fill, its text on one line,
+// rectangle (a bar's days one memo), filled where its kind has a fill, its
+// text on one line,
 // vertically centred, left-aligned (so that a day's number, its bars and its
 // counts share one character column of the text export) and cut with "…"
 // to what the cell holds on paper and in the text export's columns. The texts of equal cells are
@@ -32,8 +34,11 @@ public:
 
 private:
     std::shared_ptr<const TextBlock> text(CalendarCellKind kind, const QString& text, double width);
+    // A memo with no text, only its fill.
+    TextItem filled(const QRectF& box, const QColor& fill);
 
-    std::map<std::pair<CalendarCellKind, QString>, std::shared_ptr<const TextBlock>> m_texts;
+    QHash<QPair<int, QString>, std::shared_ptr<const TextBlock>> m_texts;  // by kind and text
+    std::shared_ptr<const TextBlock> m_empty;
 };
 
 }  // namespace report
