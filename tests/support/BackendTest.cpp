@@ -8,7 +8,9 @@ void BackendTest::SetUp()
 {
     if (isPostgreSql())
         MORVAT_REQUIRE_POSTGRESQL();
-    m_database = std::make_unique<TestDatabase>(backend(), contents());
+    const Seed* contents = seed();
+    m_database = contents ? std::make_unique<TestDatabase>(backend(), *contents)
+                          : std::make_unique<TestDatabase>(backend(), TestDatabase::Contents::Empty);
     ASSERT_TRUE(m_database->valid());
     prepare();
 }

@@ -16,8 +16,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // What this suite's databases start with.
-    virtual TestDatabase::Contents contents() const { return TestDatabase::Contents::Empty; }
+    // What this suite's databases start with; nullptr: nothing (no tables).
+    virtual const Seed* seed() const { return nullptr; }
     // Runs at the end of SetUp once the database is made, for the suite's own
     // preparation; not run when the test is skipped or has already failed.
     virtual void prepare() {}

@@ -7,6 +7,8 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include "direct/ConnectionSpec.h"
@@ -36,77 +38,60 @@ QString databaseUri(const QString& database)
     return url.toString();
 }
 
-// The demo data, seeded once per program: a SQLite file, or a PostgreSQL
-// database that the tests' databases are made from (TEMPLATE). The
-// PostgreSQL one is dropped when the program ends its tests.
-class DemoMaster : public ::testing::Environment {
+// The databases that seeds write, each once per program and engine, that
+// the tests' databases are copied from. They are dropped when the program
+// ends its tests.
+class Masters : public ::testing::Environment {
 public:
-    static DemoMaster& instance()
+    static Masters& instance()
     {
-        static DemoMaster* master = [] {
-            auto* made = new DemoMaster;
+        static Masters* masters = [] {
+            auto* made = new Masters;
             ::testing::AddGlobalTestEnvironment(made);
             return made;
         }();
-        return *master;
+        return *masters;
     }
 
-    // The master's location: a file path or a database name; empty when it
-    // could not be seeded.
-    const QString& of(Backend backend)
+    // The master of `seed` on `backend`, written now when it is not yet;
+    // nullptr when it could not be.
+    const TestDatabase* of(const Seed& seed, Backend backend)
     {
-        return backend == Backend::Sqlite ? sqliteFile() : postgreSqlDatabase();
+        const QString key =
+            seed.name + (backend == Backend::Sqlite ? QStringLiteral("/sqlite") : QStringLiteral("/pg"));
+        auto found = m_masters.find(key);
+        if (found != m_masters.end())
+            return found->second.get();
+        auto master = std::make_unique<TestDatabase>(backend, TestDatabase::Contents::Empty);
+        if (!master->valid())
+            return nullptr;
+        seed.fill(*master);
+        if (::testing::Test::HasFailure())
+            return nullptr;
+        return m_masters.emplace(key, std::move(master)).first->second.get();
     }
 
-    void TearDown() override
-    {
-        if (!m_pgDatabase.isEmpty())
-            runOnPostgreSqlServer(
-                QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_pgDatabase));
-        m_pgDatabase.clear();
-    }
+    void TearDown() override { m_masters.clear(); }
 
 private:
-    const QString& sqliteFile()
-    {
-        if (m_sqliteFile.isEmpty()) {
-            const QString file = m_dir.filePath(QStringLiteral("master.sqlite"));
-            if (seed(file, {}))
-                m_sqliteFile = file;
-        }
-        return m_sqliteFile;
-    }
-
-    const QString& postgreSqlDatabase()
-    {
-        if (m_pgDatabase.isEmpty()) {
-            const QString name = uniqueName(QStringLiteral("seeded_"));
-            const QStringList login{QStringLiteral("PGPASSWORD=") + serverUrl().password()};
-            if (runOnPostgreSqlServer(QStringLiteral("CREATE DATABASE %1").arg(name)) &&
-                seed(databaseUri(name), login)) {
-                m_pgDatabase = name;
-            }
-        }
-        return m_pgDatabase;
-    }
-
-    static bool seed(const QString& alias, const QStringList& environment)
-    {
-        QString output;
-        const int status =
-            runSeed({QStringLiteral("--db"), alias, QStringLiteral("--companies"),
-                     QStringLiteral("3"), QStringLiteral("--contracts"), QStringLiteral("30")},
-                    environment, &output);
-        EXPECT_EQ(status, 0) << output.toStdString();
-        return status == 0;
-    }
-
-    QTemporaryDir m_dir;
-    QString m_sqliteFile;
-    QString m_pgDatabase;
+    std::map<QString, std::unique_ptr<TestDatabase>> m_masters;
 };
 
 }  // namespace
+
+const Seed& demoSeed()
+{
+    static const Seed seed{QStringLiteral("demo"), [](const TestDatabase& database) {
+        QString output;
+        const QStringList login{QStringLiteral("PGPASSWORD=") + database.password()};
+        const int status =
+            runSeed({QStringLiteral("--db"), database.alias(), QStringLiteral("--companies"),
+                     QStringLiteral("3"), QStringLiteral("--contracts"), QStringLiteral("30")},
+                    login, &output);
+        EXPECT_EQ(status, 0) << output.toStdString();
+    }};
+    return seed;
+}
 
 bool runOnPostgreSqlServer(const QString& statement)
 {
@@ -147,13 +132,22 @@ int runSeed(const QStringList& arguments, const QStringList& environment, QStrin
 
 TestDatabase::TestDatabase(Backend backend, Contents contents) : m_backend(backend)
 {
-    if (contents == Contents::Empty) {
-        make({});
+    if (contents == Contents::Demo) {
+        copyOf(demoSeed());
         return;
     }
-    const QString master = DemoMaster::instance().of(backend);
-    if (!master.isEmpty())
-        make(master);
+    make({});
+}
+
+TestDatabase::TestDatabase(Backend backend, const Seed& seed) : m_backend(backend)
+{
+    copyOf(seed);
+}
+
+void TestDatabase::copyOf(const Seed& seed)
+{
+    if (const TestDatabase* master = Masters::instance().of(seed, m_backend))
+        make(master->location());
 }
 
 void TestDatabase::make(const QString& original)
@@ -188,7 +182,7 @@ TestDatabase::~TestDatabase()
 std::unique_ptr<TestDatabase> TestDatabase::copy() const
 {
     std::unique_ptr<TestDatabase> copied(new TestDatabase(m_backend));
-    copied->make(m_backend == Backend::Sqlite ? m_alias : m_pgDatabase);
+    copied->make(location());
     return copied;
 }
 

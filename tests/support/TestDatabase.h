@@ -6,11 +6,25 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 #include "support/Backend.h"
 
 namespace morvat::testing {
+
+class TestDatabase;
+
+// What a suite's databases start with: `fill` writes it once per program and
+// engine into a database of its own (failing the test that first needs it on
+// error), and each test gets a copy. Seeds are told apart by `name`.
+struct Seed {
+    QString name;
+    std::function<void(const TestDatabase&)> fill;
+};
+
+// The demo data written by morvat-seed: 3 companies, 30 contracts.
+const Seed& demoSeed();
 
 // A database of one test: a SQLite file of its own, or a PostgreSQL database
 // of its own on the server of MORVAT_PG_URI, dropped again by the destructor.
@@ -20,12 +34,13 @@ namespace morvat::testing {
 class TestDatabase {
 public:
     // Empty: a database without tables (the server makes its schema when it
-    // first opens it), for tests that write rows of their own. Demo: the demo
-    // data written by morvat-seed (3 companies, 30 contracts), seeded once per
-    // test program and copied for each test.
+    // first opens it), for tests that write rows of their own. Demo: a copy
+    // of demoSeed().
     enum class Contents { Empty, Demo };
 
     TestDatabase(Backend backend, Contents contents);
+    // A copy of what `seed` writes.
+    TestDatabase(Backend backend, const Seed& seed);
     ~TestDatabase();
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;
@@ -58,6 +73,12 @@ private:
     // PostgreSQL database used as a template), or an empty one when
     // `original` is empty.
     void make(const QString& original);
+    void copyOf(const Seed& seed);
+    // What make() copies this one from: the file, or the PostgreSQL database.
+    const QString& location() const
+    {
+        return m_backend == Backend::Sqlite ? m_alias : m_pgDatabase;
+    }
 
     Backend m_backend;
     QTemporaryDir m_dir;

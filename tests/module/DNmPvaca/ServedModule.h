@@ -30,10 +30,7 @@ namespace dnmpvacatest {
 // its own rows under other company codes.
 class ServedModuleTest : public morvat::testing::BackendTest {
 protected:
-    morvat::testing::TestDatabase::Contents contents() const override
-    {
-        return morvat::testing::TestDatabase::Contents::Demo;
-    }
+    const morvat::testing::Seed* seed() const override { return &morvat::testing::demoSeed(); }
     void prepare() override;
     void TearDown() override;
 

@@ -1,9 +1,8 @@
 // The monitor in remote mode, against the application server on a seeded
-// SQLite file whose process register holds rows written with SQL.
+// database of each engine whose process register holds rows written with SQL.
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -16,6 +15,8 @@
 #include "remote/ServerRegistry.h"
 #include "rtl/DateTime.h"
 #include "rtl/Exception.h"
+#include "support/PgEnvironment.h"
+#include "support/TestDatabase.h"
 #include "vcl/Timer.h"
 
 using namespace Qt::StringLiterals;
@@ -58,45 +59,42 @@ private:
     Reloj m_reloj;
 };
 
-class RemotoTest : public PanelTest {
-protected:
-    static void SetUpTestSuite()
+// The demo company of three contracts and, in its process register, the rows
+// of the sessions above (and one of another company).
+const morvat::testing::Seed kRegistro{u"estproc"_s, [](const morvat::testing::TestDatabase& base) {
+    QSqlDatabase db = base.openConnection(u"estproc-seed"_s);
+    appserver::SeedOptions options;
+    options.contracts = 3;
+    appserver::Seeder(options).run(db);
     {
-        s_dir = std::make_unique<QTemporaryDir>();
-        ASSERT_TRUE(s_dir->isValid());
-        s_path = s_dir->filePath(u"morvat.sqlite"_s);
-        const QString nombre = u"EstProcSeed"_s;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, nombre);
-            db.setDatabaseName(s_path);
-            ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
-            appserver::SeedOptions options;
-            options.contracts = 3;
-            appserver::Seeder(options).run(db);
-            QSqlQuery query(db);
-            const char* filas[] = {
-                "1, 77, 'ANA', 'MNmPvaca', 1001, '  PEREZ ANA  ', 200, '  Liquidando  ', 120, "
-                "45000.9",
-                "1, 77, 'LUIS', 'MNmPvaca', 1002, 'GOMEZ LUIS', 150, 'Paso viejo', 10, 45000.1",
-                "1, 78, 'ANA', 'MNmPvaca', 0, 'NADIE', 150, 'Sin empleado', 5, 45000.5",
-                "2, 79, 'ANA', 'MNmPvaca', 2001, 'OTRA EMPRESA', 150, 'Otra', 5, 45000.5",
-            };
-            for (const char* fila : filas) {
-                ASSERT_TRUE(query.exec(
-                    u"INSERT INTO GN_RGPRO (COD_EMPR, RMT_IPRO, COD_USUA, COD_PROG, COD_EMPL, "
-                    "NOM_EMPL, NUM_RGPR, DES_RGPR, NRO_REGI, ACT_HORA, ACT_USUA, ACT_ESTA) "
-                    "VALUES (%1, 'ANA', 'A')"_s.arg(QString::fromLatin1(fila))))
-                    << query.lastError().text().toStdString();
-            }
-            db.close();
+        QSqlQuery query(db);
+        const char* filas[] = {
+            "1, 77, 'ANA', 'MNmPvaca', 1001, '  PEREZ ANA  ', 200, '  Liquidando  ', 120, "
+            "45000.9",
+            "1, 77, 'LUIS', 'MNmPvaca', 1002, 'GOMEZ LUIS', 150, 'Paso viejo', 10, 45000.1",
+            "1, 78, 'ANA', 'MNmPvaca', 0, 'NADIE', 150, 'Sin empleado', 5, 45000.5",
+            "2, 79, 'ANA', 'MNmPvaca', 2001, 'OTRA EMPRESA', 150, 'Otra', 5, 45000.5",
+        };
+        for (const char* fila : filas) {
+            EXPECT_TRUE(query.exec(
+                u"INSERT INTO GN_RGPRO (COD_EMPR, RMT_IPRO, COD_USUA, COD_PROG, COD_EMPL, "
+                "NOM_EMPL, NUM_RGPR, DES_RGPR, NRO_REGI, ACT_HORA, ACT_USUA, ACT_ESTA) "
+                "VALUES (%1, 'ANA', 'A')"_s.arg(QString::fromLatin1(fila))))
+                << query.lastError().text().toStdString();
         }
-        QSqlDatabase::removeDatabase(nombre);
     }
+    morvat::testing::TestDatabase::closeConnection(db);
+}};
 
-    static void TearDownTestSuite() { s_dir.reset(); }
-
-    RemotoTest()
+class RemotoTest : public PanelTest,
+                   public ::testing::WithParamInterface<morvat::testing::Backend> {
+protected:
+    void SetUp() override
     {
+        if (GetParam() == morvat::testing::Backend::PostgreSql)
+            MORVAT_REQUIRE_POSTGRESQL();
+        m_base = std::make_unique<morvat::testing::TestDatabase>(GetParam(), kRegistro);
+        ASSERT_TRUE(m_base->valid());
         appserver::MNmPvacaServer::registerIn(m_registry);
         m_registry.add(kConReloj.toString(), {}, [this](const remote::SessionValues& session) {
             return std::make_unique<ServidorConReloj>(session, m_reloj);
@@ -110,7 +108,12 @@ protected:
     {
         auto c = std::make_unique<OMorvatOPR::LvDCOMConnection>(nullptr, &m_registry);
         c->setServerName(servidor);
-        c->setSession({u"local"_s, s_path});
+        remote::SessionValues session;
+        session.protocol = u"local"_s;
+        session.alias = m_base->alias();
+        session.user = m_base->user();
+        session.password = m_base->password();
+        c->setSession(session);
         return c;
     }
 
@@ -128,15 +131,13 @@ protected:
     }
 
     static constexpr QStringView kConReloj = u"EstProc.ConReloj";
-    inline static std::unique_ptr<QTemporaryDir> s_dir;
-    inline static QString s_path;
-
+    std::unique_ptr<morvat::testing::TestDatabase> m_base;
     remote::ServerRegistry m_registry;
     ServidorConReloj::Reloj m_reloj = [] { return rtl::Now(); };
     std::unique_ptr<OMorvatOPR::LvDCOMConnection> m_conexion;
 };
 
-TEST_F(RemotoTest, ShowsTheLatestRowOfTheCompanyAndSessionPausesAndStartsTheTimer)
+TEST_P(RemotoTest, ShowsTheLatestRowOfTheCompanyAndSessionPausesAndStartsTheTimer)
 {
     const rtl::DateTime inicio = refrescarHaceUnaHora(
         [this](rtl::DateTime desde) { refrescar(m_conexion.get(), kSesion, desde); });
@@ -174,7 +175,7 @@ TEST_F(RemotoTest, ShowsTheLatestRowOfTheCompanyAndSessionPausesAndStartsTheTime
     EXPECT_TRUE(m_dialogs.calls().isEmpty());
 }
 
-TEST_F(RemotoTest, TheElapsedTimeRunsToTheServersClock)
+TEST_P(RemotoTest, TheElapsedTimeRunsToTheServersClock)
 {
     const rtl::DateTime inicio = rtl::EncodeDate(2025, 3, 1) + rtl::EncodeTime(8, 0, 0, 0);
     m_reloj = [inicio] { return inicio + 1 + rtl::EncodeTime(2, 3, 4, 999); };
@@ -183,7 +184,7 @@ TEST_F(RemotoTest, TheElapsedTimeRunsToTheServersClock)
     EXPECT_EQ(m_panel.tiempo->caption(), u"1D:2H:3M:4S."_s);
 }
 
-TEST_F(RemotoTest, ALocalMonitorTimesOnThisComputerWhateverConnectionItWasGiven)
+TEST_P(RemotoTest, ALocalMonitorTimesOnThisComputerWhateverConnectionItWasGiven)
 {
     m_reloj = []() -> rtl::DateTime { throw rtl::EDatabaseError(u"Sin reloj"_s); };
     const auto c = conexion(kConReloj.toString());
@@ -200,7 +201,7 @@ TEST_F(RemotoTest, ALocalMonitorTimesOnThisComputerWhateverConnectionItWasGiven)
     EXPECT_FALSE(gEstTimer->timer().enabled());
 }
 
-TEST_F(RemotoTest, AnAnswerWithoutEmployeeShowsNothingNewAndStillPauses)
+TEST_P(RemotoTest, AnAnswerWithoutEmployeeShowsNothingNewAndStillPauses)
 {
     for (const std::int32_t sesion : {kSesionSinEmpleado, kSesionVacia}) {
         SCOPED_TRACE(sesion);
@@ -212,7 +213,7 @@ TEST_F(RemotoTest, AnAnswerWithoutEmployeeShowsNothingNewAndStillPauses)
     }
 }
 
-TEST_F(RemotoTest, AFailedRefreshRaisesAndLeavesThePanelAndTheTimerAsTheyWere)
+TEST_P(RemotoTest, AFailedRefreshRaisesAndLeavesThePanelAndTheTimerAsTheyWere)
 {
     const auto desconocido = conexion(u"Nadie.Servidor"_s);
     const auto sinReloj = conexion(kConReloj.toString());
@@ -237,7 +238,7 @@ TEST_F(RemotoTest, AFailedRefreshRaisesAndLeavesThePanelAndTheTimerAsTheyWere)
     }
 }
 
-TEST_F(RemotoTest, AFailedTickGoesToTheErrorDisplayAndTheTimerGoesOn)
+TEST_P(RemotoTest, AFailedTickGoesToTheErrorDisplayAndTheTimerGoesOn)
 {
     refrescar(m_conexion.get(), kSesion);
     const Estado antes = estado();
@@ -250,7 +251,7 @@ TEST_F(RemotoTest, AFailedTickGoesToTheErrorDisplayAndTheTimerGoesOn)
     EXPECT_TRUE(timer.enabled());
 }
 
-TEST_F(RemotoTest, ArmingLeavesTheTimerAloneAndALocalRetargetStopsIt)
+TEST_P(RemotoTest, ArmingLeavesTheTimerAloneAndALocalRetargetStopsIt)
 {
     refrescar(m_conexion.get(), kSesion);
     ASSERT_TRUE(gEstTimer->timer().enabled());
@@ -261,6 +262,8 @@ TEST_F(RemotoTest, ArmingLeavesTheTimerAloneAndALocalRetargetStopsIt)
     EXPECT_EQ(m_panel.itemActual->caption(), u"0 de 4"_s) << "the local table is empty";
     EXPECT_EQ(m_pausas.size(), 2U);
 }
+
+MORVAT_INSTANTIATE_BACKENDS(RemotoTest);
 
 }  // namespace
 }  // namespace estproc_test

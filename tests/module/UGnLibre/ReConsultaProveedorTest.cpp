@@ -1,12 +1,10 @@
-// ReConsultar against the real application server on a seeded SQLite file,
-// through the same remote connection the form uses. A counting server between
+// ReConsultar against the real application server on a seeded database of
+// each engine, through the same remote connection the form uses. A counting server between
 // the dataset and the connection shows which calls reach the provider.
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 
-#include <memory>
 #include <vector>
 
 #include "GnLibreTest.h"
@@ -18,6 +16,8 @@
 #include "remote/Connection.h"
 #include "remote/ServerRegistry.h"
 #include "rtl/Exception.h"
+#include "rtl/FormatSettings.h"
+#include "support/BackendTest.h"
 
 using namespace Qt::StringLiterals;
 
@@ -53,47 +53,31 @@ struct Empleado {
     int contratos = 0;
 };
 
-class ReConsultaProveedorTest : public GnLibreTest {
+// Two companies whose employees have one to three contracts each.
+const morvat::testing::Seed kDosEmpresas{u"reconsulta"_s, [](const morvat::testing::TestDatabase& base) {
+    QSqlDatabase db = base.openConnection(u"reconsulta-seed"_s);
+    appserver::SeedOptions options;
+    options.companies = 2;
+    options.contracts = 120;
+    appserver::Seeder(options).run(db);
+    morvat::testing::TestDatabase::closeConnection(db);
+}};
+
+class ReConsultaProveedorTest : public morvat::testing::BackendTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_dir = std::make_unique<QTemporaryDir>();
-        ASSERT_TRUE(s_dir->isValid());
-        s_path = s_dir->filePath(u"morvat.sqlite"_s);
-        const QString name = u"ReConsultaSeed"_s;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-            db.setDatabaseName(s_path);
-            ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
-            appserver::SeedOptions options;
-            options.companies = 2;
-            options.contracts = 120;
-            appserver::Seeder(options).run(db);
-            QSqlQuery query(db);
-            ASSERT_TRUE(query.exec(
-                u"SELECT COD_EMPR, COD_EMPL, COUNT(*) FROM NM_CONTR GROUP BY COD_EMPR, COD_EMPL "
-                "HAVING COUNT(*) >= 2 ORDER BY COD_EMPR, COD_EMPL"_s));
-            while (query.next()) {
-                s_empleados.push_back(
-                    {query.value(0).toInt(), query.value(1).toDouble(), query.value(2).toInt()});
-            }
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-        ASSERT_GE(s_empleados.size(), 2U) << "the seed gives employees with two contracts";
-    }
+    const morvat::testing::Seed* seed() const override { return &kDosEmpresas; }
 
-    static void TearDownTestSuite()
+    void prepare() override
     {
-        s_empleados.clear();
-        s_dir.reset();
-    }
-
-    void SetUp() override
-    {
+        leerEmpleados();
         appserver::MNmPvacaServer::registerIn(m_registry);
         m_connection.setServerName(appserver::MNmPvacaServer::kServerName.toString());
-        m_connection.setSession({u"local"_s, s_path});
+        remote::SessionValues session;
+        session.protocol = u"local"_s;
+        session.alias = testDatabase().alias();
+        session.user = testDatabase().user();
+        session.password = testDatabase().password();
+        m_connection.setSession(session);
         m_qry.setObjectName(u"QryEmpleado"_s);
         m_qry.setProviderName(u"DtsPEmpleado"_s);
         m_qry.setRemoteServer(&m_server);
@@ -101,7 +85,26 @@ protected:
         m_qry.params().createParam(FieldType::Float, u"COD_EMPL"_s);
     }
 
-    static const Empleado& empleado(std::size_t i) { return s_empleados.at(i); }
+    // The employees with two contracts or more.
+    void leerEmpleados()
+    {
+        QSqlDatabase db = testDatabase().openConnection(u"reconsulta-empleados"_s);
+        {
+            QSqlQuery query(db);
+            ASSERT_TRUE(query.exec(
+                u"SELECT COD_EMPR, COD_EMPL, COUNT(*) FROM NM_CONTR GROUP BY COD_EMPR, COD_EMPL "
+                "HAVING COUNT(*) >= 2 ORDER BY COD_EMPR, COD_EMPL"_s))
+                << query.lastError().text().toStdString();
+            while (query.next()) {
+                m_empleados.push_back(
+                    {query.value(0).toInt(), query.value(1).toDouble(), query.value(2).toInt()});
+            }
+        }
+        morvat::testing::TestDatabase::closeConnection(db);
+        ASSERT_GE(m_empleados.size(), 2U) << "the seed gives employees with two contracts";
+    }
+
+    const Empleado& empleado(std::size_t i) const { return m_empleados.at(i); }
     static QList<Variant> valores(const Empleado& e) { return {e.empresa, e.codigo}; }
 
     // Opens on the employee and leaves the cursor off the first row.
@@ -118,17 +121,16 @@ protected:
         return m_qry.fieldByName(u"COD_EMPL"_s)->value().toDouble();
     }
 
-    inline static std::unique_ptr<QTemporaryDir> s_dir;
-    inline static QString s_path;
-    inline static std::vector<Empleado> s_empleados;
-
+    rtl::ScopedFormatSettings m_settings{rtl::FormatSettings::spanishColombia()};
+    TDtmGnLibre m_library{nullptr};
+    std::vector<Empleado> m_empleados;
     remote::ServerRegistry m_registry;
     remote::Connection m_connection{nullptr, &m_registry};
     CountingServer m_server{m_connection};
     OMorvatOPR::LvClientDataSet m_qry;
 };
 
-TEST_F(ReConsultaProveedorTest, OpensWithThePositionalValuesOnTheFirstRow)
+TEST_P(ReConsultaProveedorTest, OpensWithThePositionalValuesOnTheFirstRow)
 {
     const Empleado& e = empleado(0);
     m_library.ReConsultar(m_qry, valores(e));
@@ -143,7 +145,7 @@ TEST_F(ReConsultaProveedorTest, OpensWithThePositionalValuesOnTheFirstRow)
 
 // Equal values of another kind (a double company code, a text employee
 // code) still count as unchanged: the test is the platform's equality.
-TEST_F(ReConsultaProveedorTest, SameValuesSendNothingAndReturnToTheFirstRow)
+TEST_P(ReConsultaProveedorTest, SameValuesSendNothingAndReturnToTheFirstRow)
 {
     const Empleado& e = empleado(0);
     abrirEnUltimaFila(e);
@@ -159,7 +161,7 @@ TEST_F(ReConsultaProveedorTest, SameValuesSendNothingAndReturnToTheFirstRow)
     }
 }
 
-TEST_F(ReConsultaProveedorTest, ForceEmptyListOrNullRunsAgainKeepingUnassignedValues)
+TEST_P(ReConsultaProveedorTest, ForceEmptyListOrNullRunsAgainKeepingUnassignedValues)
 {
     const Empleado& e = empleado(0);
     const struct {
@@ -185,7 +187,7 @@ TEST_F(ReConsultaProveedorTest, ForceEmptyListOrNullRunsAgainKeepingUnassignedVa
     }
 }
 
-TEST_F(ReConsultaProveedorTest, NewValuesFetchTheOtherEmployee)
+TEST_P(ReConsultaProveedorTest, NewValuesFetchTheOtherEmployee)
 {
     abrirEnUltimaFila(empleado(0));
     const Empleado& otro = empleado(1);
@@ -196,7 +198,7 @@ TEST_F(ReConsultaProveedorTest, NewValuesFetchTheOtherEmployee)
     EXPECT_EQ(empleadoActual(), otro.codigo);
 }
 
-TEST_F(ReConsultaProveedorTest, AResultWithoutRowsOpensEmpty)
+TEST_P(ReConsultaProveedorTest, AResultWithoutRowsOpensEmpty)
 {
     m_library.ReConsultar(m_qry, {empleado(0).empresa, 987654321.0});
     EXPECT_TRUE(m_qry.active());
@@ -204,7 +206,7 @@ TEST_F(ReConsultaProveedorTest, AResultWithoutRowsOpensEmpty)
     EXPECT_EQ(m_server.calls(), 1);
 }
 
-TEST_F(ReConsultaProveedorTest, AnUnassignedInputParameterStopsBeforeTheServer)
+TEST_P(ReConsultaProveedorTest, AnUnassignedInputParameterStopsBeforeTheServer)
 {
     const Empleado& e = empleado(0);
     try {
@@ -220,7 +222,7 @@ TEST_F(ReConsultaProveedorTest, AnUnassignedInputParameterStopsBeforeTheServer)
 
 // A parameter that is not an input is left to the server, which answers for
 // it: the employee code is required there.
-TEST_F(ReConsultaProveedorTest, OnlyInputParametersAreChecked)
+TEST_P(ReConsultaProveedorTest, OnlyInputParametersAreChecked)
 {
     m_qry.params()[1].setParamType(db::ParamType::InputOutput);
     EXPECT_THROW(m_library.ReConsultar(m_qry, {empleado(0).empresa}), rtl::EDatabaseError);
@@ -228,7 +230,7 @@ TEST_F(ReConsultaProveedorTest, OnlyInputParametersAreChecked)
     EXPECT_FALSE(m_qry.active());
 }
 
-TEST_F(ReConsultaProveedorTest, FailuresLeaveTheDatasetClosedWithEarlierValuesAssigned)
+TEST_P(ReConsultaProveedorTest, FailuresLeaveTheDatasetClosedWithEarlierValuesAssigned)
 {
     const Empleado& e = empleado(0);
     const Empleado& otro = empleado(1);
@@ -246,7 +248,7 @@ TEST_F(ReConsultaProveedorTest, FailuresLeaveTheDatasetClosedWithEarlierValuesAs
     EXPECT_EQ(m_server.calls(), 1);
 }
 
-TEST_F(ReConsultaProveedorTest, TheServersErrorPropagatesUnchanged)
+TEST_P(ReConsultaProveedorTest, TheServersErrorPropagatesUnchanged)
 {
     m_qry.setProviderName(u"DtsPNoExiste"_s);
     try {
@@ -258,6 +260,8 @@ TEST_F(ReConsultaProveedorTest, TheServersErrorPropagatesUnchanged)
     EXPECT_FALSE(m_qry.active());
     EXPECT_EQ(m_server.calls(), 1);
 }
+
+MORVAT_INSTANTIATE_BACKENDS(ReConsultaProveedorTest);
 
 }  // namespace
 }  // namespace gnlibre_test
