@@ -10,12 +10,10 @@
 
 #include "DIzArudo.h"
 #include "host/ModuleLibrary.h"
-#include "support/TestDatabase.h"
+#include "support/BackendTest.h"
 
 namespace {
 
-using morvat::testing::Backend;
-using morvat::testing::TestDatabase;
 
 // An entry point of the library, by its own name and type.
 #define RESOLVED(function) resolve<decltype(&function)>(#function)
@@ -78,28 +76,40 @@ const MvOpChar* wide(const QString& text)
     return reinterpret_cast<const MvOpChar*>(text.utf16());
 }
 
-class ExportsTest : public ::testing::Test {
+class ExportsTest : public morvat::testing::BackendTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_database.valid()); }
-    void TearDown() override { module().unload(); }
+    const morvat::testing::Seed* seed() const override { return &morvat::testing::demoSeed(); }
+    void TearDown() override
+    {
+        module().unload();
+        BackendTest::TearDown();
+    }
 
     static const Module& module() { return Module::get(); }
 
-    MvOpHandle loadW(const QString& user = QStringLiteral("clerk"), const QString& alias = {},
-                     const QString& password = {})
+    // The session's user: the server's login on PostgreSQL; on SQLite, which
+    // has none, any.
+    QString user() const
+    {
+        return isPostgreSql() ? testDatabase().user() : QStringLiteral("clerk");
+    }
+
+    // Loads over the seeded database with the server's password unless told
+    // otherwise.
+    MvOpHandle loadW() { return loadW(user(), {}, testDatabase().password()); }
+    MvOpHandle loadW(const QString& user, const QString& alias, const QString& password)
     {
         const QString protocol = QStringLiteral("local");
-        const QString database = alias.isEmpty() ? m_database.alias() : alias;
+        const QString database = alias.isEmpty() ? testDatabase().alias() : alias;
         const QString company = QStringLiteral("1");
         const QString version = QStringLiteral("1.0.0;01/02/2025");
         return module().loadW(0, wide(protocol), wide(database), nullptr, wide(user),
                               wide(password), wide(company), nullptr, wide(version));
     }
 
-    TestDatabase m_database{Backend::Sqlite, TestDatabase::Contents::Demo};
 };
 
-TEST_F(ExportsTest, TheFormIsFoundByItsWindowIdAndResizedThroughBothFlavours)
+TEST_P(ExportsTest, TheFormIsFoundByItsWindowIdAndResizedThroughBothFlavours)
 {
     const MvOpHandle handle = loadW();
     ASSERT_NE(handle, 0u) << module().lastErrorText().toStdString();
@@ -153,16 +163,16 @@ TEST_F(ExportsTest, TheFormIsFoundByItsWindowIdAndResizedThroughBothFlavours)
     EXPECT_TRUE(form.isNull());
 }
 
-TEST_F(ExportsTest, ThePlainFlavourTakesLengthPrefixedStrings)
+TEST_P(ExportsTest, ThePlainFlavourTakesLengthPrefixedStrings)
 {
     const auto plain = [](const QString& text) {
         return module().strAlloc(wide(text), static_cast<uint32_t>(text.size()));
     };
     MvOpStr texts[] = {plain(QStringLiteral("local")),
-                       plain(m_database.alias()),
+                       plain(testDatabase().alias()),
                        nullptr,
-                       plain(QStringLiteral("clerk")),
-                       nullptr,
+                       plain(user()),
+                       plain(testDatabase().password()),
                        plain(QStringLiteral("3")),
                        plain(QStringLiteral(" ")),
                        plain(QStringLiteral("1.0;"))};
@@ -179,7 +189,7 @@ TEST_F(ExportsTest, ThePlainFlavourTakesLengthPrefixedStrings)
     module().strFree(error);
 }
 
-TEST_F(ExportsTest, AStringTheAllocatorCannotMakeIsNullWithItsReason)
+TEST_P(ExportsTest, AStringTheAllocatorCannotMakeIsNullWithItsReason)
 {
     const MvOpChar chars[] = {'a', 'b'};
     const struct {
@@ -216,7 +226,7 @@ TEST_F(ExportsTest, AStringTheAllocatorCannotMakeIsNullWithItsReason)
     module().strFree(made);
 }
 
-TEST_F(ExportsTest, AFailedLoadAnswersZeroAndKeepsTheReason)
+TEST_P(ExportsTest, AFailedLoadAnswersZeroAndKeepsTheReason)
 {
     const struct {
         const char* what;
@@ -249,19 +259,19 @@ TEST_F(ExportsTest, AFailedLoadAnswersZeroAndKeepsTheReason)
     }
 }
 
-TEST_F(ExportsTest, ALoadNeverMakesADatabaseFile)
+TEST_P(ExportsTest, ALoadNeverMakesADatabaseFile)
 {
     QTemporaryDir dir;
     const QString missing = dir.filePath(QStringLiteral("nueva.sqlite"));
 
-    EXPECT_EQ(loadW(QStringLiteral("clerk"), missing), 0u);
+    EXPECT_EQ(loadW(QStringLiteral("clerk"), missing, {}), 0u);
 
     EXPECT_TRUE(module().lastErrorText().contains(QStringLiteral("morvat-seed")))
         << module().lastErrorText().toStdString();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
 
-TEST_F(ExportsTest, CallsOutOfOrderAreHarmlessAndIdentitiesNeverChange)
+TEST_P(ExportsTest, CallsOutOfOrderAreHarmlessAndIdentitiesNeverChange)
 {
     const auto identities = [] {
         return QStringList{
@@ -293,5 +303,7 @@ TEST_F(ExportsTest, CallsOutOfOrderAreHarmlessAndIdentitiesNeverChange)
     EXPECT_TRUE(module().lastErrorText().isEmpty());
     EXPECT_EQ(identities(), before);
 }
+
+MORVAT_INSTANTIATE_BACKENDS(ExportsTest);
 
 }  // namespace

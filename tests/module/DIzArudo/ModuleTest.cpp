@@ -15,14 +15,13 @@
 #include "module/UNmPvaca/TFrmNmPvaca.h"
 #include "packages/OMvGnProceOP/HostGlobals.h"
 #include "rtl/Exception.h"
-#include "support/TestDatabase.h"
+#include "support/BackendTest.h"
 #include "vcl/ScriptedDialogs.h"
 
 namespace {
 
 using namespace DIzArudo;
-using morvat::testing::Backend;
-using morvat::testing::TestDatabase;
+using namespace Qt::StringLiterals;
 
 // Records the close of the form and the destruction of every object, in order.
 class Witness : public QObject {
@@ -53,25 +52,33 @@ QStringList namesOf(const QList<QObject*>& objects)
     return names;
 }
 
-class ModuleTest : public ::testing::Test {
+class ModuleTest : public morvat::testing::BackendTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_database.valid()); }
-    void TearDown() override { Unload(); }
+    const morvat::testing::Seed* seed() const override { return &morvat::testing::demoSeed(); }
+    void TearDown() override
+    {
+        Unload();
+        BackendTest::TearDown();
+    }
+
+    // The session's login: the server's on PostgreSQL; on SQLite, which has
+    // none, any.
+    QString user() const { return isPostgreSql() ? testDatabase().user() : u"clerk"_s; }
+    QString password() const { return isPostgreSql() ? testDatabase().password() : u"s3creto"_s; }
 
     remote::SessionValues arguments() const
     {
         remote::SessionValues a;
         a.protocol = QStringLiteral("local");
-        a.alias = m_database.alias();
-        a.user = QStringLiteral("clerk");
-        a.password = QStringLiteral("s3creto");
+        a.alias = testDatabase().alias();
+        a.user = user();
+        a.password = password();
         a.company = QStringLiteral("2");
         a.parameters = QStringLiteral("P1 \"AND COD_EMPR = 2\"");
         a.clientVersion = QStringLiteral("4.1.7;15/03/2024");
         return a;
     }
 
-    TestDatabase m_database{Backend::Sqlite, TestDatabase::Contents::Demo};
     vcl::ScriptedDialogs m_dialogs;
     vcl::ScopedDialogs m_scoped{m_dialogs};
     vcl::Application m_application;
@@ -112,7 +119,7 @@ TEST(DecimalInteger, ReadsSignedDecimalsAndRefusesTheRest)
     }
 }
 
-TEST_F(ModuleTest, LoadCreatesInOrderAndUnloadDestroysInReverse)
+TEST_P(ModuleTest, LoadCreatesInOrderAndUnloadDestroysInReverse)
 {
     const WId handle = Load(arguments());
 
@@ -127,9 +134,9 @@ TEST_F(ModuleTest, LoadCreatesInOrderAndUnloadDestroysInReverse)
     EXPECT_EQ(m_application.tag(), 2);
 
     using namespace Ugnproce;
-    EXPECT_EQ(gStAliasCnx, m_database.alias());
-    EXPECT_EQ(gStParUsu, QStringLiteral("clerk"));
-    EXPECT_EQ(gStParPas, QStringLiteral("s3creto"));
+    EXPECT_EQ(gStAliasCnx, testDatabase().alias());
+    EXPECT_EQ(gStParUsu, user());
+    EXPECT_EQ(gStParPas, password());
     EXPECT_EQ(gStParHpv, QStringLiteral("AND COD_EMPR = 2"));
     EXPECT_EQ(gSlParams, QStringList{QStringLiteral("P1")});
     EXPECT_EQ(gStVersionCliente, QStringLiteral("4.1.7"));
@@ -143,7 +150,7 @@ TEST_F(ModuleTest, LoadCreatesInOrderAndUnloadDestroysInReverse)
 
     TDtmGnLibre* library = LibraryDataModule();
     ASSERT_NE(library, nullptr);
-    EXPECT_EQ(library->gStCodUsua, QStringLiteral("CLERK"));
+    EXPECT_EQ(library->gStCodUsua, user().toUpper());
     EXPECT_EQ(library->gStCodProg, QStringLiteral("MNmPvaca"));
     EXPECT_EQ(library->gStTituloRpt, QStringLiteral("Reporte de Errores de MNmPvaca"));
     EXPECT_TRUE(library->gStRptDefinicion.isEmpty());
@@ -160,7 +167,7 @@ TEST_F(ModuleTest, LoadCreatesInOrderAndUnloadDestroysInReverse)
     EXPECT_TRUE(m_application.components().isEmpty());
 }
 
-TEST_F(ModuleTest, ABlankFreeParameterTextLeavesTheListAndTheText)
+TEST_P(ModuleTest, ABlankFreeParameterTextLeavesTheListAndTheText)
 {
     const struct {
         const char* text;
@@ -183,7 +190,7 @@ TEST_F(ModuleTest, ABlankFreeParameterTextLeavesTheListAndTheText)
     }
 }
 
-TEST_F(ModuleTest, AFailureInTheBaseFormsCreationKeepsWhatCameBefore)
+TEST_P(ModuleTest, AFailureInTheBaseFormsCreationKeepsWhatCameBefore)
 {
     const struct {
         const char* what;
@@ -206,7 +213,7 @@ TEST_F(ModuleTest, AFailureInTheBaseFormsCreationKeepsWhatCameBefore)
         } catch (const rtl::Exception& failure) {
             EXPECT_TRUE(failure.message().contains(QString::fromUtf8(c.message)))
                 << failure.message().toStdString();
-            EXPECT_FALSE(failure.message().contains(QStringLiteral("s3creto")));
+            EXPECT_FALSE(failure.message().contains(password()));
         }
         EXPECT_EQ(namesOf(m_application.components()),
                   (QStringList{QStringLiteral("DtmGnLibre"), QStringLiteral("DtmNmPvaca")}));
@@ -226,7 +233,7 @@ TEST_F(ModuleTest, AFailureInTheBaseFormsCreationKeepsWhatCameBefore)
     }
 }
 
-TEST_F(ModuleTest, CallsOutOfOrderDoNothing)
+TEST_P(ModuleTest, CallsOutOfOrderDoNothing)
 {
     CambiarTamano(100, 100);
     CambiarAltura(100);
@@ -243,7 +250,7 @@ TEST_F(ModuleTest, CallsOutOfOrderDoNothing)
     EXPECT_TRUE(m_application.components().isEmpty());
 }
 
-TEST_F(ModuleTest, ALoadFromAnotherThreadIsRefusedBeforeAnythingIsWritten)
+TEST_P(ModuleTest, ALoadFromAnotherThreadIsRefusedBeforeAnythingIsWritten)
 {
     Ugnproce::gStParUsu = QStringLiteral("untouched");
     QString refusal;
@@ -259,5 +266,7 @@ TEST_F(ModuleTest, ALoadFromAnotherThreadIsRefusedBeforeAnythingIsWritten)
     EXPECT_EQ(Ugnproce::gStParUsu, QStringLiteral("untouched"));
     EXPECT_FALSE(Loaded());
 }
+
+MORVAT_INSTANTIATE_BACKENDS(ModuleTest);
 
 }  // namespace
