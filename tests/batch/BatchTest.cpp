@@ -18,14 +18,12 @@
 
 #include "direct/ConnectionSpec.h"
 #include "module/UNmPvaca/Scenario.h"
-#include "support/PgEnvironment.h"
-#include "support/TestDatabase.h"
+#include "support/BackendTest.h"
 
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
 using morvat::testing::Backend;
-using morvat::testing::TestDatabase;
 
 struct Result {
     int status = -1;
@@ -90,17 +88,13 @@ const QString kProcessFile =
     u"102,C-102A,4,0,\n"
     u"999,C-999,1,0,no such row\n"_s;
 
-class BatchTest : public ::testing::TestWithParam<Backend> {
+class BatchTest : public morvat::testing::BackendTest {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        if (GetParam() == Backend::PostgreSql)
-            MORVAT_REQUIRE_POSTGRESQL();
-        m_database = std::make_unique<TestDatabase>(GetParam(), TestDatabase::Contents::Empty);
-        ASSERT_TRUE(m_database->valid());
         ASSERT_TRUE(m_dir.isValid());
-        m_sql = direct::ConnectionSpec::parse(m_database->alias(), {}, m_database->user(),
-                                              m_database->password())
+        m_sql = direct::ConnectionSpec::parse(testDatabase().alias(), {}, testDatabase().user(),
+                                              testDatabase().password())
                     .open(u"batch-test"_s);
         morvat::testing::WriteScenario(m_sql);
     }
@@ -131,19 +125,19 @@ protected:
     // The command on the test's database for company 7, with `arguments` after.
     Result run(const QStringList& arguments, const QString& alias = {}) const
     {
-        return runExactly(QStringList{u"--db"_s, alias.isEmpty() ? m_database->alias() : alias,
+        return runExactly(QStringList{u"--db"_s, alias.isEmpty() ? testDatabase().alias() : alias,
                                       u"--user"_s, user(), u"--company"_s, u"7"_s} +
                           arguments);
     }
 
     // On PostgreSQL the session's user is the database login.
-    QString user() const { return m_database->user().isEmpty() ? u"clerk"_s : m_database->user(); }
+    QString user() const { return testDatabase().user().isEmpty() ? u"clerk"_s : testDatabase().user(); }
 
     // The command with `arguments` alone, the variables `unset` removed.
     Result runExactly(const QStringList& arguments, const QStringList& unset = {}) const
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"MORVAT_PASSWORD"_s, m_database->password());
+        environment.insert(u"MORVAT_PASSWORD"_s, testDatabase().password());
         for (const QString& name : unset)
             environment.remove(name);
         QProcess process;
@@ -180,7 +174,6 @@ protected:
         return rows;
     }
 
-    std::unique_ptr<TestDatabase> m_database;
     QTemporaryDir m_dir;
     QSqlDatabase m_sql;
 };
@@ -380,7 +373,7 @@ TEST_P(BatchTest, RefusesBadInputWithOneLineAndWritesNothing)
 TEST_P(BatchTest, WithoutUserOptionTheUriUserOrTheAccountLogsIn)
 {
     const Result result =
-        runExactly({u"--db"_s, m_database->alias(), u"--company"_s, u"7"_s, u"--list"_s,
+        runExactly({u"--db"_s, testDatabase().alias(), u"--company"_s, u"7"_s, u"--list"_s,
                     u"list.csv"_s},
                    {u"USER"_s, u"LOGNAME"_s, u"MORVAT_USER"_s});
 
@@ -391,7 +384,7 @@ TEST_P(BatchTest, WithoutUserOptionTheUriUserOrTheAccountLogsIn)
 TEST_P(BatchTest, ACompanyTheDatabaseDoesNotHoldIsRefusedBeforeAnythingIsWritten)
 {
     for (const QString& company : {u"0"_s, u"9"_s}) {
-        const Result result = runExactly({u"--db"_s, m_database->alias(), u"--user"_s, user(),
+        const Result result = runExactly({u"--db"_s, testDatabase().alias(), u"--user"_s, user(),
                                           u"--company"_s, company, u"--list"_s, u"list.csv"_s});
         EXPECT_EQ(result.status, 2) << company.toStdString();
         EXPECT_EQ(result.err,
@@ -404,7 +397,7 @@ TEST_P(BatchTest, ADatabaseThatCannotBeOpenedIsRefused)
 {
     const QString alias = GetParam() == Backend::Sqlite
                               ? path(u"not-a-database.sqlite"_s)
-                              : m_database->alias().section(u'/', 0, -2) + u"/morvat_no_such_db"_s;
+                              : testDatabase().alias().section(u'/', 0, -2) + u"/morvat_no_such_db"_s;
     if (GetParam() == Backend::Sqlite)
         write(u"not-a-database.sqlite"_s, u"this is no database"_s);
 
@@ -425,7 +418,7 @@ TEST_P(BatchTest, AnOutputOverTheDatabaseOrAnotherOutputIsRefusedBeforeLoading)
         {{u"--list"_s, u"e.txt"_s, u"--report"_s, u"e.txt"_s}, u"es el mismo archivo que --list"_s},
         {{u"--report"_s, u"e.txt"_s, u"--calendar"_s, u"e.txt"_s},
          u"es el mismo archivo que --report"_s}};
-    const QString database = m_database->alias();
+    const QString database = testDatabase().alias();
     auto contents = [&] {
         QFile file(database);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <cmath>
+#include <vector>
 
 #include "ReportTestSupport.h"
 #include "db/Field.h"
@@ -235,34 +236,47 @@ TEST_F(LayoutTest, ASplittableBandIsCutBetweenLinesAndContinuesOnTheNextPage)
         const Document document =
             prepare({rowBand(1.0), dataBand(u"Largo"_s, u"Largo"_s, 0.5, {text}, allowSplit)});
 
-        QStringList printed;
-        const double dataTop = fromCm(1.0);
-        const double dataBottom = fromCm(9.0);
+        struct Printed {
+            int page;
+            int number;
+            QRectF rect;
+        };
+        std::vector<Printed> printed;
         for (int page = 0; page < document.pageCount(); ++page) {
             for (const PageTextLine& line : document.textLines(page)) {
-                if (line.text.startsWith(u'L')) {
-                    EXPECT_GE(line.rect.top(), dataTop - kTolerance) << line.text.toStdString();
-                    EXPECT_LE(line.rect.bottom(), dataBottom + kTolerance)
-                        << line.text.toStdString();
-                    printed.append(QString::number(page) + u':' + line.text);
-                }
+                if (line.text.startsWith(u'L'))
+                    printed.push_back({page, line.text.mid(1).toInt(), line.rect});
             }
         }
-        // The first page has 5 cm left under three rows: a split band uses
-        // them, a band that may not split starts on the second page and, as
-        // it does not fit there either, is split after all.
-        const double line = lineHeight();
-        const int firstPage = allowSplit ? 0 : 1;
-        const int firstLines =
-            static_cast<int>((fromCm(allowSplit ? 5.0 : 8.0) - kMemoPaddingY) / line);
-        const int perPage = static_cast<int>(fromCm(8.0) / line);
-        QStringList expected;
-        for (int i = 1; i <= lines; ++i) {
-            const int page =
-                i <= firstLines ? firstPage : firstPage + 1 + (i - firstLines - 1) / perPage;
-            expected.append(QString::number(page) + u":L"_s + QString::number(i));
+        // Every line once and in order, on the page area between header and
+        // footer (1 cm to 9 cm).
+        ASSERT_EQ(printed.size(), std::size_t(lines));
+        const double dataTop = fromCm(1.0);
+        const double dataBottom = fromCm(9.0);
+        for (std::size_t i = 0; i < printed.size(); ++i) {
+            SCOPED_TRACE(printed[i].number);
+            EXPECT_EQ(printed[i].number, int(i) + 1);
+            EXPECT_GE(printed[i].rect.top(), dataTop - kTolerance);
+            EXPECT_LE(printed[i].rect.bottom(), dataBottom + kTolerance);
         }
-        EXPECT_EQ(printed, expected);
+        // The three rows fill 1 cm to 4 cm of the first page: a band that may
+        // split starts right under them; one that may not starts on the
+        // second page and, as it does not fit there either, is split after all.
+        const double pitch = printed[1].rect.top() - printed[0].rect.top();
+        ASSERT_GT(pitch, 0.0);
+        EXPECT_EQ(printed.front().page, allowSplit ? 0 : 1);
+        EXPECT_NEAR(printed.front().rect.top(), fromCm(allowSplit ? 4.0 : 1.0), pitch);
+        EXPECT_GT(printed.back().page, printed.front().page);
+        // A page ends only where one more line would not fit, and the band
+        // goes on at the top of the next one.
+        for (std::size_t i = 0; i + 1 < printed.size(); ++i) {
+            if (printed[i + 1].page == printed[i].page)
+                continue;
+            SCOPED_TRACE(printed[i].number);
+            EXPECT_EQ(printed[i + 1].page, printed[i].page + 1);
+            EXPECT_GT(printed[i].rect.bottom() + pitch, dataBottom - kTolerance);
+            EXPECT_NEAR(printed[i + 1].rect.top(), dataTop, pitch);
+        }
     }
 }
 

@@ -179,10 +179,7 @@ TEST_F(PasswordFile, AFileOthersCanReachOrThatIsMissingIsRefused)
 // A session of the demo database, whose companies are 1 to 3.
 class OpenSession : public morvat::testing::BackendTest {
 protected:
-    morvat::testing::TestDatabase::Contents contents() const override
-    {
-        return morvat::testing::TestDatabase::Contents::Demo;
-    }
+    const morvat::testing::Seed* seed() const override { return &morvat::testing::demoSeed(); }
 
     session::SessionOptions options(std::optional<int> company) const
     {

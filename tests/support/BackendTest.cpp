@@ -15,9 +15,4 @@ void BackendTest::SetUp()
     prepare();
 }
 
-void BackendTest::TearDown()
-{
-    m_database.reset();
-}
-
 }  // namespace morvat::testing

@@ -9,12 +9,12 @@
 namespace morvat::testing {
 
 // One test body run on every engine: each test gets a database of its own
-// (see TestDatabase), made before the body and dropped after it, so runs never
-// collide. Instantiate a suite with MORVAT_INSTANTIATE_BACKENDS.
+// (see TestDatabase), made before the body and dropped once the fixture's own
+// members are gone, so runs never collide. Instantiate a suite with
+// MORVAT_INSTANTIATE_BACKENDS.
 class BackendTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     // What this suite's databases start with; nullptr: nothing (no tables).
     virtual const Seed* seed() const { return nullptr; }

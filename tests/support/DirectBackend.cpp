@@ -11,12 +11,6 @@ void DirectBackendTest::prepare()
     define(*m_database);
 }
 
-void DirectBackendTest::TearDown()
-{
-    m_database.reset();
-    BackendTest::TearDown();
-}
-
 void DirectBackendTest::openAndRun(const QString& postgreSql, const QString& sqlite)
 {
     m_database->open();

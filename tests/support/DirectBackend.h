@@ -14,7 +14,6 @@ namespace morvat::testing {
 class DirectBackendTest : public BackendTest {
 protected:
     void prepare() override;
-    void TearDown() override;
 
     // Opens database() and runs the statement of this engine.
     void openAndRun(const QString& postgreSql, const QString& sqlite);

@@ -11,7 +11,6 @@ void SqlBackendTest::TearDown()
 {
     if (m_db.isValid())
         closeConnection(m_db);
-    BackendTest::TearDown();
 }
 
 appserver::Dialect SqlBackendTest::dialect() const

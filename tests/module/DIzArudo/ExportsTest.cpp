@@ -79,11 +79,7 @@ const MvOpChar* wide(const QString& text)
 class ExportsTest : public morvat::testing::BackendTest {
 protected:
     const morvat::testing::Seed* seed() const override { return &morvat::testing::demoSeed(); }
-    void TearDown() override
-    {
-        module().unload();
-        BackendTest::TearDown();
-    }
+    void TearDown() override { module().unload(); }
 
     static const Module& module() { return Module::get(); }
 

@@ -55,11 +55,7 @@ QStringList namesOf(const QList<QObject*>& objects)
 class ModuleTest : public morvat::testing::BackendTest {
 protected:
     const morvat::testing::Seed* seed() const override { return &morvat::testing::demoSeed(); }
-    void TearDown() override
-    {
-        Unload();
-        BackendTest::TearDown();
-    }
+    void TearDown() override { Unload(); }
 
     // The session's login: the server's on PostgreSQL; on SQLite, which has
     // none, any.

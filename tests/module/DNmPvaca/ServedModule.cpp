@@ -37,7 +37,6 @@ void ServedModuleTest::TearDown()
 {
     m_module.reset();
     m_connection.reset();
-    BackendTest::TearDown();
 }
 
 QSqlDatabase ServedModuleTest::serverDatabase()

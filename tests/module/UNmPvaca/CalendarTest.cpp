@@ -33,14 +33,13 @@
 #include "report/TextExport.h"
 #include "rtl/DateTime.h"
 #include "rtl/Exception.h"
-#include "support/PgEnvironment.h"
+#include "support/BackendTest.h"
 
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
 using morvat::testing::Backend;
 using morvat::testing::FormHarness;
-using morvat::testing::TestDatabase;
 
 QDate april(int day)
 {
@@ -49,16 +48,12 @@ QDate april(int day)
 
 const CalendarRange kApril{april(1), april(30)};
 
-class CalendarTest : public ::testing::TestWithParam<Backend> {
+class CalendarTest : public morvat::testing::BackendTest {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        if (GetParam() == Backend::PostgreSql)
-            MORVAT_REQUIRE_POSTGRESQL();
         QSettings(QSettings::IniFormat, QSettings::UserScope, u"morvat"_s, u"DIzArudo"_s).clear();
-        m_database = std::make_unique<TestDatabase>(GetParam(), TestDatabase::Contents::Empty);
-        ASSERT_TRUE(m_database->valid());
-        m_harness = morvat::testing::ScenarioHarness(*m_database);
+        m_harness = morvat::testing::ScenarioHarness(testDatabase());
         m_harness->open();
         vacation(101, u"C-101"_s, 1, april(8), april(12));
         vacation(104, u"C-104"_s, 2, april(10), april(16));
@@ -91,7 +86,6 @@ protected:
 
     TFrmNmPvaca& form() const { return m_harness->form(); }
 
-    std::unique_ptr<TestDatabase> m_database;
     std::unique_ptr<FormHarness> m_harness;
 };
 

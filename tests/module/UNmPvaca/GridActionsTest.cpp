@@ -30,7 +30,7 @@
 #include "report/PdfExport.h"
 #include "rtl/DateTime.h"
 #include "rtl/FormatSettings.h"
-#include "support/PgEnvironment.h"
+#include "support/BackendTest.h"
 #include "vcl/DBGrid.h"
 
 namespace {
@@ -38,23 +38,18 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 using morvat::testing::Backend;
 using morvat::testing::FormHarness;
-using morvat::testing::TestDatabase;
 
 // The loaded scenario's rows, in grid order: contract and pending days.
 //   0 C-103 15   1 C-102B 15   2 C-102B 5   3 C-102A 15   4 C-102A 5
 //   5 C-101 15   6 C-101 15    7 C-101 1,5  8 C-101 0,6   9 C-101 5
 constexpr int kRows = 10;
 
-class GridActionsTest : public ::testing::TestWithParam<Backend> {
+class GridActionsTest : public morvat::testing::BackendTest {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        if (GetParam() == Backend::PostgreSql)
-            MORVAT_REQUIRE_POSTGRESQL();
         QSettings(QSettings::IniFormat, QSettings::UserScope, u"morvat"_s, u"DIzArudo"_s).clear();
-        m_database = std::make_unique<TestDatabase>(GetParam(), TestDatabase::Contents::Empty);
-        ASSERT_TRUE(m_database->valid());
-        m_harness = morvat::testing::ScenarioHarness(*m_database);
+        m_harness = morvat::testing::ScenarioHarness(testDatabase());
         m_harness->open();
         m_harness->queryByExample({FormHarness::equals(u"cod_empr"_s, u"7"_s)});
         ASSERT_EQ(table().recordCount(), kRows);
@@ -94,7 +89,6 @@ protected:
     QString summary() const { return actions().summaryLabel().text(); }
 
     rtl::ScopedFormatSettings m_settings{rtl::FormatSettings::spanishColombia()};
-    std::unique_ptr<TestDatabase> m_database;
     std::unique_ptr<FormHarness> m_harness;
 };
 
@@ -304,7 +298,7 @@ TEST_P(GridActionsTest, AnExportOntoTheSessionsDatabaseIsRefusedAndTheDatabaseKe
 {
     if (GetParam() != Backend::Sqlite)
         GTEST_SKIP() << "a server's database is no file of this machine";
-    const QString database = m_database->alias();
+    const QString database = testDatabase().alias();
     const QByteArray before = [&database] {
         QFile file(database);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -334,7 +328,7 @@ TEST_P(GridActionsTest, WidthsAndTheCompanyPickedAreRememberedForTheUser)
 
     // The host names no company: the form opens on the user's last one.
     m_harness.reset();
-    m_harness = std::make_unique<FormHarness>(*m_database);
+    m_harness = std::make_unique<FormHarness>(testDatabase());
     m_harness->open();
     EXPECT_EQ(form().selectedCompany(), 8);
     EXPECT_EQ(form().DBGTblVacaEmpl->columnWidth(3), 140);

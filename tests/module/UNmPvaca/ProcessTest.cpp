@@ -25,7 +25,7 @@
 #include "report/PdfExport.h"
 #include "rtl/DateTime.h"
 #include "rtl/FormatSettings.h"
-#include "support/PgEnvironment.h"
+#include "support/BackendTest.h"
 #include "vcl/BitButton.h"
 #include "vcl/DBGrid.h"
 #include "vcl/Label.h"
@@ -35,7 +35,6 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 using morvat::testing::Backend;
 using morvat::testing::FormHarness;
-using morvat::testing::TestDatabase;
 
 const QStringList kShown{u"NRO_CONT"_s, u"EST_VACA"_s, u"SEC_EMPL"_s, u"PER_DISF"_s,
                          u"FEC_DESD"_s, u"FEC_HAST"_s, u"DIA_PEND"_s, u"SEC_APLA"_s,
@@ -69,15 +68,11 @@ std::string lines(const QList<QStringList>& rows)
     return all.join(u'\n').toStdString();
 }
 
-class VacationProcessTest : public ::testing::TestWithParam<Backend> {
+class VacationProcessTest : public morvat::testing::BackendTest {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        if (GetParam() == Backend::PostgreSql)
-            MORVAT_REQUIRE_POSTGRESQL();
-        m_database = std::make_unique<TestDatabase>(GetParam(), TestDatabase::Contents::Empty);
-        ASSERT_TRUE(m_database->valid());
-        m_harness = morvat::testing::ScenarioHarness(*m_database);
+        m_harness = morvat::testing::ScenarioHarness(testDatabase());
         m_harness->open();
     }
 
@@ -141,7 +136,6 @@ protected:
     }
 
     rtl::ScopedFormatSettings m_settings{rtl::FormatSettings::spanishColombia()};
-    std::unique_ptr<TestDatabase> m_database;
     std::unique_ptr<FormHarness> m_harness;
 };
 

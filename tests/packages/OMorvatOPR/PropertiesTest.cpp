@@ -40,15 +40,16 @@ TEST(PackageProperties, ExtrasStartAtZeroAndFalseAndKeepWhatTheyAreGiven)
     EXPECT_EQ(database.lvIsolationLevel(), 2);
 }
 
-TEST(PackageProperties, NotesCarryTheFormsTitleAndName)
+// The title the notes carry names the process form (see the process form's
+// tests); the form's name is only kept.
+TEST(PackageProperties, NotesKeepTheFormsName)
 {
     OMorvatOPR::TMvNotas notes;
     EXPECT_TRUE(notes.tituloForma().isEmpty());
     EXPECT_TRUE(notes.forma().isEmpty());
-    notes.setTituloForma(QStringLiteral("Programación de Vacaciones Aplazadas/Causadas"));
     notes.setForma(QStringLiteral("FrmNmPvaca"));
-    EXPECT_EQ(notes.tituloForma(), QStringLiteral("Programación de Vacaciones Aplazadas/Causadas"));
     EXPECT_EQ(notes.forma(), QStringLiteral("FrmNmPvaca"));
+    EXPECT_TRUE(notes.tituloForma().isEmpty());
 }
 
 }  // namespace

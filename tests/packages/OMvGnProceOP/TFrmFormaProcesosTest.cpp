@@ -16,6 +16,7 @@
 
 #include "appserver/MNmPvaca/MNmPvacaServer.h"
 #include "packages/OMorvatOPR/LvDCOMConnection.h"
+#include "packages/OMorvatOPR/TMvNotas.h"
 #include "packages/OMvGnProceOP/HostGlobals.h"
 #include "packages/OMvGnProceOP/TFrmFormaProcesos.h"
 #include "remote/ServerRegistry.h"
@@ -281,6 +282,32 @@ TEST(ProcessFormLayout, ResizesKeepTheCommandsAndPanelsAtTheBottom)
 
     form.CambiarTamano(-5, 10);
     EXPECT_EQ(form.size(), QSize(0, 10));
+}
+
+// The process goes by the title its notes carry; a form whose notes have none
+// goes by its window's title.
+TEST(ProcessFormCommands, TheProcessIsNamedByItsNotesAndElseByItsWindow)
+{
+    vcl::ScriptedDialogs dialogs;
+    vcl::ScopedDialogs scoped(dialogs);
+    TFrmFormaProcesos form;
+    form.setWindowTitle(QStringLiteral("Ventana del proceso"));
+    const struct {
+        QString notes;
+        QString named;
+    } cases[] = {
+        {QString(), QStringLiteral("Ventana del proceso")},
+        {QStringLiteral("Programación de Vacaciones"), QStringLiteral("Programación de Vacaciones")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named.toStdString());
+        form.NotasMorvat->setTituloForma(c.notes);
+        EXPECT_EQ(form.TituloProceso(), c.named);
+        form.BitBtnAyuda->click();
+        ASSERT_FALSE(dialogs.calls().isEmpty());
+        EXPECT_TRUE(dialogs.calls().last().text.contains(c.named))
+            << dialogs.calls().last().text.toStdString();
+    }
 }
 
 TEST(ProcessFormCommands, CancelClosesTheProcessAndHelpNamesIt)
