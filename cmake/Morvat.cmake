@@ -5,6 +5,43 @@ set(MORVAT_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 set(MORVAT_DEFINES QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING
     QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)
 
+# Each library target exports an include scope of its own: a folder of the
+# build tree where only its source folder is reachable, under the path the
+# includes spell ("db/Field.h"). A target therefore resolves the headers of the
+# targets it links and no others. A folder holding the folder of another target
+# (report holds report/preview) is linked entry by entry, leaving that one out.
+# The scopes sit under the build tree, which the compiler launcher and the file
+# prefix map make relative, so two clones still share cached objects.
+set(MORVAT_SCOPES_DIR ${PROJECT_BINARY_DIR}/scope)
+# Made again on each configure, so that a renamed or removed target leaves no
+# scope behind.
+file(REMOVE_RECURSE ${MORVAT_SCOPES_DIR})
+
+# morvat_include_scope(<name>) for morvat_<name>, the target of the current
+# source folder.
+function(morvat_include_scope name)
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+    set(scope ${MORVAT_SCOPES_DIR}/${name})
+    file(GLOB nested RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS
+        ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+    if(nested)
+        file(GLOB entries RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} LIST_DIRECTORIES true
+            CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+        list(TRANSFORM nested REPLACE "/CMakeLists.txt$" "")
+        list(REMOVE_ITEM entries ${nested})
+        file(MAKE_DIRECTORY ${scope}/${folder})
+        foreach(entry IN LISTS entries)
+            file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/${entry} ${scope}/${folder}/${entry}
+                SYMBOLIC)
+        endforeach()
+    else()
+        get_filename_component(parent ${scope}/${folder} DIRECTORY)
+        file(MAKE_DIRECTORY ${parent})
+        file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${scope}/${folder} SYMBOLIC)
+    endif()
+    target_include_directories(morvat_${name} PUBLIC ${scope})
+endfunction()
+
 # morvat_library(<name> [DEPENDS <targets>...])
 # Creates morvat_<name> with the alias morvat::<name>; sources are added by the
 # folder with target_sources().
@@ -12,7 +49,7 @@ function(morvat_library name)
     cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
     add_library(morvat_${name} STATIC)
     add_library(morvat::${name} ALIAS morvat_${name})
-    target_include_directories(morvat_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    morvat_include_scope(${name})
     target_compile_options(morvat_${name} PRIVATE ${MORVAT_WARNINGS})
     target_compile_definitions(morvat_${name} PUBLIC ${MORVAT_DEFINES})
     set_target_properties(morvat_${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)

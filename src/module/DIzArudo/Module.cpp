@@ -7,14 +7,12 @@
 
 #include <memory>
 
-#include "appserver/MNmPvaca/MNmPvacaServer.h"
 #include "module/DIzArudo/FreeParameters.h"
 #include "module/DIzArudo/ServerIdentity.h"
 #include "module/DNmPvaca/TDtmNmPvaca.h"
 #include "module/UGnLibre/TDtmGnLibre.h"
 #include "module/UNmPvaca/TFrmNmPvaca.h"
 #include "packages/OMvGnProceOP/HostGlobals.h"
-#include "remote/ServerRegistry.h"
 #include "rtl/Exception.h"
 #include "rtl/NumberFormat.h"
 #include "rtl/Trim.h"
@@ -79,13 +77,6 @@ void writeHostGlobals(const remote::SessionValues& arguments)
     gStFechaCliente = std::move(client.date);
 }
 
-void registerServer()
-{
-    remote::ServerRegistry& registry = remote::ServerRegistry::global();
-    if (!registry.contains(appserver::MNmPvacaServer::kServerName.toString()))
-        appserver::MNmPvacaServer::registerIn(registry);
-}
-
 vcl::Application& application()
 {
     ModuleState& module = state();
@@ -114,7 +105,6 @@ WId Load(const remote::SessionValues& arguments)
             "El módulo DIzArudo ya está cargado; descárguelo antes de cargarlo de nuevo."));
     }
     writeHostGlobals(arguments);
-    registerServer();
 
     ModuleState& module = state();
     vcl::Application& owner = application();

@@ -30,8 +30,9 @@ ClientVersion SplitClientVersion(const QString& text);
 // application object, in this order, the general library data module, the
 // vacation data module and the vacation form, remembers them and answers the form's native window
 // id (the window is created here). The application object is the one alive, else one the module
-// makes and destroys again at Unload. The in-process application server "MNmPvaca.MNmPvacaDmr" is
-// registered on first use.
+// makes and destroys again at Unload. The form reaches its application server
+// "MNmPvaca.MNmPvacaDmr" through the process's server registry, where what
+// hosts the module has registered it (morvat::appserver_registration).
 //
 // Raises rtl::Exception, before anything is written, without a QApplication
 // on the calling thread or while a load is still in place (call Unload
