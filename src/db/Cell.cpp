@@ -95,23 +95,11 @@ void Cell::moveFrom(Cell&& other) noexcept
 
 rtl::Variant Cell::toVariant() const
 {
+    if (storageOf(m_type) == Storage::Integer)
+        return rtl::Variant::fromInteger(m_type, m_integer);
     switch (m_type) {
         case VarType::Null:
             return rtl::Variant::Null();
-        case VarType::ShortInt:
-            return rtl::Variant(static_cast<signed char>(m_integer));
-        case VarType::Byte:
-            return rtl::Variant(static_cast<unsigned char>(m_integer));
-        case VarType::SmallInt:
-            return rtl::Variant(static_cast<short>(m_integer));
-        case VarType::Word:
-            return rtl::Variant(static_cast<unsigned short>(m_integer));
-        case VarType::Integer:
-            return rtl::Variant(static_cast<int>(m_integer));
-        case VarType::LongWord:
-            return rtl::Variant(static_cast<unsigned int>(m_integer));
-        case VarType::Int64:
-            return rtl::Variant(static_cast<long long>(m_integer));
         case VarType::Single:
             return rtl::Variant(static_cast<float>(m_float));
         case VarType::Double:

@@ -1,8 +1,6 @@
 #include "db/Field.h"
 
-#include <array>
 #include <cmath>
-#include <limits>
 
 #include "db/DataSet.h"
 #include "db/Messages.h"
@@ -16,85 +14,15 @@ namespace {
 
 using rtl::VarType;
 
-struct IntegerRange {
-    FieldType type;
-    VarType kind;
-    std::int64_t min;
-    std::int64_t max;
-};
-
-constexpr std::array kIntegerRanges{
-    IntegerRange{FieldType::ShortInt, VarType::ShortInt, -128, 127},
-    IntegerRange{FieldType::Byte, VarType::Byte, 0, 255},
-    IntegerRange{FieldType::SmallInt, VarType::SmallInt, -32768, 32767},
-    IntegerRange{FieldType::Word, VarType::Word, 0, 65535},
-    IntegerRange{FieldType::Integer, VarType::Integer, std::numeric_limits<std::int32_t>::min(),
-                 std::numeric_limits<std::int32_t>::max()},
-    IntegerRange{FieldType::LongWord, VarType::LongWord, 0,
-                 std::numeric_limits<std::uint32_t>::max()},
-    IntegerRange{FieldType::LargeInt, VarType::Int64, std::numeric_limits<std::int64_t>::min(),
-                 std::numeric_limits<std::int64_t>::max()},
-};
-
-const IntegerRange& rangeOf(FieldType type)
-{
-    for (const auto& range : kIntegerRanges) {
-        if (range.type == type)
-            return range;
-    }
-    return kIntegerRanges.back();
-}
-
-// The variant kind a field of each type holds; Empty for types that keep
-// what they are given.
-VarType storedKind(FieldType type)
-{
-    if (IsTextType(type))
-        return VarType::String;
-    if (IsIntegerType(type))
-        return rangeOf(type).kind;
-    if (IsDateType(type))
-        return VarType::Date;
-    switch (type) {
-        case FieldType::Boolean:
-            return VarType::Boolean;
-        case FieldType::Single:
-            return VarType::Single;
-        case FieldType::Float:
-        case FieldType::Bcd:
-            return VarType::Double;
-        case FieldType::Currency:
-            return VarType::Currency;
-        case FieldType::Blob:
-            return VarType::Blob;
-        default:
-            return VarType::Empty;
-    }
-}
-
 rtl::Variant integerValue(FieldType type, std::int64_t value, const QString& fieldName)
 {
-    const IntegerRange& range = rangeOf(type);
-    if (value < range.min || value > range.max)
+    const VarType kind = storedKind(type);
+    const rtl::IntegerRange range = rtl::integerRange(kind);
+    if (!range.contains(value))
         throw rtl::EDatabaseError(messages::outOfRange(QString::number(value), fieldName,
                                                        QString::number(range.min),
                                                        QString::number(range.max)));
-    switch (range.kind) {
-        case VarType::ShortInt:
-            return rtl::Variant(static_cast<signed char>(value));
-        case VarType::Byte:
-            return rtl::Variant(static_cast<unsigned char>(value));
-        case VarType::SmallInt:
-            return rtl::Variant(static_cast<short>(value));
-        case VarType::Word:
-            return rtl::Variant(static_cast<unsigned short>(value));
-        case VarType::Integer:
-            return rtl::Variant(static_cast<int>(value));
-        case VarType::LongWord:
-            return rtl::Variant(static_cast<unsigned int>(value));
-        default:
-            return rtl::Variant(static_cast<long long>(value));
-    }
+    return rtl::Variant::fromInteger(kind, value);
 }
 
 // Date fields keep the day, time fields the time of day (the fraction counts

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "rtl/Variant.h"
+
 namespace db {
 
 // Data types of fields and parameters, after the original platform's list.
@@ -12,13 +14,15 @@ enum class FieldType : std::uint8_t {
     String,     // variable text of a maximum size
     FixedChar,  // fixed text (blank-padded by some servers; stored trimmed on the right)
     WideString,
-    ShortInt,  // 8-bit signed
-    Byte,      // 8-bit unsigned
-    SmallInt,  // 16-bit signed
-    Word,      // 16-bit unsigned
-    Integer,   // 32-bit signed
-    LongWord,  // 32-bit unsigned
-    LargeInt,  // 64-bit signed
+    // The integer types hold the range of their stored kinds (8, 16, 32 and
+    // 64 bits; Byte, Word and LongWord unsigned).
+    ShortInt,
+    Byte,
+    SmallInt,
+    Word,
+    Integer,
+    LongWord,
+    LargeInt,
     Boolean,
     Single,
     Float,  // double
@@ -36,6 +40,16 @@ enum class FieldType : std::uint8_t {
 QString FieldTypeName(FieldType type);
 // Inverse of FieldTypeName; returns false for an unknown name.
 bool FieldTypeFromName(const QString& name, FieldType& type);
+
+// The Variant kind a value of the type is held as: String for the texts, the
+// integer kind of each integer type (Int64 for LargeInt), Double for Float
+// and Bcd, Date for dates and times; Empty for Unknown and Variant, which
+// keep the kind they are given.
+rtl::VarType storedKind(FieldType type);
+// The type a value of the kind takes where nothing else says which: each
+// kind's own type, LargeInt for Int64 and UInt64, Float for Double, DateTime
+// for Date, Variant for an array; Unknown for Empty and Null.
+FieldType fieldTypeForKind(rtl::VarType kind);
 
 bool IsTextType(FieldType type);     // String, FixedChar, WideString, Memo
 bool IsIntegerType(FieldType type);  // ShortInt .. LargeInt

@@ -7,52 +7,6 @@
 
 namespace db {
 
-namespace {
-
-FieldType typeOfKind(rtl::VarType kind)
-{
-    using rtl::VarType;
-    switch (kind) {
-        case VarType::Empty:
-        case VarType::Null:
-            return FieldType::Unknown;
-        case VarType::ShortInt:
-            return FieldType::ShortInt;
-        case VarType::Byte:
-            return FieldType::Byte;
-        case VarType::SmallInt:
-            return FieldType::SmallInt;
-        case VarType::Word:
-            return FieldType::Word;
-        case VarType::Integer:
-            return FieldType::Integer;
-        case VarType::LongWord:
-            return FieldType::LongWord;
-        case VarType::Int64:
-        case VarType::UInt64:
-            return FieldType::LargeInt;
-        case VarType::Single:
-            return FieldType::Single;
-        case VarType::Double:
-            return FieldType::Float;
-        case VarType::Currency:
-            return FieldType::Currency;
-        case VarType::Date:
-            return FieldType::DateTime;
-        case VarType::Boolean:
-            return FieldType::Boolean;
-        case VarType::String:
-            return FieldType::String;
-        case VarType::Blob:
-            return FieldType::Blob;
-        case VarType::Array:
-            return FieldType::Variant;
-    }
-    return FieldType::Unknown;
-}
-
-}  // namespace
-
 Param::Param(QString name, FieldType dataType, ParamType paramType)
     : m_name(std::move(name)), m_dataType(dataType), m_paramType(paramType)
 {
@@ -61,7 +15,7 @@ Param::Param(QString name, FieldType dataType, ParamType paramType)
 void Param::setValue(const rtl::Variant& value)
 {
     if (m_dataType == FieldType::Unknown)
-        m_dataType = typeOfKind(value.type());
+        m_dataType = fieldTypeForKind(value.type());
     m_value = value;
 }
 

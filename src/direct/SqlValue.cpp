@@ -17,41 +17,6 @@ namespace {
 using db::FieldType;
 using rtl::VarType;
 
-// Field types and the Variant kinds that carry their values, both ways.
-struct KindOfType {
-    FieldType type;
-    VarType kind;
-};
-constexpr KindOfType kKindsOfTypes[] = {
-    {FieldType::ShortInt, VarType::ShortInt}, {FieldType::Byte, VarType::Byte},
-    {FieldType::SmallInt, VarType::SmallInt}, {FieldType::Word, VarType::Word},
-    {FieldType::Integer, VarType::Integer},   {FieldType::LongWord, VarType::LongWord},
-    {FieldType::LargeInt, VarType::Int64},    {FieldType::LargeInt, VarType::UInt64},
-    {FieldType::Single, VarType::Single},     {FieldType::Float, VarType::Double},
-    {FieldType::Currency, VarType::Currency}, {FieldType::DateTime, VarType::Date},
-    {FieldType::Boolean, VarType::Boolean},   {FieldType::Blob, VarType::Blob},
-    {FieldType::String, VarType::String},
-};
-
-// The kind an integer field type reads into.
-VarType integerKind(FieldType type)
-{
-    const auto* found =
-        std::find_if(std::begin(kKindsOfTypes), std::end(kKindsOfTypes),
-                     [type](const KindOfType& entry) { return entry.type == type; });
-    return found != std::end(kKindsOfTypes) ? found->kind : VarType::Int64;
-}
-
-// The field type that binds a value of this kind when the parameter's own
-// type does not say.
-FieldType typeOfKind(VarType kind)
-{
-    const auto* found =
-        std::find_if(std::begin(kKindsOfTypes), std::end(kKindsOfTypes),
-                     [kind](const KindOfType& entry) { return entry.kind == kind; });
-    return found != std::end(kKindsOfTypes) ? found->type : FieldType::String;
-}
-
 bool isNumberType(QMetaType type)
 {
     const FieldType field = fieldTypeOf(type);
@@ -94,7 +59,7 @@ rtl::Variant integerOf(const QVariant& value, FieldType type)
         whole = ok ? rtl::Variant(number) : rtl::Variant(numberOf(value, type));
     } else
         whole = rtl::Variant(numberOf(value, type));
-    return whole.asType(integerKind(type));
+    return whole.asType(db::storedKind(type));
 }
 
 // SQLite keeps dates written as text in ISO 8601, with a space or a "T"
@@ -301,13 +266,13 @@ QVariant toSqlValue(const rtl::Variant& value, db::FieldType type, DateStorage d
     if (value.isArray())
         throw rtl::EDatabaseError(messages::arrayParam());
     if (type == FieldType::Unknown || type == FieldType::Variant)
-        type = value.isEmptyOrNull() ? FieldType::String : typeOfKind(value.type());
+        type = value.isEmptyOrNull() ? FieldType::String : db::fieldTypeForKind(value.type());
     if (value.isEmptyOrNull())
         return QVariant(metaTypeFor(type, dates));
     if (db::IsTextType(type))
         return wellFormed(value.toString());
     if (db::IsIntegerType(type)) {
-        const qlonglong whole = value.asType(integerKind(type)).toInt64();
+        const qlonglong whole = value.asType(db::storedKind(type)).toInt64();
         if (metaTypeFor(type, dates).id() == QMetaType::Int)
             return static_cast<int>(whole);
         return whole;

@@ -51,32 +51,25 @@ bool isFloatKind(VarType type)
     return type == VarType::Single || type == VarType::Double || type == VarType::Currency;
 }
 
-struct IntegerRange {
-    VarType type;
-    std::int64_t min;
-    std::int64_t max;
-};
-
 template <typename T>
-constexpr IntegerRange rangeOf(VarType type)
+constexpr IntegerRange rangeOf()
 {
-    return {type, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()};
+    return {std::numeric_limits<T>::min(), std::numeric_limits<T>::max()};
 }
 
+// In the order of the kinds, from ShortInt.
 constexpr std::array kIntegerRanges = {
-    rangeOf<std::int8_t>(VarType::ShortInt),  rangeOf<std::uint8_t>(VarType::Byte),
-    rangeOf<std::int16_t>(VarType::SmallInt), rangeOf<std::uint16_t>(VarType::Word),
-    rangeOf<std::int32_t>(VarType::Integer),  rangeOf<std::uint32_t>(VarType::LongWord),
-    rangeOf<std::int64_t>(VarType::Int64),
+    rangeOf<std::int8_t>(),   rangeOf<std::uint8_t>(), rangeOf<std::int16_t>(),
+    rangeOf<std::uint16_t>(), rangeOf<std::int32_t>(), rangeOf<std::uint32_t>(),
+    rangeOf<std::int64_t>(),
 };
+static_assert(static_cast<std::size_t>(VarType::Int64) -
+                  static_cast<std::size_t>(VarType::ShortInt) + 1 ==
+              kIntegerRanges.size());
 
-const IntegerRange& rangeFor(VarType type)
+bool hasIntegerRange(VarType kind)
 {
-    for (const auto& range : kIntegerRanges) {
-        if (range.type == type)
-            return range;
-    }
-    Q_UNREACHABLE();
+    return kind >= VarType::ShortInt && kind <= VarType::Int64;
 }
 
 // Half to even, like every other float to integer conversion.
@@ -159,6 +152,13 @@ QString VarTypeName(VarType type)
     return kNames[static_cast<std::size_t>(type)];
 }
 
+IntegerRange integerRange(VarType kind)
+{
+    Q_ASSERT(hasIntegerRange(kind));
+    return kIntegerRanges[static_cast<std::size_t>(kind) -
+                          static_cast<std::size_t>(VarType::ShortInt)];
+}
+
 Variant::Variant(VarType type, std::int64_t value) : m_type(type)
 {
     m_value.i = value;
@@ -213,6 +213,12 @@ Variant Variant::FromDate(DateTime value)
     Variant date(value);
     date.m_type = VarType::Date;
     return date;
+}
+
+Variant Variant::fromInteger(VarType kind, std::int64_t value)
+{
+    Q_ASSERT(integerRange(kind).contains(value));
+    return Variant(kind, value);
 }
 
 Variant Variant::FromCurrency(double value)
@@ -467,9 +473,8 @@ Variant Variant::asType(VarType target) const
     default:
         break;
     }
-    const IntegerRange& range = rangeFor(target);
     const std::int64_t value = integerFor(target);
-    if (value < range.min || value > range.max)
+    if (!integerRange(target).contains(value))
         castError(m_type, target);
     return Variant(target, value);
 }

@@ -38,6 +38,17 @@ enum class VarType : std::uint8_t {
 // Name of a kind as used in conversion messages ("Integer", "String", ...).
 QString VarTypeName(VarType type);
 
+// The values a fixed-size integer kind holds.
+struct IntegerRange {
+    std::int64_t min;
+    std::int64_t max;
+
+    bool contains(std::int64_t value) const { return value >= min && value <= max; }
+};
+// The range of ShortInt .. Int64; UInt64 reaches past what the range can
+// say and, like every other kind, has none (asking is a programming error).
+IntegerRange integerRange(VarType kind);
+
 // A dynamically typed value with the original platform's conversion rules:
 //  - Empty converts to 0, "", false and day 0; Null converts to nothing and
 //    every conversion of it raises EVariantTypeCast.
@@ -82,6 +93,9 @@ public:
     // A variant array with elements lowBound..highBound, all Empty.
     // Raises EVariantError when highBound < lowBound - 1.
     static Variant Array(int lowBound, int highBound);
+    // A value of an integer kind ShortInt .. Int64 that the caller already
+    // knows to be in the kind's range (integerRange).
+    static Variant fromInteger(VarType kind, std::int64_t value);
 
     VarType type() const { return m_type; }
     bool isEmpty() const { return m_type == VarType::Empty; }

@@ -275,6 +275,44 @@ TEST_F(VariantTest, AsTypeConvertsAndChecksTheTargetRange)
     EXPECT_TRUE(Variant(5).asType(VarType::Empty).isEmpty());
 }
 
+TEST_F(VariantTest, IntegerKindsHoldTheirFixedSizeRanges)
+{
+    struct Case {
+        VarType kind;
+        std::int64_t min;
+        std::int64_t max;
+    };
+    const Case cases[] = {
+        {VarType::ShortInt, -128, 127},
+        {VarType::Byte, 0, 255},
+        {VarType::SmallInt, -32768, 32767},
+        {VarType::Word, 0, 65535},
+        {VarType::Integer, -2147483648LL, 2147483647LL},
+        {VarType::LongWord, 0, 4294967295LL},
+        {VarType::Int64, std::numeric_limits<std::int64_t>::min(),
+         std::numeric_limits<std::int64_t>::max()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(rtl::VarTypeName(c.kind).toStdString());
+        const rtl::IntegerRange range = rtl::integerRange(c.kind);
+        EXPECT_EQ(range.min, c.min);
+        EXPECT_EQ(range.max, c.max);
+        for (const std::int64_t bound : {c.min, c.max}) {
+            const Variant value = Variant::fromInteger(c.kind, bound);
+            EXPECT_EQ(value.type(), c.kind);
+            EXPECT_EQ(value.toInt64(), bound);
+        }
+    }
+}
+
+#if !defined(QT_NO_DEBUG) || defined(QT_FORCE_ASSERTS)
+TEST(VariantDeathTest, IntegerOutsideItsKindsRangeStopsTheProgram)
+{
+    EXPECT_DEATH((void)Variant::fromInteger(VarType::Byte, 256), "ASSERT");
+    EXPECT_DEATH((void)rtl::integerRange(VarType::UInt64), "ASSERT");
+}
+#endif
+
 TEST_F(VariantTest, CurrencyRoundsToFourDecimalsHalvesAwayFromZero)
 {
     struct Case {

@@ -2,6 +2,7 @@
 
 #include "db/ClientDataSet.h"
 #include "db/DataSet.h"
+#include "db/FieldType.h"
 #include "db/Params.h"
 #include "direct/Database.h"
 #include "direct/Query.h"
@@ -62,31 +63,14 @@ std::optional<Assignment> assignmentForType(FieldType type)
     }
 }
 
-// Int64 is left out of the integers on purpose: as the variant itself it
-// keeps all 64 bits.
+// A value takes the assignment of its kind's type, except an unsigned 64-bit
+// one, which goes in as an integer (and raises past its range). Int64 is left
+// out of the integers on purpose: as the variant itself it keeps all 64 bits.
 Assignment assignmentForKind(VarType kind)
 {
-    switch (kind) {
-        case VarType::SmallInt:
-            return Assignment::SmallInt;
-        case VarType::ShortInt:
-        case VarType::Byte:
-        case VarType::Word:
-        case VarType::Integer:
-        case VarType::LongWord:
-        case VarType::UInt64:
-            return Assignment::Integer;
-        case VarType::Single:
-        case VarType::Double:
-        case VarType::Currency:
-            return Assignment::Float;
-        case VarType::Date:
-            return Assignment::DateTime;
-        case VarType::String:
-            return Assignment::Text;
-        default:
-            return Assignment::Variant;
-    }
+    if (kind == VarType::UInt64)
+        return Assignment::Integer;
+    return assignmentForType(db::fieldTypeForKind(kind)).value_or(Assignment::Variant);
 }
 
 void assign(db::Param& param, const rtl::Variant& value)
