@@ -18,6 +18,8 @@ using OMorvatOPR::LvClientDataSet;
 
 constexpr QStringView kNoCompanyCalendar = u"No Existe Calendario Definido para esta Empresa!!!";
 
+// Specs that set a flag name it (designated initializers): a row of bare
+// booleans does not say which one is on.
 struct FieldSpec {
     const char16_t* name;
     FieldType type;
@@ -91,9 +93,19 @@ LvClientDataSet* makeQryNmPvaca(QObject* owner)
                },
                {});
     addFields(dataSet, {
-                           {u"cod_empr", FieldType::SmallInt, 0, u"Código Empresa", true},
-                           {u"cod_empl", FieldType::Float, 0, u"Identificación", true},
-                           {u"nro_cont", FieldType::FixedChar, 12, u"Nro. Contrato", true},
+                           {.name = u"cod_empr",
+                            .type = FieldType::SmallInt,
+                            .label = u"Código Empresa",
+                            .key = true},
+                           {.name = u"cod_empl",
+                            .type = FieldType::Float,
+                            .label = u"Identificación",
+                            .key = true},
+                           {.name = u"nro_cont",
+                            .type = FieldType::FixedChar,
+                            .size = 12,
+                            .label = u"Nro. Contrato",
+                            .key = true},
                            {u"ind_acti", FieldType::FixedChar, 1, u"Ind. Actividad"},
                            {u"sue_basi", FieldType::Float, 0, u"Sueldo Básico"},
                            {u"tip_cont", FieldType::FixedChar, 1, u"Tipo Contrato"},
@@ -165,14 +177,14 @@ LvClientDataSet* makeQryVacApla(QObject* owner)
          {u"psecempl", FieldType::SmallInt},
          {u"psecapla", FieldType::SmallInt}});
     addFields(dataSet, {
-                           {u"SEC_EMPL", FieldType::SmallInt, 0, nullptr, false, true},
-                           {u"PER_DISF", FieldType::SmallInt, 0, nullptr, false, true},
-                           {u"SEC_APLA", FieldType::SmallInt, 0, nullptr, false, true},
-                           {u"DIA_APLA", FieldType::Float, 0, nullptr, false, true},
-                           {u"DIA_TOMA", FieldType::Float, 0, nullptr, false, true},
-                           {u"DIA_PEND", FieldType::Float, 0, nullptr, false, false, true},
-                           {u"FEC_CAU1", FieldType::DateTime, 0, nullptr, false, true},
-                           {u"FEC_CAU2", FieldType::DateTime, 0, nullptr, false, true},
+                           {.name = u"SEC_EMPL", .type = FieldType::SmallInt, .required = true},
+                           {.name = u"PER_DISF", .type = FieldType::SmallInt, .required = true},
+                           {.name = u"SEC_APLA", .type = FieldType::SmallInt, .required = true},
+                           {.name = u"DIA_APLA", .type = FieldType::Float, .required = true},
+                           {.name = u"DIA_TOMA", .type = FieldType::Float, .required = true},
+                           {.name = u"DIA_PEND", .type = FieldType::Float, .readOnly = true},
+                           {.name = u"FEC_CAU1", .type = FieldType::DateTime, .required = true},
+                           {.name = u"FEC_CAU2", .type = FieldType::DateTime, .required = true},
                            {u"TIP_INTE", FieldType::FixedChar, 1},
                            {u"TIP_DIAS", FieldType::FixedChar, 1},
                        });
@@ -228,8 +240,8 @@ LvClientDataSet* makeQryFecCau2(QObject* owner)
                                u"ORDER BY FEC_CAU2 DESC"_s,
                            },
                            kEmployeeParams);
-    addFields(dataSet, {{u"FEC_CAU2", FieldType::DateTime, 0, nullptr, false, true},
-                        {u"PER_DISF", FieldType::SmallInt, 0, nullptr, false, true}});
+    addFields(dataSet, {{.name = u"FEC_CAU2", .type = FieldType::DateTime, .required = true},
+                        {.name = u"PER_DISF", .type = FieldType::SmallInt, .required = true}});
     return dataSet;
 }
 
@@ -353,22 +365,24 @@ TDtmNmPvaca::TDtmNmPvaca(QObject* owner)
     frxSimpleTextExport1->setObjectName(u"frxSimpleTextExport1"_s);
     DtsTblVacaEmpl->setDataSet(TblVacaEmpl);
 
-    addFields(QryGnEmpre, {
-                              {u"COD_EMPR", FieldType::SmallInt, 0, nullptr, false, true},
-                              {u"INI_EMPR", FieldType::FixedChar, 10, nullptr, false, true},
-                              {u"NOM_EMPR", FieldType::FixedChar, 80, nullptr, false, true},
-                              {u"BMP_REPO", FieldType::Blob},
-                              {u"NIT_EMPR", FieldType::Float, 0, nullptr, false, true},
-                              {u"PAI_EMPR", FieldType::SmallInt},
-                          });
-    addFields(QryEmpleado, {
-                               {u"COD_EMPL", FieldType::Float, 0, nullptr, false, true},
-                               {u"NOM_EMPL", FieldType::String, 40},
-                               {u"APE_EMPL", FieldType::String, 40},
-                               {u"NRO_CONT", FieldType::FixedChar, 12, nullptr, false, true},
-                               {u"COD_GPRO", FieldType::SmallInt},
-                               {u"COD_INTE", FieldType::String, 20},
-                           });
+    addFields(QryGnEmpre,
+              {
+                  {.name = u"COD_EMPR", .type = FieldType::SmallInt, .required = true},
+                  {.name = u"INI_EMPR", .type = FieldType::FixedChar, .size = 10, .required = true},
+                  {.name = u"NOM_EMPR", .type = FieldType::FixedChar, .size = 80, .required = true},
+                  {u"BMP_REPO", FieldType::Blob},
+                  {.name = u"NIT_EMPR", .type = FieldType::Float, .required = true},
+                  {u"PAI_EMPR", FieldType::SmallInt},
+              });
+    addFields(QryEmpleado,
+              {
+                  {.name = u"COD_EMPL", .type = FieldType::Float, .required = true},
+                  {u"NOM_EMPL", FieldType::String, 40},
+                  {u"APE_EMPL", FieldType::String, 40},
+                  {.name = u"NRO_CONT", .type = FieldType::FixedChar, .size = 12, .required = true},
+                  {u"COD_GPRO", FieldType::SmallInt},
+                  {u"COD_INTE", FieldType::String, 20},
+              });
     addFields(QryNmContr, {
                               {u"COD_CCOS", FieldType::SmallInt},
                               {u"COD_TNOM", FieldType::SmallInt},
