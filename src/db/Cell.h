@@ -22,7 +22,10 @@ public:
     // Empty is stored as Null: a stored field is either null or a value.
     explicit Cell(const rtl::Variant& value);
     // A Single, Double or Date value without going through a Variant.
-    Cell(rtl::VarType floatKind, double value) noexcept : m_type(floatKind), m_float(value) {}
+    Cell(rtl::VarType floatKind, double value) noexcept : m_type(floatKind), m_float(value)
+    {
+        Q_ASSERT(storageOf(floatKind) == Storage::Float);
+    }
     explicit Cell(const QString& text) : m_type(rtl::VarType::String), m_text(text) {}
     Cell(const Cell& other) : m_type(rtl::VarType::Null), m_integer(0)
     {
@@ -55,7 +58,11 @@ public:
     // String cell; number() gives numbers and dates as a double (raising the
     // Variant's error for other kinds); boolean() converts like the Variant.
     bool isText() const { return m_type == rtl::VarType::String; }
-    const QString& text() const { return m_text; }
+    const QString& text() const
+    {
+        Q_ASSERT(isText());
+        return m_text;
+    }
     double number() const;
     bool boolean() const;
 

@@ -403,6 +403,7 @@ QList<Field*> DataSet::fieldList(const QString& names) const
 
 std::size_t DataSet::storageIndex(int position) const
 {
+    Q_ASSERT(position >= 0 && position < visibleRowCount());
     return m_useView ? m_view[static_cast<std::size_t>(position)]
                      : static_cast<std::size_t>(position);
 }
@@ -431,7 +432,10 @@ const Cell& DataSet::cellAt(int position, int column) const
 
 void DataSet::setCurrentValue(int column, Cell&& value)
 {
-    if (column < 0 || static_cast<std::size_t>(column) >= m_buffer.size())
+    // Fields of an open dataset always have a column of the edit buffer.
+    const bool inBuffer = column >= 0 && static_cast<std::size_t>(column) < m_buffer.size();
+    Q_ASSERT(inBuffer);
+    if (!inBuffer)
         return;
     m_buffer[static_cast<std::size_t>(column)] = std::move(value);
     m_modified = true;

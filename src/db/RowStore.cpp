@@ -24,6 +24,8 @@ Cell* RowStore::allocate()
 
 void RowStore::release(Cell* row)
 {
+    // A slot on the free list twice would be handed out to two rows.
+    Q_ASSERT(row && std::find(m_free.begin(), m_free.end(), row) == m_free.end());
     std::fill(row, row + slotSize(), Cell());
     m_free.push_back(row);
 }

@@ -1,5 +1,7 @@
 #include "rtl/DecimalDigits.h"
 
+#include <QtGlobal>
+
 #include <charconv>
 #include <cmath>
 
@@ -17,6 +19,9 @@ void dropTrailingZeros(DecimalDigits& number)
 
 DecimalDigits toDecimalDigits(double value, int significantDigits)
 {
+    // to_chars writes "nan" or "inf" without the exponent mark the digits
+    // are read up to, and more than 17 digits do not fit the buffer.
+    Q_ASSERT(std::isfinite(value) && significantDigits >= 1 && significantDigits <= 17);
     DecimalDigits number;
     number.negative = std::signbit(value);
     if (value == 0.0)
