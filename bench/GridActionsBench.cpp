@@ -19,6 +19,8 @@
 #include "rtl/DateTime.h"
 #include "vcl/DBGrid.h"
 
+using UNmPvaca::GridActions;
+
 using namespace Qt::StringLiterals;
 
 namespace {

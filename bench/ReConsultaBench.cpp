@@ -25,6 +25,8 @@
 #include "remote/ServerRegistry.h"
 #include "rtl/Variant.h"
 
+using UGnLibre::TDtmGnLibre;
+
 namespace {
 
 const QString kProvider = QStringLiteral("DtsPEmpleado");

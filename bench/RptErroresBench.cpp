@@ -30,6 +30,10 @@
 #include "report/PdfExport.h"
 #include "vcl/ScriptedDialogs.h"
 
+using UGnLibre::TDtmGnLibre;
+using UNmPvaca::CalendarFrame;
+using UNmPvaca::vacationCalendarDocument;
+
 namespace {
 
 // A seeded company and the library with `count` messages, every seventh

@@ -44,7 +44,7 @@ void BM_Statement_Floor(benchmark::State& state, void (*)(const QString&))
 
 void paramNames(const QString& text)
 {
-    benchmark::DoNotOptimize(db::StatementParamNames(text, db::SqlEngine::Sqlite));
+    benchmark::DoNotOptimize(db::statementParamNames(text, db::SqlEngine::Sqlite));
 }
 
 void placeholders(const QString& text)

@@ -43,6 +43,8 @@
 #include "rtl/DateTime.h"
 #include "rtl/Exception.h"
 
+using DNmPvaca::TDtmNmPvaca;
+
 namespace {
 
 constexpr int kCalls = 100000;

@@ -65,6 +65,10 @@
 #include "vcl/BitButton.h"
 #include "vcl/ScriptedDialogs.h"
 
+using DNmPvaca::TDtmNmPvaca;
+using UGnLibre::TDtmGnLibre;
+using UNmPvaca::TFrmNmPvaca;
+
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
@@ -252,7 +256,7 @@ public:
         if (!remote::ServerRegistry::global().contains(
                 appserver::MNmPvacaServer::kServerName.toString()))
             appserver::MNmPvacaServer::registerIn(remote::ServerRegistry::global());
-        using namespace Ugnproce;
+        using namespace OMvGnProceOP;
         gStProtocolo = u"local"_s;
         gStAliasCnx = demo.alias();
         gStParSrv.clear();
@@ -264,7 +268,7 @@ public:
         m_library = m_application.create<TDtmGnLibre>();
         m_vacation = m_application.create<TDtmNmPvaca>();
         m_library->setClock([] { return today(); });
-        m_form = Ugnproce::TFrmFormaProcesos::Create<TFrmNmPvaca>(m_application);
+        m_form = OMvGnProceOP::TFrmFormaProcesos::Create<TFrmNmPvaca>(m_application);
     }
 
     Demo& demo() const { return m_demo; }
@@ -793,7 +797,7 @@ void BM_Procesar_Floor(benchmark::State& state, Engine engine)
         u"IDE_ARBO, COD_NIV1, COD_NIV2, COD_NIV3, COD_NIV4, COD_NIV5, COD_NIV6, COD_NIV7, "
         u"RMT_NIVE, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
         u"?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'A')"_s);
-    const QString user = Ugnproce::gStCodiUsua;
+    const QString user = OMvGnProceOP::gStCodiUsua;
     QSqlDatabase writer = db;
 
     for (auto _ : state) {

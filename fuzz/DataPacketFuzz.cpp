@@ -33,19 +33,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     throughDataSet(xml);
     db::DataPacket packet;
     try {
-        packet = db::DataPacketFromXml(xml);
+        packet = db::dataPacketFromXml(xml);
     } catch (const rtl::EDatabaseError&) {
         return 0;
     }
     // What was read saves, and saving what it reads back gives the same text.
     QByteArray saved;
     try {
-        saved = db::DataPacketToXml(packet);
+        saved = db::dataPacketToXml(packet);
     } catch (const rtl::EDatabaseError& error) {
         fuzz::check(false, "a packet that was read cannot be saved", error.message());
     }
-    const db::DataPacket reread = db::DataPacketFromXml(saved);
-    fuzz::check(db::DataPacketToXml(reread) == saved, "saving a packet again changes it",
+    const db::DataPacket reread = db::dataPacketFromXml(saved);
+    fuzz::check(db::dataPacketToXml(reread) == saved, "saving a packet again changes it",
                 QString::fromUtf8(saved));
     return 0;
 }

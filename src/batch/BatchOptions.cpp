@@ -89,7 +89,7 @@ rtl::Variant typedValue(const db::QbeField& field, const QString& text)
     const QByteArray bytes = value.toLatin1();
     const char* begin = bytes.constData();
     const char* end = begin + bytes.size();
-    if (db::IsIntegerType(field.type)) {
+    if (db::isIntegerType(field.type)) {
         long long number = 0;
         const auto [rest, failure] = std::from_chars(begin, end, number);
         if (failure != std::errc() || rest != end || value.isEmpty())
@@ -97,7 +97,7 @@ rtl::Variant typedValue(const db::QbeField& field, const QString& text)
                 u"'%1' no es un número entero válido para %2"_s.arg(text, field.name));
         return rtl::Variant(number);
     }
-    if (db::IsFloatType(field.type)) {
+    if (db::isFloatType(field.type)) {
         double number = 0;
         const auto [rest, failure] = std::from_chars(begin, end, number);
         if (failure != std::errc() || rest != end || value.isEmpty() || !std::isfinite(number))
@@ -105,7 +105,7 @@ rtl::Variant typedValue(const db::QbeField& field, const QString& text)
                 u"'%1' no es un número válido para %2"_s.arg(text, field.name));
         return rtl::Variant(number);
     }
-    if (db::IsDateType(field.type))
+    if (db::isDateType(field.type))
         return rtl::Variant::FromDate(parseIsoDateTime(value));
     return rtl::Variant(text);
 }
@@ -117,7 +117,7 @@ rtl::DateTime plausibleDay(const QString& option, const QString& text)
 {
     constexpr int kFirstYear = 1900;
     constexpr int kLastYear = 2200;
-    const rtl::DateTime day = ParseIsoDate(text);
+    const rtl::DateTime day = parseIsoDate(text);
     const int year = rtl::DecodeDate(day).year;
     if (year < kFirstYear || year > kLastYear) {
         throw rtl::Exception(
@@ -183,7 +183,7 @@ session::OptionTable optionTable(BatchOptions& options)
     return session::sessionOptions(options, session::CompanyRule::Required) +
            session::OptionTable{
                {.name = u"where"_s,
-                .take = [&options](const QString& value) { options.where << ParseWhere(value); },
+                .take = [&options](const QString& value) { options.where << parseWhere(value); },
                 .repeatable = true},
                {.name = u"list"_s, .take = std::bind_front(takeList, std::ref(options))},
                {.name = u"process"_s, .take = std::bind_front(takeProcess, std::ref(options))},
@@ -209,7 +209,7 @@ session::OptionTable optionTable(BatchOptions& options)
 
 }  // namespace
 
-QString HelpText()
+QString helpText()
 {
     return uR"(Uso: morvat-pvaca --db ALIAS [--server HOST] [--user USER] --company N
                     [--where "CAMPO OP VALOR"]... [--list ARCHIVO.csv]
@@ -287,7 +287,7 @@ salida.
 )"_s;
 }
 
-WhereClause ParseWhere(const QString& text)
+WhereClause parseWhere(const QString& text)
 {
     static const QRegularExpression name(u"^\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*"_s);
     const QRegularExpressionMatch match = name.match(text);
@@ -300,7 +300,7 @@ WhereClause ParseWhere(const QString& text)
     bool found = false;
     if (const std::optional<db::QbeOperator> comparison = db::comparisonAt(rest)) {
         clause.op = *comparison;
-        rest = rest.mid(db::QbeOperatorText(*comparison).size());
+        rest = rest.mid(db::qbeOperatorText(*comparison).size());
         found = true;
     } else {
         for (const OperatorWord& word : kWords) {
@@ -336,7 +336,7 @@ WhereClause ParseWhere(const QString& text)
     return clause;
 }
 
-rtl::DateTime ParseIsoDate(const QString& text)
+rtl::DateTime parseIsoDate(const QString& text)
 {
     static const QRegularExpression form(u"^\\d{4}-\\d{2}-\\d{2}$"_s);
     if (!form.match(text).hasMatch())
@@ -344,7 +344,7 @@ rtl::DateTime ParseIsoDate(const QString& text)
     return parseIsoDateTime(text);
 }
 
-QList<db::QbeCondition> MakeConditions(const QList<db::QbeField>& fields,
+QList<db::QbeCondition> makeConditions(const QList<db::QbeField>& fields,
                                        const QList<WhereClause>& clauses)
 {
     QList<db::QbeCondition> conditions;
@@ -361,9 +361,9 @@ QList<db::QbeCondition> MakeConditions(const QList<db::QbeField>& fields,
             throw rtl::Exception(u"--where: campo desconocido '%1' (campos: %2)"_s.arg(
                 clause.field, names.join(u", "_s)));
         }
-        if (!db::QbeOperatorsFor(field->type).contains(clause.op)) {
+        if (!db::qbeOperatorsFor(field->type).contains(clause.op)) {
             throw rtl::Exception(u"--where: el operador '%1' no se aplica al campo %2"_s.arg(
-                db::QbeOperatorText(clause.op), field->name));
+                db::qbeOperatorText(clause.op), field->name));
         }
         db::QbeCondition condition;
         condition.field = field->name;
@@ -378,7 +378,7 @@ QList<db::QbeCondition> MakeConditions(const QList<db::QbeField>& fields,
     return conditions;
 }
 
-std::optional<BatchOptions> ParseBatchOptions(const QStringList& arguments, QString& error)
+std::optional<BatchOptions> parseBatchOptions(const QStringList& arguments, QString& error)
 {
     BatchOptions options;
     const session::OptionTable table = optionTable(options);

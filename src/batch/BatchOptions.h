@@ -24,7 +24,7 @@ struct WhereClause {
 // Which work-table rows the run marks "S".
 enum class ProcessMode { NoRun, None, All, File };
 
-// What morvat-pvaca was asked to do (see HelpText()); the company is always
+// What morvat-pvaca was asked to do (see helpText()); the company is always
 // given.
 struct BatchOptions : session::SessionOptions {
     QList<WhereClause> where;
@@ -44,13 +44,13 @@ struct BatchOptions : session::SessionOptions {
 };
 
 // The usage text that --help prints.
-QString HelpText();
+QString helpText();
 
 // Reads the options (`arguments` includes the program name). Answers them, or
 // nothing after writing the reason, in one line, to `error`. Checks the
 // form of every value (dates, company code, operators, file suffixes) but no
 // file and no database.
-std::optional<BatchOptions> ParseBatchOptions(const QStringList& arguments, QString& error);
+std::optional<BatchOptions> parseBatchOptions(const QStringList& arguments, QString& error);
 
 // "FIELD OP VALUE". The operators: = <> < <= > >= (with or without blanks
 // around them), "between A and B", "begins with", "contains" (words in any
@@ -58,11 +58,11 @@ std::optional<BatchOptions> ParseBatchOptions(const QStringList& arguments, QStr
 // value in single or double quotes is taken without them, so it may carry
 // blanks at its ends or the word "and". Raises rtl::Exception naming what
 // does not read.
-WhereClause ParseWhere(const QString& text);
+WhereClause parseWhere(const QString& text);
 
 // A date "YYYY-MM-DD", checked as a day of the calendar. Raises
 // rtl::EConvertError naming the text.
-rtl::DateTime ParseIsoDate(const QString& text);
+rtl::DateTime parseIsoDate(const QString& text);
 
 // The clauses as conditions over `fields` (the query's queryable fields),
 // values read by the field's type: texts as given, integers and floats in
@@ -70,7 +70,7 @@ rtl::DateTime ParseIsoDate(const QString& text);
 // " HH:MM:SS". Field names match without regard to case. Raises
 // rtl::Exception naming an unknown field, an operator the field does not
 // offer, or a value that does not read.
-QList<db::QbeCondition> MakeConditions(const QList<db::QbeField>& fields,
+QList<db::QbeCondition> makeConditions(const QList<db::QbeField>& fields,
                                        const QList<WhereClause>& clauses);
 
 }  // namespace batch

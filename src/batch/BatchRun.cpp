@@ -32,6 +32,10 @@
 #include "vcl/DBGrid.h"
 #include "vcl/Label.h"
 
+using DNmPvaca::TDtmNmPvaca;
+using UNmPvaca::CalendarRange;
+using UNmPvaca::TFrmNmPvaca;
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace batch {
@@ -88,7 +92,7 @@ RowKey keyOfRow(const db::DataSet& table, int position)
 rtl::DateTime fileDay(const QString& text, const QString& path, int line)
 {
     try {
-        return ParseIsoDate(text.trimmed());
+        return parseIsoDate(text.trimmed());
     } catch (const rtl::Exception&) {
         throw rtl::Exception(
             u"El archivo %1, fila %2: FEC_DESD '%3' no es una fecha AAAA-MM-DD"_s.arg(path)
@@ -122,10 +126,10 @@ QString shown(const QString& text)
 QString describe(const FileRow& row)
 {
     QString text = u"COD_EMPL %1, NRO_CONT '%2', SEC_EMPL %3, SEC_APLA %4"_s.arg(
-        CsvNumber(row.key.codEmpl), shown(row.key.nroCont), CsvNumber(row.key.secEmpl),
-        CsvNumber(row.key.secApla));
+        csvNumber(row.key.codEmpl), shown(row.key.nroCont), csvNumber(row.key.secEmpl),
+        csvNumber(row.key.secApla));
     if (row.from)
-        text += u", FEC_DESD "_s + CsvDate(*row.from);
+        text += u", FEC_DESD "_s + csvDate(*row.from);
     return text;
 }
 
@@ -145,9 +149,9 @@ size_t qHash(const RowKey& key, size_t seed)
     return qHashMulti(seed, key.codEmpl, key.nroCont, key.secEmpl, key.secApla);
 }
 
-QList<FileRow> ReadFileRows(const QString& path)
+QList<FileRow> readFileRows(const QString& path)
 {
-    const CsvTable table = ReadCsv(path);
+    const CsvTable table = readCsv(path);
     const QStringList names{u"COD_EMPL"_s, u"NRO_CONT"_s, u"SEC_EMPL"_s, u"SEC_APLA"_s};
     QList<int> columns;
     for (const QString& name : names) {
@@ -164,7 +168,7 @@ QList<FileRow> ReadFileRows(const QString& path)
         FileRow row;
         row.line = table.rowLines[i];
         row.key = {keyNumber(cells[columns[0]], names[0], path, row.line),
-                   keyText(CsvText(cells[columns[1]])),
+                   keyText(csvText(cells[columns[1]])),
                    keyNumber(cells[columns[2]], names[2], path, row.line),
                    keyNumber(cells[columns[3]], names[3], path, row.line)};
         if (from >= 0 && !cells[from].trimmed().isEmpty())
@@ -174,7 +178,7 @@ QList<FileRow> ReadFileRows(const QString& path)
     return rows;
 }
 
-QSet<int> ChooseRows(const db::DataSet& table, const QList<FileRow>& rows, const QString& path,
+QSet<int> chooseRows(const db::DataSet& table, const QList<FileRow>& rows, const QString& path,
                      QStringList& unchosen)
 {
     QMultiHash<RowKey, int> positions;
@@ -224,7 +228,7 @@ void BatchRun::writeError(const QString& message)
 {
     if (m_progress)
         m_progress->finish();
-    m_err << "morvat-pvaca: " << TextLines(message).join(u' ') << '\n';
+    m_err << "morvat-pvaca: " << textLines(message).join(u' ') << '\n';
     m_err.flush();
 }
 
@@ -233,7 +237,7 @@ QList<db::QbeCondition> BatchRun::conditions() const
     // The contracts' fields as the form's query offers them, from a data
     // module of its own made and dropped before the module loads.
     const TDtmNmPvaca probe(nullptr);
-    const QList<db::QbeField> fields = db::QbeFieldsOf(*probe.QryNmPvaca);
+    const QList<db::QbeField> fields = db::qbeFieldsOf(*probe.QryNmPvaca);
     QList<WhereClause> clauses = m_options.where;
     bool company = false;
     for (const WhereClause& clause : clauses)
@@ -243,7 +247,7 @@ QList<db::QbeCondition> BatchRun::conditions() const
     if (!company)
         clauses.prepend(
             {u"cod_empr"_s, db::QbeOperator::Equal, QString::number(*m_options.company), {}});
-    return MakeConditions(fields, clauses);
+    return makeConditions(fields, clauses);
 }
 
 void BatchRun::checkOutputs() const
@@ -282,7 +286,7 @@ int BatchRun::steps()
     // Input first: a refusal leaves no trace anywhere.
     QList<FileRow> rows;
     if (m_options.process == ProcessMode::File)
-        rows = ReadFileRows(m_options.processFile);
+        rows = readFileRows(m_options.processFile);
     m_dialogs->setConditions(conditions());
     checkOutputs();
     session::SessionLogin login = session::openSession(m_options, false);
@@ -300,7 +304,7 @@ int BatchRun::steps()
     session.password.clear();
 
     TFrmNmPvaca& form = *DIzArudo::VacationForm();
-    form.setStopRequest(StopRequested);
+    form.setStopRequest(stopRequested);
     if (m_progress) {
         // The gauge is repainted only while it is on a shown window.
         form.show();
@@ -344,7 +348,7 @@ bool BatchRun::load(TFrmNmPvaca& form)
     }
     if (!m_options.listFile.isEmpty())
         report::writeFileAtomically(m_options.listFile,
-                                    DataSetCsv(*DIzArudo::VacationDataModule()->TblVacaEmpl));
+                                    dataSetCsv(*DIzArudo::VacationDataModule()->TblVacaEmpl));
     return true;
 }
 
@@ -356,7 +360,7 @@ bool BatchRun::mark(TFrmNmPvaca& form, const QList<FileRow>& rows)
     QSet<int> chosen;
     if (m_options.process == ProcessMode::File) {
         QStringList unchosen;
-        chosen = ChooseRows(*DIzArudo::VacationDataModule()->TblVacaEmpl, rows,
+        chosen = chooseRows(*DIzArudo::VacationDataModule()->TblVacaEmpl, rows,
                             m_options.processFile, unchosen);
         for (const QString& line : unchosen)
             writeError(line);
@@ -388,9 +392,9 @@ bool BatchRun::mark(TFrmNmPvaca& form, const QList<FileRow>& rows)
         };
         set(marks, u"S - Si"_s);
         if (m_options.start)
-            set(start, rtl::ToQDate(*m_options.start));
+            set(start, rtl::toQDate(*m_options.start));
         if (m_options.pay)
-            set(pay, rtl::ToQDate(*m_options.pay));
+            set(pay, rtl::toQDate(*m_options.pay));
     }
     return true;
 }
@@ -399,7 +403,7 @@ bool BatchRun::process(TFrmNmPvaca& form)
 {
     // A stop asked for while the table loaded: the run would clear the
     // session's log before its first row stopped it.
-    if (StopRequested()) {
+    if (stopRequested()) {
         writeError(u"Proceso interrumpido antes de la primera fila. Registros procesados: 0."_s);
         return false;
     }
@@ -418,7 +422,7 @@ bool BatchRun::report(TFrmNmPvaca& form)
     const int before = m_dialogs->previews();
     // The handler itself: the button is disabled when the log is empty, and
     // a report of an empty log (header and footer) is still asked for.
-    vcl::RunGuarded([&form] { form.BitBtnErroresClick(form.BitBtnErrores); });
+    vcl::runGuarded([&form] { form.BitBtnErroresClick(form.BitBtnErrores); });
     if (!m_dialogs->failures().isEmpty())
         return false;
     if (m_dialogs->previews() == before) {
@@ -433,10 +437,10 @@ bool BatchRun::calendar(TFrmNmPvaca& form)
 {
     try {
         const CalendarRange range = m_options.calendarFrom
-                                        ? CalendarRange{rtl::ToQDate(*m_options.calendarFrom),
-                                                        rtl::ToQDate(*m_options.calendarTo)}
+                                        ? CalendarRange{rtl::toQDate(*m_options.calendarFrom),
+                                                        rtl::toQDate(*m_options.calendarTo)}
                                         : form.gridActions()->calendarRange(
-                                              rtl::ToQDate(DIzArudo::LibraryDataModule()->now()));
+                                              rtl::toQDate(DIzArudo::LibraryDataModule()->now()));
         exportPages(form.calendarioVacaciones(range), m_options.calendarFile);
         return true;
     } catch (const rtl::Exception& failure) {

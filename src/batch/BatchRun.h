@@ -12,7 +12,9 @@
 #include "db/Qbe.h"
 
 class QTextStream;
+namespace UNmPvaca {
 class TFrmNmPvaca;
+}  // namespace UNmPvaca
 
 namespace db {
 class DataSet;
@@ -53,13 +55,13 @@ struct FileRow {
 // The rows of a --process file (columns COD_EMPL, NRO_CONT, SEC_EMPL and
 // SEC_APLA in any order, FEC_DESD optional; others ignored). Raises
 // rtl::Exception naming the file and what is wrong with it.
-QList<FileRow> ReadFileRows(const QString& path);
+QList<FileRow> readFileRows(const QString& path);
 
 // Which work-table positions the rows of a file choose: each file row
 // chooses the one loaded row with its key (and its FEC_DESD, when given).
 // Every file row that chooses none, or cannot choose between several, is
 // told in `unchosen`, one line each, with its line in `path` and its key.
-QSet<int> ChooseRows(const db::DataSet& table, const QList<FileRow>& rows, const QString& path,
+QSet<int> chooseRows(const db::DataSet& table, const QList<FileRow>& rows, const QString& path,
                      QStringList& unchosen);
 
 // The headless job: loads the module in process as the host does (the
@@ -71,7 +73,7 @@ QSet<int> ChooseRows(const db::DataSet& table, const QList<FileRow>& rows, const
 class BatchRun {
 public:
     // Streams not owned: `out` for the end messages, `err` for failures and
-    // the progress bar. `options` name a company, as ParseBatchOptions()
+    // the progress bar. `options` name a company, as parseBatchOptions()
     // makes sure.
     BatchRun(BatchOptions options, QTextStream& out, QTextStream& err);
     ~BatchRun();
@@ -90,12 +92,12 @@ private:
     void checkOutputs() const;
     int steps();
     // Each answers false when the step failed (shown on stderr).
-    bool load(TFrmNmPvaca& form);
-    bool mark(TFrmNmPvaca& form, const QList<FileRow>& rows);
-    bool process(TFrmNmPvaca& form);
-    bool report(TFrmNmPvaca& form);
+    bool load(UNmPvaca::TFrmNmPvaca& form);
+    bool mark(UNmPvaca::TFrmNmPvaca& form, const QList<FileRow>& rows);
+    bool process(UNmPvaca::TFrmNmPvaca& form);
+    bool report(UNmPvaca::TFrmNmPvaca& form);
     // The calendar of --calendar, for its range or the form's.
-    bool calendar(TFrmNmPvaca& form);
+    bool calendar(UNmPvaca::TFrmNmPvaca& form);
     // One line on stderr, after the progress bar's line is ended.
     void writeError(const QString& message);
 

@@ -63,7 +63,7 @@ int CsvTable::column(const QString& name) const
     return -1;
 }
 
-bool SplitCsvLine(const QString& line, QStringList& cells)
+bool splitCsvLine(const QString& line, QStringList& cells)
 {
     cells.clear();
     QString cell;
@@ -94,7 +94,7 @@ bool SplitCsvLine(const QString& line, QStringList& cells)
     return !inQuotes;
 }
 
-CsvTable ReadCsv(const QString& path)
+CsvTable readCsv(const QString& path)
 {
     const QByteArray bytes = readBounded(path);
     QStringDecoder decoder(QStringDecoder::Utf8);
@@ -121,7 +121,7 @@ CsvTable ReadCsv(const QString& path)
             pending += u'\n';
         pending += line;
         QStringList cells;
-        if (!SplitCsvLine(pending, cells)) {
+        if (!splitCsvLine(pending, cells)) {
             if (i + 1 == lines.size()) {
                 throw rtl::Exception(
                     u"El archivo %1 deja una comilla abierta en la línea %2"_s.arg(path).arg(

@@ -12,11 +12,11 @@
 // vacation form exports its grid, by the dataset layer's writer.
 namespace batch {
 
-using db::CsvCell;
-using db::CsvDate;
-using db::CsvNumber;
-using db::CsvText;
-using db::DataSetCsv;
+using db::csvCell;
+using db::csvDate;
+using db::csvNumber;
+using db::csvText;
+using db::dataSetCsv;
 
 // A file read as a header and rows, every row as wide as the header.
 struct CsvTable {
@@ -37,10 +37,10 @@ inline constexpr qsizetype kMaxCsvLineBytes = 64 * 1024;
 // read, is longer than kMaxCsvFileBytes, has a line (without its end) longer
 // than kMaxCsvLineBytes, is not UTF-8, has no header, or has a row that is
 // not as wide as the header or leaves a quote open (with its line number).
-CsvTable ReadCsv(const QString& path);
+CsvTable readCsv(const QString& path);
 
 // The text of one CSV line (no line end) parsed into cells; the same rules.
 // Answers false when a quote is left open.
-bool SplitCsvLine(const QString& line, QStringList& cells);
+bool splitCsvLine(const QString& line, QStringList& cells);
 
 }  // namespace batch

@@ -7,7 +7,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace batch {
 
-QStringList TextLines(const QString& text)
+QStringList textLines(const QString& text)
 {
     static const QRegularExpression breaks(u"\r\n|\r|\n"_s);
     return text.split(breaks);
@@ -25,13 +25,13 @@ vcl::DialogButton PrintingDialogs::messageBox(const vcl::MessageRequest& request
     if (beforePrint)
         beforePrint();
     if (request.kind == vcl::DialogKind::Exception) {
-        for (const QString& line : TextLines(request.text))
+        for (const QString& line : textLines(request.text))
             m_err << "morvat-pvaca: " << line << '\n';
         m_err.flush();
         m_failures << request.text;
     } else {
         m_out << request.caption << '\n';
-        for (const QString& line : TextLines(request.text))
+        for (const QString& line : textLines(request.text))
             m_out << line << '\n';
         m_out << '\n';
         m_out.flush();
@@ -39,7 +39,7 @@ vcl::DialogButton PrintingDialogs::messageBox(const vcl::MessageRequest& request
     const vcl::DialogButtons offered = request.buttons == vcl::DialogButton::None
                                            ? vcl::DialogButtons(vcl::DialogButton::Ok)
                                            : request.buttons;
-    return vcl::DismissAnswer(offered);
+    return vcl::dismissAnswer(offered);
 }
 
 std::optional<rtl::DateTime> PrintingDialogs::pickDate(rtl::DateTime, const QString&)

@@ -54,6 +54,6 @@ private:
 };
 
 // The text's lines, whatever ends them (CR alone, LF or CR LF).
-QStringList TextLines(const QString& text);
+QStringList textLines(const QString& text);
 
 }  // namespace batch

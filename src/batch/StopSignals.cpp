@@ -15,7 +15,7 @@ void requestStop(int)
 
 }  // namespace
 
-void CatchStopSignals()
+void catchStopSignals()
 {
     struct sigaction stop {};
     stop.sa_handler = requestStop;
@@ -28,7 +28,7 @@ void CatchStopSignals()
     std::signal(SIGPIPE, SIG_IGN);
 }
 
-bool StopRequested()
+bool stopRequested()
 {
     return g_stopRequested != 0;
 }

@@ -9,9 +9,9 @@
 namespace batch {
 
 // Installs the handlers; once, before the job starts.
-void CatchStopSignals();
+void catchStopSignals();
 
-// Whether SIGTERM or SIGINT came since CatchStopSignals.
-bool StopRequested();
+// Whether SIGTERM or SIGINT came since catchStopSignals.
+bool stopRequested();
 
 }  // namespace batch

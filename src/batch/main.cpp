@@ -26,7 +26,7 @@ void quietQt(QtMsgType type, const QMessageLogContext&, const QString& message)
 int main(int argc, char** argv)
 {
     qInstallMessageHandler(quietQt);
-    batch::CatchStopSignals();
+    batch::catchStopSignals();
     QTextStream out(stdout);
     QTextStream err(stderr);
     out.setEncoding(QStringConverter::Utf8);
@@ -35,13 +35,13 @@ int main(int argc, char** argv)
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     QString error;
-    const std::optional<batch::BatchOptions> options = batch::ParseBatchOptions(arguments, error);
+    const std::optional<batch::BatchOptions> options = batch::parseBatchOptions(arguments, error);
     if (!options) {
         err << "morvat-pvaca: " << error << '\n';
         return batch::kFailed;
     }
     if (options->help) {
-        out << batch::HelpText();
+        out << batch::helpText();
         return 0;
     }
     if (options->version) {
@@ -55,7 +55,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("morvat-pvaca"));
     QApplication::setApplicationDisplayName(QStringLiteral("Morvat"));
     QApplication::setApplicationVersion(QStringLiteral(MORVAT_VERSION));
-    vcl::InstallToolkitTranslations();
+    vcl::installToolkitTranslations();
     try {
         batch::BatchRun run(*options, out, err);
         return run.run();

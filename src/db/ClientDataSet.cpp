@@ -31,7 +31,7 @@ void ClientDataSet::setCommandText(const QString& text)
     // The server's engine is not known here; the engines find the same
     // parameters except in the texts they read differently (a token with an
     // SqlDoubt), which the server refuses as a client's statement.
-    m_params.assignNames(StatementParamNames(text, SqlEngine::Sqlite));
+    m_params.assignNames(statementParamNames(text, SqlEngine::Sqlite));
 }
 
 void ClientDataSet::setFieldDefs(const QList<FieldDef>& defs)
@@ -87,12 +87,12 @@ QByteArray ClientDataSet::saveToXml()
 {
     checkActive();
     checkBrowseMode();
-    return DataPacketToXml(dataPacket());
+    return dataPacketToXml(dataPacket());
 }
 
 void ClientDataSet::loadFromXml(const QByteArray& xml)
 {
-    loadFromPacket(DataPacketFromXml(xml));
+    loadFromPacket(dataPacketFromXml(xml));
 }
 
 void ClientDataSet::saveToFile(const QString& path)

@@ -38,24 +38,24 @@ QString quoted(const QString& cell)
 
 }  // namespace
 
-QString CsvCell(const Field& field, const rtl::Variant& value)
+QString csvCell(const Field& field, const rtl::Variant& value)
 {
     if (value.isEmptyOrNull())
         return {};
     const FieldType type = field.dataType();
-    if (IsDateType(type))
-        return CsvDate(value.toDate());
-    if (IsIntegerType(type))
+    if (isDateType(type))
+        return csvDate(value.toDate());
+    if (isIntegerType(type))
         return QString::number(value.toInt64());
-    if (IsFloatType(type))
-        return CsvNumber(value.toDouble());
+    if (isFloatType(type))
+        return csvNumber(value.toDouble());
     if (type == FieldType::Boolean)
         return value.toBool() ? u"true"_s : u"false"_s;
     const QString text = value.toString();
     return needsTextMark(text) ? u'\'' + text : text;
 }
 
-QString CsvDate(rtl::DateTime value)
+QString csvDate(rtl::DateTime value)
 {
     const rtl::DateParts day = rtl::DecodeDate(value);
     QString text = u"%1-%2-%3"_s.arg(day.year, 4, 10, QChar(u'0'))
@@ -73,7 +73,7 @@ QString CsvDate(rtl::DateTime value)
 // The grid's digits (15 significant, trailing zeros dropped) with the
 // decimal point the file's readers expect: a sum such as 0.5999999999999996
 // is written 0.6, as the clerk saw it.
-QString CsvNumber(double value)
+QString csvNumber(double value)
 {
     static const rtl::FormatSettings cNotation = [] {
         rtl::FormatSettings settings;
@@ -83,13 +83,13 @@ QString CsvNumber(double value)
     return rtl::FloatToStr(value, cNotation);
 }
 
-QString CsvText(const QString& cell)
+QString csvText(const QString& cell)
 {
     return cell.size() > 1 && cell.front() == u'\'' && needsTextMark(cell.mid(1)) ? cell.mid(1)
                                                                                   : cell;
 }
 
-QByteArray RowsCsv(const QList<const Field*>& fields, const QList<int>& positions)
+QByteArray rowsCsv(const QList<const Field*>& fields, const QList<int>& positions)
 {
     QString text;
     QStringList cells;
@@ -99,13 +99,13 @@ QByteArray RowsCsv(const QList<const Field*>& fields, const QList<int>& position
     for (int position : positions) {
         cells.clear();
         for (const Field* field : fields)
-            cells << quoted(CsvCell(*field, field->valueAt(position)));
+            cells << quoted(csvCell(*field, field->valueAt(position)));
         text += cells.join(u',') + u'\n';
     }
     return text.toUtf8();
 }
 
-QByteArray DataSetCsv(const DataSet& dataSet)
+QByteArray dataSetCsv(const DataSet& dataSet)
 {
     QList<const Field*> fields(dataSet.fields().cbegin(), dataSet.fields().cend());
     QList<int> positions;
@@ -113,7 +113,7 @@ QByteArray DataSetCsv(const DataSet& dataSet)
         for (int position = 0; position < dataSet.visibleRowCount(); ++position)
             positions << position;
     }
-    return RowsCsv(fields, positions);
+    return rowsCsv(fields, positions);
 }
 
 }  // namespace db

@@ -21,23 +21,23 @@ class Field;
 // grid's 15 significant digits; texts as they are, but one that begins with
 // =, +, -, @, a tab, a carriage return or an apostrophe gets an apostrophe
 // before it, so that a spreadsheet does not run it as a formula; null empty.
-QString CsvCell(const Field& field, const rtl::Variant& value);
+QString csvCell(const Field& field, const rtl::Variant& value);
 
-// A text cell as read back: without the apostrophe CsvCell put before it.
-QString CsvText(const QString& cell);
+// A text cell as read back: without the apostrophe csvCell put before it.
+QString csvText(const QString& cell);
 
-// A float as CsvCell writes it.
-QString CsvNumber(double value);
+// A float as csvCell writes it.
+QString csvNumber(double value);
 
-// A date (and time of day) as CsvCell writes it.
-QString CsvDate(rtl::DateTime value);
+// A date (and time of day) as csvCell writes it.
+QString csvDate(rtl::DateTime value);
 
 // The rows at the visible positions given, in that order, of `fields` (of
 // one dataset), under a header of their names. The cursor does not move.
-QByteArray RowsCsv(const QList<const Field*>& fields, const QList<int>& positions);
+QByteArray rowsCsv(const QList<const Field*>& fields, const QList<int>& positions);
 
 // The dataset's visible rows in its order, from its first, with a header of
 // its field names in field order. The cursor does not move.
-QByteArray DataSetCsv(const DataSet& dataSet);
+QByteArray dataSetCsv(const DataSet& dataSet);
 
 }  // namespace db

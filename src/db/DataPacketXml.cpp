@@ -105,16 +105,16 @@ struct Encoded {
 
 Encoded encode(FieldType type, const rtl::Variant& value)
 {
-    if (IsTextType(type)) {
+    if (isTextType(type)) {
         const QString text = value.toString();
         if (xmlSafe(text))
             return {text};
         return {QString::fromLatin1(utf16Bytes(text).toBase64()), true};
     }
-    if (IsIntegerType(type))
+    if (isIntegerType(type))
         return {QString::number(value.toInt64())};
-    if (IsFloatType(type) || IsDateType(type))
-        return {numberText(IsDateType(type) ? value.toDate() : value.toDouble())};
+    if (isFloatType(type) || isDateType(type))
+        return {numberText(isDateType(type) ? value.toDate() : value.toDouble())};
     if (type == FieldType::Boolean)
         return {boolText(value.toBool())};
     return {QString::fromLatin1(value.toByteArray().toBase64())};
@@ -127,11 +127,11 @@ void writeFields(QXmlStreamWriter& xml, const QList<FieldDef>& fields, const QSt
         const FieldDef& def = fields[i];
         if (!canSave(def.type))
             fail(QStringLiteral("el campo '%1' es de tipo '%2', que no se puede guardar")
-                     .arg(def.name, FieldTypeName(def.type)));
+                     .arg(def.name, fieldTypeName(def.type)));
         xml.writeEmptyElement(QStringLiteral("field"));
         xml.writeAttribute(QStringLiteral("name"), def.name);
         xml.writeAttribute(QStringLiteral("attr"), attrs[i]);
-        xml.writeAttribute(QStringLiteral("type"), FieldTypeName(def.type));
+        xml.writeAttribute(QStringLiteral("type"), fieldTypeName(def.type));
         xml.writeAttribute(QStringLiteral("size"), QString::number(def.size));
         xml.writeAttribute(QStringLiteral("required"), boolText(def.required));
         xml.writeAttribute(QStringLiteral("readOnly"), boolText(def.readOnly));
@@ -270,7 +270,7 @@ private:
             if (def.name.isEmpty())
                 failHere(QStringLiteral("un campo no tiene nombre"));
             const QString typeName = attribute(u"type", true);
-            if (!FieldTypeFromName(typeName, def.type) || !canSave(def.type))
+            if (!fieldTypeFromName(typeName, def.type) || !canSave(def.type))
                 failHere(QStringLiteral("tipo '%1' desconocido en el campo '%2'")
                              .arg(typeName, def.name));
             bool ok = true;
@@ -350,9 +350,9 @@ private:
         const FieldDef& def = m_packet.fields[column];
         const auto invalid = [&] {
             failHere(QStringLiteral("valor '%1' no válido para el campo '%2' de tipo '%3'")
-                         .arg(text, def.name, FieldTypeName(def.type)));
+                         .arg(text, def.name, fieldTypeName(def.type)));
         };
-        if (base64 && !IsTextType(def.type))
+        if (base64 && !isTextType(def.type))
             failHere(QStringLiteral("el campo '%1' no es un texto y figura en _b64").arg(def.name));
         const auto decodeBase64 = [&] {
             const auto result = QByteArray::fromBase64Encoding(
@@ -361,7 +361,7 @@ private:
                 invalid();
             return *result;
         };
-        if (IsTextType(def.type)) {
+        if (isTextType(def.type)) {
             if (!base64)
                 return text;
             const QByteArray bytes = decodeBase64();
@@ -378,11 +378,11 @@ private:
         }
         bool ok = false;
         rtl::Variant value;
-        if (IsIntegerType(def.type)) {
+        if (isIntegerType(def.type)) {
             value = static_cast<long long>(text.toLongLong(&ok));
         } else {
             const double number = text.toDouble(&ok);
-            value = IsDateType(def.type) ? rtl::Variant::FromDate(number) : rtl::Variant(number);
+            value = isDateType(def.type) ? rtl::Variant::FromDate(number) : rtl::Variant(number);
         }
         if (!ok)
             invalid();
@@ -403,7 +403,7 @@ private:
 
 }  // namespace
 
-QByteArray DataPacketToXml(const DataPacket& packet)
+QByteArray dataPacketToXml(const DataPacket& packet)
 {
     const QStringList attrs = attributeNames(packet.fields);
     QByteArray bytes;
@@ -422,7 +422,7 @@ QByteArray DataPacketToXml(const DataPacket& packet)
     return bytes;
 }
 
-DataPacket DataPacketFromXml(const QByteArray& xml)
+DataPacket dataPacketFromXml(const QByteArray& xml)
 {
     return Reader(xml).read();
 }

@@ -18,7 +18,7 @@ namespace db {
 //     </rows>
 //   </dataPacket>
 //
-// `type` is FieldTypeName(); `attr` names the column's attribute in the
+// `type` is fieldTypeName(); `attr` names the column's attribute in the
 // rows: the field name when it is letters, digits and "_" starting with a
 // letter, otherwise "_" and the column's position from 1. Every row carries
 // an attribute per non-null column; `_null` lists the null columns (Null and
@@ -33,7 +33,7 @@ namespace db {
 // Both raise EDatabaseError: saving a column that cannot be saved or a value
 // that does not fit its column; reading a malformed packet, with a message
 // that names what was wrong (the line, the field, the offending value).
-QByteArray DataPacketToXml(const DataPacket& packet);
-DataPacket DataPacketFromXml(const QByteArray& xml);
+QByteArray dataPacketToXml(const DataPacket& packet);
+DataPacket dataPacketFromXml(const QByteArray& xml);
 
 }  // namespace db

@@ -175,7 +175,7 @@ QString Field::textOf(const rtl::Variant& value) const
         case FieldType::Date:
             return rtl::DateToStr(value.toDate());
         case FieldType::Time:
-            return rtl::FormatDateTime(rtl::CurrentFormatSettings().longTimeFormat, value.toDate());
+            return rtl::FormatDateTime(rtl::currentFormatSettings().longTimeFormat, value.toDate());
         case FieldType::DateTime:
             return rtl::DateTimeToStr(value.toDate());
         case FieldType::Blob:
@@ -241,11 +241,11 @@ QByteArray Field::asBytes() const
 rtl::Variant Field::storedFromText(const QString& text) const
 {
     const FieldType type = m_def.type;
-    if (IsTextType(type))
+    if (isTextType(type))
         return cutText(text, type, m_def.size);
     if (text.trimmed().isEmpty())
         return rtl::Variant::Null();
-    if (IsIntegerType(type))
+    if (isIntegerType(type))
         return integerValue(type, rtl::StrToInt64(text), m_def.name);
     switch (type) {
         case FieldType::Single:
@@ -284,11 +284,11 @@ rtl::Variant Field::toStored(const rtl::Variant& value) const
     }
     if (value.isText() || kind == VarType::String)
         return storedFromText(value.isText() ? value.toString() : textOf(value));
-    if (value.type() == kind && !IsDateType(type))
+    if (value.type() == kind && !isDateType(type))
         return value;
-    if (IsIntegerType(type))
+    if (isIntegerType(type))
         return integerValue(type, value.toInt64(), m_def.name);
-    if (IsDateType(type))
+    if (isDateType(type))
         return rtl::Variant::FromDate(datePart(type, value.toDate()));
     if (type == FieldType::Blob)
         return value.toByteArray();
@@ -321,7 +321,7 @@ void Field::setValue(const rtl::Variant& value)
 // field's kind: a load writes every field of every row through them.
 void Field::setAsString(const QString& value)
 {
-    if (IsTextType(m_def.type))
+    if (isTextType(m_def.type))
         storeCell(Cell(cutText(value, m_def.type, m_def.size)));
     else
         store(rtl::Variant(value));
@@ -352,7 +352,7 @@ void Field::setAsCurrency(double value)
 
 void Field::setAsDateTime(rtl::DateTime value)
 {
-    if (IsDateType(m_def.type))
+    if (isDateType(m_def.type))
         storeCell(Cell(VarType::Date, datePart(m_def.type, value)));
     else
         store(rtl::Variant::FromDate(value));

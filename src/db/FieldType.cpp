@@ -90,12 +90,12 @@ const TypeEntry& entryOf(FieldType type)
 
 }  // namespace
 
-QString FieldTypeName(FieldType type)
+QString fieldTypeName(FieldType type)
 {
     return QString::fromUtf16(entryOf(type).name);
 }
 
-bool FieldTypeFromName(const QString& name, FieldType& type)
+bool fieldTypeFromName(const QString& name, FieldType& type)
 {
     for (const auto& entry : kTypes) {
         if (name.compare(QString::fromUtf16(entry.name), Qt::CaseInsensitive) == 0) {
@@ -118,24 +118,24 @@ FieldType fieldTypeForKind(VarType kind)
     return kKinds[index].type;
 }
 
-bool IsTextType(FieldType type)
+bool isTextType(FieldType type)
 {
     return type == FieldType::String || type == FieldType::FixedChar ||
            type == FieldType::WideString || type == FieldType::Memo;
 }
 
-bool IsIntegerType(FieldType type)
+bool isIntegerType(FieldType type)
 {
     return type >= FieldType::ShortInt && type <= FieldType::LargeInt;
 }
 
-bool IsFloatType(FieldType type)
+bool isFloatType(FieldType type)
 {
     return type == FieldType::Single || type == FieldType::Float || type == FieldType::Currency ||
            type == FieldType::Bcd;
 }
 
-bool IsDateType(FieldType type)
+bool isDateType(FieldType type)
 {
     return type == FieldType::Date || type == FieldType::Time || type == FieldType::DateTime;
 }

@@ -37,9 +37,9 @@ enum class FieldType : std::uint8_t {
 };
 
 // Stable lower-case name used in data packets and messages ("string", "smallint", ...).
-QString FieldTypeName(FieldType type);
-// Inverse of FieldTypeName; returns false for an unknown name.
-bool FieldTypeFromName(const QString& name, FieldType& type);
+QString fieldTypeName(FieldType type);
+// Inverse of fieldTypeName; returns false for an unknown name.
+bool fieldTypeFromName(const QString& name, FieldType& type);
 
 // The Variant kind a value of the type is held as: String for the texts, the
 // integer kind of each integer type (Int64 for LargeInt), Double for Float
@@ -51,9 +51,9 @@ rtl::VarType storedKind(FieldType type);
 // for Date, Variant for an array; Unknown for Empty and Null.
 FieldType fieldTypeForKind(rtl::VarType kind);
 
-bool IsTextType(FieldType type);     // String, FixedChar, WideString, Memo
-bool IsIntegerType(FieldType type);  // ShortInt .. LargeInt
-bool IsFloatType(FieldType type);    // Single, Float, Currency, Bcd
-bool IsDateType(FieldType type);     // Date, Time, DateTime
+bool isTextType(FieldType type);     // String, FixedChar, WideString, Memo
+bool isIntegerType(FieldType type);  // ShortInt .. LargeInt
+bool isFloatType(FieldType type);    // Single, Float, Currency, Bcd
+bool isDateType(FieldType type);     // Date, Time, DateTime
 
 }  // namespace db

@@ -143,7 +143,7 @@ private:
         }
         const QChar c = m_text[i];
         const QChar following = i + 1 < m_text.size() ? m_text[i + 1] : QChar();
-        const QChar decimal = rtl::CurrentFormatSettings().decimalSeparator;
+        const QChar decimal = rtl::currentFormatSettings().decimalSeparator;
         if (isNameStart(c)) {
             qsizetype end = i;
             while (end < m_text.size() && isNameChar(m_text[end]))
@@ -172,7 +172,7 @@ private:
 
     void readNumber(qsizetype start)
     {
-        const QChar decimal = rtl::CurrentFormatSettings().decimalSeparator;
+        const QChar decimal = rtl::currentFormatSettings().decimalSeparator;
         // A number ends where its digits do, so a keyword may follow it without
         // a blank ("COD_TIPC = 10AND ..."); only an exponent continues it.
         auto digitAt = [this](qsizetype i) { return i < m_text.size() && m_text[i].isDigit(); };
@@ -407,7 +407,7 @@ private:
     {
         double value = 0.0;
         QString text = token.text;
-        const QChar decimal = rtl::CurrentFormatSettings().decimalSeparator;
+        const QChar decimal = rtl::currentFormatSettings().decimalSeparator;
         if (decimal != u'.')
             text.replace(u'.', decimal);
         if (!rtl::TryStrToFloat(text, value))
@@ -427,11 +427,11 @@ enum class Class { Number, Date, Text, Boolean, Other };
 
 Class classOf(FieldType type)
 {
-    if (IsTextType(type))
+    if (isTextType(type))
         return Class::Text;
-    if (IsIntegerType(type) || IsFloatType(type))
+    if (isIntegerType(type) || isFloatType(type))
         return Class::Number;
-    if (IsDateType(type))
+    if (isDateType(type))
         return Class::Date;
     return type == FieldType::Boolean ? Class::Boolean : Class::Other;
 }

@@ -34,13 +34,13 @@ rtl::Variant readInteger(FieldType type, const QString& text)
 
 rtl::Variant readValue(FieldType type, const QString& text)
 {
-    if (IsTextType(type))
+    if (isTextType(type))
         return rtl::Variant(text);
-    if (IsIntegerType(type))
+    if (isIntegerType(type))
         return readInteger(type, text);
     if (type == FieldType::Currency)
         return rtl::Variant::FromCurrency(rtl::StrToFloat(text));
-    if (IsFloatType(type))
+    if (isFloatType(type))
         return rtl::Variant(rtl::StrToFloat(text));
     if (type == FieldType::Date)
         return rtl::Variant::FromDate(rtl::StrToDate(text));
@@ -49,12 +49,12 @@ rtl::Variant readValue(FieldType type, const QString& text)
 
 void checkOperator(const QbeField& field, QbeOperator op)
 {
-    if (!IsQueryable(field.type))
+    if (!isQueryable(field.type))
         throw rtl::Exception(
             QStringLiteral("El campo '%1' no admite consultas").arg(field.displayLabel()));
-    if (!QbeOperatorsFor(field.type).contains(op))
+    if (!qbeOperatorsFor(field.type).contains(op))
         throw rtl::Exception(QStringLiteral("El operador '%1' no aplica al campo '%2'")
-                                 .arg(QbeOperatorText(op), field.displayLabel()));
+                                 .arg(qbeOperatorText(op), field.displayLabel()));
 }
 
 [[noreturn]] void missingSecondValue(const QbeField& field)
@@ -86,7 +86,7 @@ void appendBoundValues(const Field& field, const QbeCondition& condition,
 {
     if (isPatternMatch(condition.op)) {
         const QString text = requiredValue(field, condition.value).toString();
-        bound.append({{}, FieldType::String, rtl::Variant(QbeLikePattern(text, condition.op))});
+        bound.append({{}, FieldType::String, rtl::Variant(qbeLikePattern(text, condition.op))});
         return;
     }
     bound.append({{}, field.dataType(), storedValue(field, condition.value)});
@@ -103,32 +103,32 @@ QString lineBreakAfter(const QString& base)
 
 }  // namespace
 
-QList<QbeField> QbeFieldsOf(const DataSet& dataSet)
+QList<QbeField> qbeFieldsOf(const DataSet& dataSet)
 {
     QList<QbeField> fields;
     for (const Field* field : dataSet.fields()) {
-        if (field->fieldKind() == FieldKind::Data && IsQueryable(field->dataType()))
+        if (field->fieldKind() == FieldKind::Data && isQueryable(field->dataType()))
             fields.append({field->fieldName(), field->displayLabel(), field->dataType()});
     }
     return fields;
 }
 
-bool IsQueryable(FieldType type)
+bool isQueryable(FieldType type)
 {
-    return IsTextType(type) || IsIntegerType(type) || IsFloatType(type) || IsDateType(type);
+    return isTextType(type) || isIntegerType(type) || isFloatType(type) || isDateType(type);
 }
 
-QList<QbeOperator> QbeOperatorsFor(FieldType type)
+QList<QbeOperator> qbeOperatorsFor(FieldType type)
 {
-    if (!IsQueryable(type))
+    if (!isQueryable(type))
         return {};
     QList<QbeOperator> ops = kComparisons;
-    if (IsTextType(type))
+    if (isTextType(type))
         ops << QbeOperator::BeginsWith << QbeOperator::Contains;
     return ops;
 }
 
-QString QbeOperatorText(QbeOperator op)
+QString qbeOperatorText(QbeOperator op)
 {
     switch (op) {
         case QbeOperator::Equal:
@@ -156,13 +156,13 @@ QString QbeOperatorText(QbeOperator op)
 std::optional<QbeOperator> comparisonAt(QStringView text)
 {
     for (QbeOperator op : kComparisonsLongestFirst) {
-        if (text.startsWith(QbeOperatorText(op)))
+        if (text.startsWith(qbeOperatorText(op)))
             return op;
     }
     return std::nullopt;
 }
 
-QbeCondition MakeQbeCondition(const QbeField& field, QbeOperator op, const QString& text,
+QbeCondition makeQbeCondition(const QbeField& field, QbeOperator op, const QString& text,
                               const QString& text2)
 {
     checkOperator(field, op);
@@ -175,7 +175,7 @@ QbeCondition MakeQbeCondition(const QbeField& field, QbeOperator op, const QStri
     return condition;
 }
 
-void CheckQbeConditions(const QList<QbeField>& fields, const QList<QbeCondition>& conditions)
+void checkQbeConditions(const QList<QbeField>& fields, const QList<QbeCondition>& conditions)
 {
     for (const QbeCondition& condition : conditions) {
         const auto field = std::find_if(fields.begin(), fields.end(), [&](const QbeField& f) {
@@ -190,7 +190,7 @@ void CheckQbeConditions(const QList<QbeField>& fields, const QList<QbeCondition>
             missingSecondValue(*field);
         if (!between && !condition.value2.isEmpty())
             throw rtl::Exception(QStringLiteral("El operador '%1' lleva un solo valor en '%2'")
-                                     .arg(QbeOperatorText(condition.op), field->displayLabel()));
+                                     .arg(qbeOperatorText(condition.op), field->displayLabel()));
     }
 }
 
@@ -211,11 +211,11 @@ QbeStatement bindQbeConditions(const DataSet& dataSet, const QString& base,
             QStringLiteral("%1: no tiene sentencia a la que añadir condiciones")
                 .arg(dataSet.objectName()));
     }
-    const QStringList names = QbeParamNames(terms);
+    const QStringList names = qbeParamNames(terms);
     Q_ASSERT(names.size() == bound.size());
     for (qsizetype i = 0; i < bound.size(); ++i)
         bound[i].name = names[i];
-    return {base + lineBreakAfter(base) + BuildQbeSuffix(terms), bound};
+    return {base + lineBreakAfter(base) + buildQbeSuffix(terms), bound};
 }
 
 }  // namespace db

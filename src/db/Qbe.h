@@ -55,20 +55,20 @@ struct QbeCondition {
 // The queryable data fields of a dataset (lookup fields are computed on the
 // workstation and cannot be asked of a server), in field order, labelled
 // with their display labels.
-QList<QbeField> QbeFieldsOf(const DataSet& dataSet);
+QList<QbeField> qbeFieldsOf(const DataSet& dataSet);
 
 // Texts, numbers and dates can be queried; booleans, blobs and variants
 // cannot and are left out of the dialog.
-bool IsQueryable(FieldType type);
+bool isQueryable(FieldType type);
 
 // The operators a field of this type offers, in the order the dialog lists
 // them: the six comparisons and Between for every queryable type, plus
 // BeginsWith and Contains for texts. Empty for a type that is not queryable.
-QList<QbeOperator> QbeOperatorsFor(FieldType type);
+QList<QbeOperator> qbeOperatorsFor(FieldType type);
 
 // The operator as the dialog shows it ("=", "<>", ..., "entre",
 // "comienza con", "contiene"); the six comparisons are also their SQL text.
-QString QbeOperatorText(QbeOperator op);
+QString qbeOperatorText(QbeOperator op);
 
 // The comparison whose text begins `text`, the longest when several do
 // ("<=" rather than "<"); none when no comparison's text begins it.
@@ -83,13 +83,13 @@ std::optional<QbeOperator> comparisonAt(QStringView text);
 // value that does not read ("'31/02/2013' no es una fecha válida"), and
 // rtl::Exception when the field is not queryable, the operator does not apply
 // to it, or Between lacks its second value.
-QbeCondition MakeQbeCondition(const QbeField& field, QbeOperator op, const QString& text,
+QbeCondition makeQbeCondition(const QbeField& field, QbeOperator op, const QString& text,
                               const QString& text2 = {});
 
 // Checks that every condition names a field of `fields` and uses an operator
 // that field offers, with a second value exactly for Between. Raises
 // rtl::Exception naming the first offending condition.
-void CheckQbeConditions(const QList<QbeField>& fields, const QList<QbeCondition>& conditions);
+void checkQbeConditions(const QList<QbeField>& fields, const QList<QbeCondition>& conditions);
 
 // One parameter of a bound query: its name in the statement, the type it is
 // bound with and its value.

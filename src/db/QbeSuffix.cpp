@@ -71,7 +71,7 @@ public:
         if (QStringView(m_text).mid(m_pos).startsWith(kEscapeLiteral))
             return take(token, TokenKind::Escape, kEscapeLiteral.size());
         if (const std::optional<QbeOperator> op = comparisonAt(QStringView(m_text).mid(m_pos)))
-            return take(token, TokenKind::Comparison, QbeOperatorText(*op).size());
+            return take(token, TokenKind::Comparison, qbeOperatorText(*op).size());
         refuse(QStringLiteral("carácter no permitido '%1' en la posición %2")
                    .arg(c)
                    .arg(token.position));
@@ -170,7 +170,7 @@ private:
 
     void param()
     {
-        const QString name = QbeParamName(++m_params);
+        const QString name = qbeParamName(++m_params);
         if (m_token.kind != TokenKind::Param ||
             m_token.text.mid(1).compare(name, Qt::CaseInsensitive) != 0) {
             expected(u':' + name);
@@ -218,31 +218,31 @@ private:
 
 }  // namespace
 
-QString QbeParamName(int n)
+QString qbeParamName(int n)
 {
     return kQbeParamPrefix.toString() + QString::number(n);
 }
 
-int QbeParamCount(QbeOperator op)
+int qbeParamCount(QbeOperator op)
 {
     return op == QbeOperator::Between ? 2 : 1;
 }
 
-QStringList QbeParamNames(const QList<QbeTerm>& terms)
+QStringList qbeParamNames(const QList<QbeTerm>& terms)
 {
     QStringList names;
     for (const QbeTerm& term : terms) {
-        for (int i = 0; i < QbeParamCount(term.op); ++i)
-            names << QbeParamName(static_cast<int>(names.size()) + 1);
+        for (int i = 0; i < qbeParamCount(term.op); ++i)
+            names << qbeParamName(static_cast<int>(names.size()) + 1);
     }
     return names;
 }
 
-QString BuildQbeSuffix(const QList<QbeTerm>& terms)
+QString buildQbeSuffix(const QList<QbeTerm>& terms)
 {
     QString suffix;
     int n = 0;
-    const auto param = [&n] { return u':' + QbeParamName(++n); };
+    const auto param = [&n] { return u':' + qbeParamName(++n); };
     for (const QbeTerm& term : terms) {
         if (!isPlainName(term.column))
             refuse(QStringLiteral("'%1' no es un nombre de columna").arg(term.column));
@@ -258,7 +258,7 @@ QString BuildQbeSuffix(const QList<QbeTerm>& terms)
                              kEscapeLiteral.toString();
                 break;
             default:
-                condition += u' ' + QbeOperatorText(term.op) + u' ' + param();
+                condition += u' ' + qbeOperatorText(term.op) + u' ' + param();
                 break;
         }
         suffix += QStringLiteral("  AND (") + condition + QStringLiteral(")\r\n");
@@ -266,7 +266,7 @@ QString BuildQbeSuffix(const QList<QbeTerm>& terms)
     return suffix;
 }
 
-QString QbeLikePattern(const QString& value, QbeOperator op)
+QString qbeLikePattern(const QString& value, QbeOperator op)
 {
     Q_ASSERT(op == QbeOperator::BeginsWith || op == QbeOperator::Contains);
     QString escaped;
@@ -282,17 +282,17 @@ QString QbeLikePattern(const QString& value, QbeOperator op)
     return escaped;
 }
 
-QList<QbeTerm> ParseQbeSuffix(const QString& suffix, const QStringList& columns)
+QList<QbeTerm> parseQbeSuffix(const QString& suffix, const QStringList& columns)
 {
     return Parser(suffix, columns).terms();
 }
 
-QList<QbeTerm> CheckQbeCommandText(const QString& commandText, const QString& baseText,
+QList<QbeTerm> checkQbeCommandText(const QString& commandText, const QString& baseText,
                                    const QStringList& columns)
 {
     if (!commandText.startsWith(baseText))
         refuse(QStringLiteral("la sentencia no empieza con la sentencia del proveedor"));
-    return ParseQbeSuffix(commandText.mid(baseText.size()), columns);
+    return parseQbeSuffix(commandText.mid(baseText.size()), columns);
 }
 
 }  // namespace db

@@ -43,7 +43,7 @@ namespace db {
 // read back. The parameters it takes are numbered by its place in the
 // suffix: two for Between (low and high, both included), otherwise one.
 // BeginsWith and Contains are both written as LIKE over a pattern made by
-// QbeLikePattern(); since the text does not say which pattern is bound, a
+// qbeLikePattern(); since the text does not say which pattern is bound, a
 // LIKE term reads back as Contains.
 struct QbeTerm {
     QString column;
@@ -58,37 +58,37 @@ inline constexpr QStringView kQbeParamPrefix = u"QBE";
 inline constexpr char16_t kQbeLikeEscape = u'!';
 
 // The parameter name of number `n` (from 1): "QBE1", "QBE2", ...
-QString QbeParamName(int n);
+QString qbeParamName(int n);
 
 // How many parameters a term takes: 2 for Between, otherwise 1.
-int QbeParamCount(QbeOperator op);
+int qbeParamCount(QbeOperator op);
 
 // The parameter names a list of terms takes, in order: QBE1 ... QBEn.
-QStringList QbeParamNames(const QList<QbeTerm>& terms);
+QStringList qbeParamNames(const QList<QbeTerm>& terms);
 
 // The suffix of `terms`, one line per term, each line ended by CR LF (so the
 // base statement's lines and the suffix's read as one list of lines). No
 // terms give an empty text. Columns are written upper-cased. Raises
 // rtl::EDatabaseError when a column is not a plain name (a letter or "_",
 // then letters, digits and "_").
-QString BuildQbeSuffix(const QList<QbeTerm>& terms);
+QString buildQbeSuffix(const QList<QbeTerm>& terms);
 
 // A LIKE pattern matching texts that begin with (`op` BeginsWith), or
 // contain (`op` Contains), `value`: the special characters "%", "_" and the
 // escape character are escaped, then "%" is added at the end (begins with)
 // or at both ends (contains).
-QString QbeLikePattern(const QString& value, QbeOperator op);
+QString qbeLikePattern(const QString& value, QbeOperator op);
 
 // Reads a suffix back into its terms, accepting it only when it follows the
 // grammar above over `columns`. Raises rtl::EDatabaseError "Condición de
 // consulta no válida: ..." saying what was refused.
-QList<QbeTerm> ParseQbeSuffix(const QString& suffix, const QStringList& columns);
+QList<QbeTerm> parseQbeSuffix(const QString& suffix, const QStringList& columns);
 
 // The check of a client's statement: `commandText` must be `baseText`
 // exactly, followed by a valid suffix over `columns`. Answers the suffix's
 // terms (none when the statement is the base itself); raises as
-// ParseQbeSuffix, or when the statement does not begin with the base.
-QList<QbeTerm> CheckQbeCommandText(const QString& commandText, const QString& baseText,
+// parseQbeSuffix, or when the statement does not begin with the base.
+QList<QbeTerm> checkQbeCommandText(const QString& commandText, const QString& baseText,
                                    const QStringList& columns);
 
 }  // namespace db

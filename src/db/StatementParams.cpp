@@ -2,7 +2,7 @@
 
 namespace db {
 
-QStringList StatementParamNames(QStringView text, SqlEngine engine)
+QStringList statementParamNames(QStringView text, SqlEngine engine)
 {
     QStringList names;
     for (const SqlToken& token : SqlTokens(text, engine)) {

@@ -13,6 +13,6 @@ namespace db {
 // without regard to case; the first spelling is kept). A name is letters,
 // digits and "_" after the colon; "::" is a cast, and quoted texts, quoted
 // names and comments hold no parameter.
-QStringList StatementParamNames(QStringView text, SqlEngine engine);
+QStringList statementParamNames(QStringView text, SqlEngine engine);
 
 }  // namespace db

@@ -151,10 +151,10 @@ void assign(Field& field, const QVariant& value)
             field.clear();
             break;
         case QMetaType::QDate:
-            field.setAsDateTime(rtl::FromQDate(value.toDate()));
+            field.setAsDateTime(rtl::fromQDate(value.toDate()));
             break;
         case QMetaType::QDateTime:
-            field.setAsDateTime(rtl::FromQDateTime(value.toDateTime()));
+            field.setAsDateTime(rtl::fromQDateTime(value.toDateTime()));
             break;
         case QMetaType::Bool:
             field.setAsBoolean(value.toBool());

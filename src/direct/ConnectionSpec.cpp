@@ -71,7 +71,8 @@ int parsePort(const QString& text)
     bool ok = false;
     const int port = text.toInt(&ok);
     if (!ok || port < 1 || port > 65535)
-        refuse(QStringLiteral("El puerto del servidor de base de datos no es válido: %1.").arg(text));
+        refuse(
+            QStringLiteral("El puerto del servidor de base de datos no es válido: %1.").arg(text));
     return port;
 }
 
@@ -115,8 +116,9 @@ ConnectionSpec ConnectionSpec::parse(const QString& alias, const QString& server
         if (path.startsWith(u"//"))
             path.remove(0, 2);
         if (path.isEmpty())
-            refuse(QStringLiteral("El alias de conexión \"sqlite:\" no indica el archivo de la "
-                                  "base de datos."));
+            refuse(
+                QStringLiteral("El alias de conexión \"sqlite:\" no indica el archivo de la "
+                               "base de datos."));
         spec.m_database = path;
         return spec;
     }
@@ -211,7 +213,8 @@ QString ConnectionSpec::describe() const
     QString where = m_host.isEmpty() ? QStringLiteral("el servidor local") : m_host;
     if (m_port != 0)
         where += u':' + QString::number(m_port);
-    QString text = QStringLiteral("la base de datos PostgreSQL \"%1\" en %2").arg(m_database, where);
+    QString text =
+        QStringLiteral("la base de datos PostgreSQL \"%1\" en %2").arg(m_database, where);
     if (!m_user.isEmpty())
         text += QStringLiteral(" con el usuario \"%1\"").arg(m_user);
     return text;

@@ -101,7 +101,7 @@ void Query::statementChanged()
     } catch (const rtl::EDatabaseError&) {
         text = sqlText();
     }
-    m_params.assignNames(db::StatementParamNames(text, sqlEngineOf(driverName())));
+    m_params.assignNames(db::statementParamNames(text, sqlEngineOf(driverName())));
 }
 
 Database& Query::readyConnection() const
@@ -117,7 +117,7 @@ QSqlQuery Query::run(Database& connection)
     const DriverInfo& driver = connection.driver();
     const QString resolved = resolveSections(sqlText(), connection.driverName());
     // The driver name may have changed since the statement was set.
-    m_params.assignNames(db::StatementParamNames(resolved, driver.engine));
+    m_params.assignNames(db::statementParamNames(resolved, driver.engine));
     const PlaceholderText statement = withPlaceholders(resolved, driver);
 
     QSqlQuery query(connection.sqlDatabase());

@@ -95,7 +95,7 @@ db::FieldDef inferredDef(const QSqlField& field, FieldType type, const QList<Typ
     db::FieldDef def;
     def.name = field.name();
     def.type = applyTypeMap(type, rules);
-    if (db::IsTextType(def.type) && field.length() > 0)
+    if (db::isTextType(def.type) && field.length() > 0)
         def.size = field.length();
     return def;
 }

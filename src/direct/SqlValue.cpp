@@ -20,12 +20,12 @@ using rtl::VarType;
 bool isNumberType(QMetaType type)
 {
     const FieldType field = fieldTypeOf(type);
-    return db::IsIntegerType(field) || field == FieldType::Single || field == FieldType::Float;
+    return db::isIntegerType(field) || field == FieldType::Single || field == FieldType::Float;
 }
 
 [[noreturn]] void notReadable(const QVariant& value, FieldType type)
 {
-    throw rtl::EConvertError(messages::valueNotReadable(value.toString(), db::FieldTypeName(type)));
+    throw rtl::EConvertError(messages::valueNotReadable(value.toString(), db::fieldTypeName(type)));
 }
 
 // Drivers write numbers in the C locale, whatever the user's settings.
@@ -51,7 +51,7 @@ rtl::Variant integerOf(const QVariant& value, FieldType type)
     rtl::Variant whole;
     if (id == QMetaType::ULongLong || id == QMetaType::ULong)
         whole = rtl::Variant(value.toULongLong());
-    else if (db::IsIntegerType(fieldTypeOf(value.metaType())))
+    else if (db::isIntegerType(fieldTypeOf(value.metaType())))
         whole = rtl::Variant(value.toLongLong());
     else if (id == QMetaType::QString || id == QMetaType::QByteArray) {
         bool ok = false;
@@ -71,11 +71,11 @@ bool isoDateOf(const QString& text, rtl::DateTime& result)
         iso[10] = u'T';
     if (const QDateTime dateTime = QDateTime::fromString(iso, Qt::ISODateWithMs);
         dateTime.isValid()) {
-        result = rtl::FromQDateTime(dateTime);
+        result = rtl::fromQDateTime(dateTime);
         return true;
     }
     if (const QDate date = QDate::fromString(iso, Qt::ISODate); date.isValid()) {
-        result = rtl::FromQDate(date);
+        result = rtl::fromQDate(date);
         return true;
     }
     if (const QTime time = QTime::fromString(iso, Qt::ISODateWithMs); time.isValid()) {
@@ -89,9 +89,9 @@ rtl::DateTime dateOf(const QVariant& value, FieldType type)
 {
     switch (value.metaType().id()) {
         case QMetaType::QDate:
-            return rtl::FromQDate(value.toDate());
+            return rtl::fromQDate(value.toDate());
         case QMetaType::QDateTime:
-            return rtl::FromQDateTime(value.toDateTime());
+            return rtl::fromQDateTime(value.toDateTime());
         case QMetaType::QTime:
             return value.toTime().msecsSinceStartOfDay() / rtl::kMsPerDay;
         case QMetaType::QString: {
@@ -136,16 +136,16 @@ QString trimmedRight(QString text)
 
 QMetaType metaTypeFor(FieldType type, DateStorage dates)
 {
-    if (db::IsTextType(type))
+    if (db::isTextType(type))
         return QMetaType::fromType<QString>();
-    if (db::IsIntegerType(type)) {
+    if (db::isIntegerType(type)) {
         return type == FieldType::LongWord || type == FieldType::LargeInt
                    ? QMetaType::fromType<qlonglong>()
                    : QMetaType::fromType<int>();
     }
-    if (db::IsFloatType(type))
+    if (db::isFloatType(type))
         return QMetaType::fromType<double>();
-    if (db::IsDateType(type)) {
+    if (db::isDateType(type)) {
         if (dates == DateStorage::DayCount)
             return QMetaType::fromType<double>();
         if (type == FieldType::Date)
@@ -169,11 +169,11 @@ QVariant dateValue(rtl::DateTime value, FieldType type, DateStorage dates)
         return value;
     switch (type) {
         case FieldType::Date:
-            return rtl::ToQDate(value);
+            return rtl::toQDate(value);
         case FieldType::Time:
-            return rtl::ToQDateTime(value).time();
+            return rtl::toQDateTime(value).time();
         default:
-            return rtl::ToQDateTime(value);
+            return rtl::toQDateTime(value);
     }
 }
 
@@ -217,11 +217,11 @@ rtl::Variant fromSqlValue(const QVariant& value, db::FieldType type)
         return rtl::Variant::Null();
     if (type == FieldType::FixedChar)
         return trimmedRight(textOf(value));
-    if (db::IsTextType(type))
+    if (db::isTextType(type))
         return textOf(value);
-    if (db::IsIntegerType(type))
+    if (db::isIntegerType(type))
         return integerOf(value, type);
-    if (db::IsDateType(type))
+    if (db::isDateType(type))
         return rtl::Variant::FromDate(dateOf(value, type));
     switch (type) {
         case FieldType::Boolean:
@@ -269,15 +269,15 @@ QVariant toSqlValue(const rtl::Variant& value, db::FieldType type, DateStorage d
         type = value.isEmptyOrNull() ? FieldType::String : db::fieldTypeForKind(value.type());
     if (value.isEmptyOrNull())
         return QVariant(metaTypeFor(type, dates));
-    if (db::IsTextType(type))
+    if (db::isTextType(type))
         return wellFormed(value.toString());
-    if (db::IsIntegerType(type)) {
+    if (db::isIntegerType(type)) {
         const qlonglong whole = value.asType(db::storedKind(type)).toInt64();
         if (metaTypeFor(type, dates).id() == QMetaType::Int)
             return static_cast<int>(whole);
         return whole;
     }
-    if (db::IsDateType(type))
+    if (db::isDateType(type))
         return dateValue(value.toDate(), type, dates);
     switch (type) {
         case FieldType::Boolean:

@@ -28,7 +28,7 @@ QString resolveSections(const QString& text, const QString& driverName);
 // order: for QuestionMark one "?" and one name per occurrence; for Numbered
 // "$1", "$2", ... per distinct name (case ignored, first spelling kept), a
 // repeated name reusing its number. Parameters are found as
-// db::StatementParamNames finds them with the driver's engine: outside
+// db::statementParamNames finds them with the driver's engine: outside
 // quotes and comments, "::" being a cast. Comments are dropped from the text (a placeholder
 // character inside one would be taken for a parameter by the Qt driver),
 // except Oracle optimizer hints "/*+ ... */".

@@ -35,7 +35,7 @@ Options:
 
 }  // namespace
 
-std::optional<HostOptions> ParseHostOptions(const QStringList& arguments, QString& error)
+std::optional<HostOptions> parseHostOptions(const QStringList& arguments, QString& error)
 {
     HostOptions options;
     session::OptionTable table = session::sessionOptions(options, session::CompanyRule::Optional);
@@ -54,7 +54,7 @@ std::optional<HostOptions> ParseHostOptions(const QStringList& arguments, QStrin
     return options;
 }
 
-QString DefaultModulePath(const QString& programDir)
+QString defaultModulePath(const QString& programDir)
 {
     return QDir(programDir).absoluteFilePath(QStringLiteral("../lib/morvat/libDIzArudo.so"));
 }

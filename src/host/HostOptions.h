@@ -26,10 +26,10 @@ struct HostOptions : session::SessionOptions {
 
 // Reads the options (`arguments` includes the program name). Answers them,
 // or nothing after writing the reason, in one line, to `error`.
-std::optional<HostOptions> ParseHostOptions(const QStringList& arguments, QString& error);
+std::optional<HostOptions> parseHostOptions(const QStringList& arguments, QString& error);
 
 // The module beside a program in `programDir` (a build tree or an installed
 // prefix: bin/ next to lib/morvat/).
-QString DefaultModulePath(const QString& programDir);
+QString defaultModulePath(const QString& programDir);
 
 }  // namespace host

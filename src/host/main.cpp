@@ -94,7 +94,7 @@ int run(const host::HostOptions& options)
     session.password = std::exchange(login.password, {});
 
     const QString modulePath = options.modulePath.isEmpty()
-                                   ? host::DefaultModulePath(QCoreApplication::applicationDirPath())
+                                   ? host::defaultModulePath(QCoreApplication::applicationDirPath())
                                    : options.modulePath;
     host::ModuleLibrary module(modulePath);
     host::HostWindow window(module);
@@ -115,7 +115,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     QString error;
-    const std::optional<host::HostOptions> options = host::ParseHostOptions(arguments, error);
+    const std::optional<host::HostOptions> options = host::parseHostOptions(arguments, error);
     if (!options) {
         say(error);
         return kUsage;
@@ -143,7 +143,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("morvat-host"));
     QApplication::setApplicationDisplayName(QStringLiteral("Morvat"));
     QApplication::setApplicationVersion(QStringLiteral(MORVAT_VERSION));
-    vcl::InstallToolkitTranslations();
+    vcl::installToolkitTranslations();
     try {
         return run(*options);
     } catch (const rtl::Exception& failure) {

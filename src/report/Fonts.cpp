@@ -21,7 +21,7 @@ bool registerArialTwin()
 
 }  // namespace
 
-QString DrawnFamily(const QString& family)
+QString drawnFamily(const QString& family)
 {
     if (family.compare(kArial, Qt::CaseInsensitive) != 0)
         return family;

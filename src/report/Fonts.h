@@ -11,6 +11,6 @@ namespace report {
 // map it to a face of other widths. The first call registers Liberation
 // Sans's files, as the Debian package fonts-liberation2 installs them, with
 // the application.
-QString DrawnFamily(const QString& family);
+QString drawnFamily(const QString& family);
 
 }  // namespace report

@@ -201,7 +201,7 @@ void fillRows(db::ClientDataSet& dataSet, qsizetype columnCount, const QList<QSt
 
 }  // namespace
 
-Document PrepareList(const QString& title, const QList<ListColumn>& columns,
+Document prepareList(const QString& title, const QList<ListColumn>& columns,
                      const QList<QStringList>& rows, rtl::DateTime now)
 {
     db::ClientDataSet lines;

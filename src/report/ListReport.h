@@ -23,7 +23,7 @@ struct ListColumn {
 // words need them), and "Página N de M" at the foot.
 // Every text prints as it is, brackets included. A row shorter than the
 // columns leaves the rest blank. Raises what preparing a report raises.
-Document PrepareList(const QString& title, const QList<ListColumn>& columns,
+Document prepareList(const QString& title, const QList<ListColumn>& columns,
                      const QList<QStringList>& rows, rtl::DateTime now = rtl::Now());
 
 }  // namespace report

@@ -38,8 +38,8 @@ std::optional<FileIdentity> identityOf(const QString& path)
 
 [[noreturn]] void refuse(const PlannedOutput& output, const QString& what)
 {
-    throw rtl::EInOutError(
-        QStringLiteral("%1 %2 %3.").arg(output.option, QDir::toNativeSeparators(output.path), what));
+    throw rtl::EInOutError(QStringLiteral("%1 %2 %3.")
+                               .arg(output.option, QDir::toNativeSeparators(output.path), what));
 }
 
 // The output's identity, after refusing what cannot be written at all.

@@ -142,8 +142,8 @@ SheetFrame::Framing SheetFrame::layOut(int pageNumber) const
             QStringLiteral("El encabezado y el pie de página de %1 no dejan espacio para los datos")
                 .arg(m_name));
     }
-    framing.body = QRectF(m_origin + QPointF(0.0, framing.header.height),
-                          QSizeF(m_area.width(), height));
+    framing.body =
+        QRectF(m_origin + QPointF(0.0, framing.header.height), QSizeF(m_area.width(), height));
     return framing;
 }
 

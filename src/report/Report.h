@@ -3,8 +3,8 @@
 #include <QList>
 #include <QRectF>
 
-#include <functional>
 #include <QString>
+#include <functional>
 
 #include "report/Document.h"
 #include "report/Evaluator.h"
@@ -55,7 +55,8 @@ public:
     // header and footer (see SheetFrame) around what `body` places. Raise
     // what prepare() raises for the header and footer.
     QRectF bodyArea(int pageNumber = 1, rtl::DateTime now = rtl::Now()) const;
-    Document prepareSheets(int pageCount, const SheetBody& body, rtl::DateTime now = rtl::Now()) const;
+    Document prepareSheets(int pageCount, const SheetBody& body,
+                           rtl::DateTime now = rtl::Now()) const;
 
 private:
     const PageTemplate& firstPage() const;

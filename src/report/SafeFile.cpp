@@ -129,7 +129,7 @@ void replace(const QString& path, const QByteArray& target, const struct stat* e
 QByteArray resolved(const QByteArray& path)
 {
     const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.constData(), nullptr),
-                                                            &std::free);
+                                                           &std::free);
     return real ? QByteArray(real.get()) : path;
 }
 

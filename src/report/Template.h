@@ -20,7 +20,7 @@ namespace report {
 // 96-dpi page.
 
 struct FontSpec {
-    // Drawn as DrawnFamily (Fonts.h) gives it, then resolved by the system's
+    // Drawn as drawnFamily (Fonts.h) gives it, then resolved by the system's
     // font matching, so a family that is not installed falls back to a
     // similar one.
     QString family = QStringLiteral("DejaVu Sans");

@@ -10,7 +10,7 @@ namespace report {
 
 QFont toQFont(const FontSpec& spec)
 {
-    QFont font(DrawnFamily(spec.family));
+    QFont font(drawnFamily(spec.family));
     font.setPixelSize(spec.pixelSize);
     font.setBold(spec.bold);
     font.setItalic(spec.italic);

@@ -147,21 +147,21 @@ qsizetype Formatter::appendLetters(QStringView pattern, qsizetype at, int depth)
         m_twelveHour = m_twelveHour || twelveHourMarkerFollows(pattern, runEnd);
     m_lastLetter = letter;
     switch (letter.unicode()) {
-    case u'y':
-    case u'm':
-    case u'd':
-        appendDateToken(letter, count, depth);
-        break;
-    case u'h':
-    case u'n':
-    case u's':
-    case u'z':
-    case u't':
-    case u'c':
-        appendTimeToken(letter, count, depth);
-        break;
-    default:
-        m_out += pattern.sliced(at, count);
+        case u'y':
+        case u'm':
+        case u'd':
+            appendDateToken(letter, count, depth);
+            break;
+        case u'h':
+        case u'n':
+        case u's':
+        case u'z':
+        case u't':
+        case u'c':
+            appendTimeToken(letter, count, depth);
+            break;
+        default:
+            m_out += pattern.sliced(at, count);
     }
     return runEnd;
 }
@@ -170,59 +170,60 @@ void Formatter::appendDateToken(QChar letter, int count, int depth)
 {
     const DateParts& d = date();
     switch (letter.unicode()) {
-    case u'y':
-        if (count <= 2)
-            appendNumber(d.year % 100, 2);
-        else
-            appendNumber(d.year, 4);
-        break;
-    case u'm':
-        if (count <= 2)
-            appendNumber(d.month, count);
-        else
-            m_out += nameAt(count == 3 ? m_settings.shortMonthNames : m_settings.longMonthNames,
-                            d.month - 1);
-        break;
-    default:
-        if (count <= 2)
-            appendNumber(d.day, count);
-        else if (count <= 4)
-            m_out += nameAt(count == 3 ? m_settings.shortDayNames : m_settings.longDayNames,
-                            DayOfWeek(m_value) - 1);
-        else
-            appendNested(count == 5 ? m_settings.shortDateFormat : m_settings.longDateFormat,
-                         depth);
+        case u'y':
+            if (count <= 2)
+                appendNumber(d.year % 100, 2);
+            else
+                appendNumber(d.year, 4);
+            break;
+        case u'm':
+            if (count <= 2)
+                appendNumber(d.month, count);
+            else
+                m_out += nameAt(count == 3 ? m_settings.shortMonthNames : m_settings.longMonthNames,
+                                d.month - 1);
+            break;
+        default:
+            if (count <= 2)
+                appendNumber(d.day, count);
+            else if (count <= 4)
+                m_out += nameAt(count == 3 ? m_settings.shortDayNames : m_settings.longDayNames,
+                                DayOfWeek(m_value) - 1);
+            else
+                appendNested(count == 5 ? m_settings.shortDateFormat : m_settings.longDateFormat,
+                             depth);
     }
 }
 
 void Formatter::appendTimeToken(QChar letter, int count, int depth)
 {
     switch (letter.unicode()) {
-    case u'h': {
-        int hour = m_time.hour;
-        if (m_twelveHour)
-            hour = hour == 0 ? 12 : (hour > 12 ? hour - 12 : hour);
-        appendNumber(hour, std::min(count, 2));
-        break;
-    }
-    case u'n':
-        appendNumber(m_time.minute, std::min(count, 2));
-        break;
-    case u's':
-        appendNumber(m_time.second, std::min(count, 2));
-        break;
-    case u'z':
-        appendNumber(m_time.ms, count == 1 ? 1 : 3);
-        break;
-    case u't':
-        appendNested(count == 1 ? m_settings.shortTimeFormat : m_settings.longTimeFormat, depth);
-        break;
-    default:  // c
-        appendNested(m_settings.shortDateFormat, depth);
-        if (hasTimeOfDay()) {
-            m_out += u' ';
-            appendNested(m_settings.longTimeFormat, depth);
+        case u'h': {
+            int hour = m_time.hour;
+            if (m_twelveHour)
+                hour = hour == 0 ? 12 : (hour > 12 ? hour - 12 : hour);
+            appendNumber(hour, std::min(count, 2));
+            break;
         }
+        case u'n':
+            appendNumber(m_time.minute, std::min(count, 2));
+            break;
+        case u's':
+            appendNumber(m_time.second, std::min(count, 2));
+            break;
+        case u'z':
+            appendNumber(m_time.ms, count == 1 ? 1 : 3);
+            break;
+        case u't':
+            appendNested(count == 1 ? m_settings.shortTimeFormat : m_settings.longTimeFormat,
+                         depth);
+            break;
+        default:  // c
+            appendNested(m_settings.shortDateFormat, depth);
+            if (hasTimeOfDay()) {
+                m_out += u' ';
+                appendNested(m_settings.longTimeFormat, depth);
+            }
     }
 }
 
@@ -275,14 +276,14 @@ DateOrder dateOrderOf(QStringView format)
             continue;
         }
         switch (asciiLower(format[i++]).unicode()) {
-        case u'd':
-            return DateOrder::DayMonthYear;
-        case u'm':
-            return DateOrder::MonthDayYear;
-        case u'y':
-            return DateOrder::YearMonthDay;
-        default:
-            break;
+            case u'd':
+                return DateOrder::DayMonthYear;
+            case u'm':
+                return DateOrder::MonthDayYear;
+            case u'y':
+                return DateOrder::YearMonthDay;
+            default:
+                break;
         }
     }
     return DateOrder::DayMonthYear;

@@ -35,11 +35,11 @@ namespace rtl {
 // is not a finite number, or when the pattern writes a part of the date and
 // DecodeDate refuses the value.
 QString FormatDateTime(const QString& pattern, DateTime value,
-                       const FormatSettings& settings = CurrentFormatSettings());
+                       const FormatSettings& settings = currentFormatSettings());
 
 // "c" and "ddddd": short date, and long time when there is a time of day.
-QString DateTimeToStr(DateTime value, const FormatSettings& settings = CurrentFormatSettings());
-QString DateToStr(DateTime value, const FormatSettings& settings = CurrentFormatSettings());
+QString DateTimeToStr(DateTime value, const FormatSettings& settings = currentFormatSettings());
+QString DateToStr(DateTime value, const FormatSettings& settings = currentFormatSettings());
 
 // Read a date typed in the user's short date format: day, month and year as
 // numbers of at most four digits, in the order of shortDateFormat, separated
@@ -54,12 +54,12 @@ QString DateToStr(DateTime value, const FormatSettings& settings = CurrentFormat
 // with the message "'TEXT' no es una fecha válida" (StrToDateTime: "'TEXT' no
 // es una fecha y hora válida") on junk or an impossible date such as
 // 31/02/2013; the Try forms answer false instead and leave value unchanged.
-DateTime StrToDate(const QString& text, const FormatSettings& settings = CurrentFormatSettings());
+DateTime StrToDate(const QString& text, const FormatSettings& settings = currentFormatSettings());
 DateTime StrToDateTime(const QString& text,
-                       const FormatSettings& settings = CurrentFormatSettings());
+                       const FormatSettings& settings = currentFormatSettings());
 bool TryStrToDate(const QString& text, DateTime& value,
-                  const FormatSettings& settings = CurrentFormatSettings());
+                  const FormatSettings& settings = currentFormatSettings());
 bool TryStrToDateTime(const QString& text, DateTime& value,
-                      const FormatSettings& settings = CurrentFormatSettings());
+                      const FormatSettings& settings = currentFormatSettings());
 
 }  // namespace rtl

@@ -121,30 +121,30 @@ int DayOfWeek(DateTime value)
 
 DateTime Now()
 {
-    return FromQDateTime(QDateTime::currentDateTime());
+    return fromQDateTime(QDateTime::currentDateTime());
 }
 
 DateTime Date()
 {
-    return FromQDate(QDate::currentDate());
+    return fromQDate(QDate::currentDate());
 }
 
-QDate ToQDate(DateTime value)
+QDate toQDate(DateTime value)
 {
     return calendarDay(value);
 }
 
-QDateTime ToQDateTime(DateTime value)
+QDateTime toQDateTime(DateTime value)
 {
     return QDateTime(calendarDay(value), QTime::fromMSecsSinceStartOfDay(msOfDay(value)));
 }
 
-DateTime FromQDate(const QDate& date)
+DateTime fromQDate(const QDate& date)
 {
     return dayNumber(date);
 }
 
-DateTime FromQDateTime(const QDateTime& dateTime)
+DateTime fromQDateTime(const QDateTime& dateTime)
 {
     if (!dateTime.isValid())
         throw EConvertError(QStringLiteral("La fecha y hora no es válida"));

@@ -55,12 +55,12 @@ DateTime Date();
 // Conversions to Qt, rounding to the millisecond and clamping at day ends
 // (nothing from 23:59:59.9995 on spills into the next day). A QDateTime is
 // read as the wall-clock date and time it shows in its own time spec (no zone
-// conversion); ToQDateTime gives local time. An invalid QDate or QDateTime, or
+// conversion); toQDateTime gives local time. An invalid QDate or QDateTime, or
 // one outside years 1..9999, raises EConvertError, as does a value that
 // DecodeDate refuses.
-QDate ToQDate(DateTime value);
-QDateTime ToQDateTime(DateTime value);
-DateTime FromQDate(const QDate& date);
-DateTime FromQDateTime(const QDateTime& dateTime);
+QDate toQDate(DateTime value);
+QDateTime toQDateTime(DateTime value);
+DateTime fromQDate(const QDate& date);
+DateTime fromQDateTime(const QDateTime& dateTime);
 
 }  // namespace rtl

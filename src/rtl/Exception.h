@@ -25,10 +25,10 @@ private:
     std::string m_utf8;
 };
 
-#define MORVAT_RTL_EXCEPTION(Name, Base)            \
-    class Name : public Base {                      \
-    public:                                         \
-        using Base::Base;                           \
+#define MORVAT_RTL_EXCEPTION(Name, Base) \
+    class Name : public Base {           \
+    public:                              \
+        using Base::Base;                \
     };
 
 // A text, date or number that cannot be converted.

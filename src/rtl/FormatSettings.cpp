@@ -17,25 +17,25 @@ FormatSettings FormatSettings::spanishColombia()
     return FormatSettings{};
 }
 
-const FormatSettings& CurrentFormatSettings()
+const FormatSettings& currentFormatSettings()
 {
     return current();
 }
 
-void SetCurrentFormatSettings(const FormatSettings& settings)
+void setCurrentFormatSettings(const FormatSettings& settings)
 {
     current() = settings;
 }
 
 ScopedFormatSettings::ScopedFormatSettings(const FormatSettings& settings)
-    : m_previous(CurrentFormatSettings())
+    : m_previous(currentFormatSettings())
 {
-    SetCurrentFormatSettings(settings);
+    setCurrentFormatSettings(settings);
 }
 
 ScopedFormatSettings::~ScopedFormatSettings()
 {
-    SetCurrentFormatSettings(m_previous);
+    setCurrentFormatSettings(m_previous);
 }
 
 }  // namespace rtl

@@ -46,8 +46,8 @@ struct FormatSettings {
 };
 
 // The process-wide current settings (the user's). Read on the UI thread only.
-const FormatSettings& CurrentFormatSettings();
-void SetCurrentFormatSettings(const FormatSettings& settings);
+const FormatSettings& currentFormatSettings();
+void setCurrentFormatSettings(const FormatSettings& settings);
 
 // Replaces the current settings for its lifetime (tests pin them with it).
 class ScopedFormatSettings {

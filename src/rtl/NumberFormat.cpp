@@ -346,7 +346,7 @@ QString FloatToStr(double value, const FormatSettings& settings)
 
 bool TryStrToFloat(const QString& text, double& value, const FormatSettings& settings)
 {
-    const QStringView number = TrimView(text);
+    const QStringView number = trimView(text);
     std::string plain;
     qsizetype pos = 0;
     if (pos < number.size() && (number[pos] == u'+' || number[pos] == u'-'))
@@ -396,7 +396,7 @@ double StrToFloat(const QString& text, const FormatSettings& settings)
 
 bool TryStrToInt64(const QString& text, std::int64_t& value)
 {
-    const QStringView number = TrimView(text);
+    const QStringView number = trimView(text);
     qsizetype pos = 0;
     const bool negative = pos < number.size() && number[pos] == u'-';
     if (pos < number.size() && (number[pos] == u'+' || number[pos] == u'-'))

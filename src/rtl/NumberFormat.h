@@ -16,19 +16,19 @@ namespace rtl {
 // The value is rounded to the last digit written, halves away from zero. An
 // empty picture gives FloatToStr's text.
 QString FormatFloat(const QString& picture, double value,
-                    const FormatSettings& settings = CurrentFormatSettings());
+                    const FormatSettings& settings = currentFormatSettings());
 
 // Shortest general form with up to 15 significant digits, scientific form for
 // exponents below -5 or at 15 and above ("1,5E-10"), with the decimal separator.
-QString FloatToStr(double value, const FormatSettings& settings = CurrentFormatSettings());
+QString FloatToStr(double value, const FormatSettings& settings = currentFormatSettings());
 
 // Reads a number written with the decimal separator (optional sign, digits,
 // optional fraction, optional exponent; surrounding blanks allowed; no
 // thousands grouping). StrToFloat raises EConvertError
 // "'TEXT' no es un valor numérico válido" on anything else.
-double StrToFloat(const QString& text, const FormatSettings& settings = CurrentFormatSettings());
+double StrToFloat(const QString& text, const FormatSettings& settings = currentFormatSettings());
 bool TryStrToFloat(const QString& text, double& value,
-                   const FormatSettings& settings = CurrentFormatSettings());
+                   const FormatSettings& settings = currentFormatSettings());
 
 // Decimal integer with optional sign (surrounding blanks allowed; also
 // "$"-prefixed hexadecimal as the platform allows). StrToInt raises

@@ -11,7 +11,7 @@ bool isTrimmed(QChar c)
 
 }  // namespace
 
-QStringView TrimView(QStringView text)
+QStringView trimView(QStringView text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -24,7 +24,7 @@ QStringView TrimView(QStringView text)
 
 QString Trim(QStringView text)
 {
-    return TrimView(text).toString();
+    return trimView(text).toString();
 }
 
 }  // namespace rtl

@@ -10,6 +10,6 @@ namespace rtl {
 // are text and stay. A text made only of such characters trims to empty.
 QString Trim(QStringView text);
 // The same, as a view into `text`, which must outlive it.
-QStringView TrimView(QStringView text);
+QStringView trimView(QStringView text);
 
 }  // namespace rtl

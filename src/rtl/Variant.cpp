@@ -26,7 +26,7 @@ constexpr double kTwoTo64 = 18446744073709551616.0;
 {
     throw EVariantTypeCast(
         QStringLiteral("No se pudo convertir un variante de tipo (%1) al tipo (%2)")
-            .arg(VarTypeName(from), VarTypeName(to)));
+            .arg(varTypeName(from), varTypeName(to)));
 }
 
 [[noreturn]] void notAnArray()
@@ -120,7 +120,7 @@ QString currencyText(std::int64_t scaled)
     while (fraction.endsWith(u'0'))
         fraction.chop(1);
     if (!fraction.isEmpty())
-        text += CurrentFormatSettings().decimalSeparator + fraction;
+        text += currentFormatSettings().decimalSeparator + fraction;
     return negative ? u'-' + text : text;
 }
 
@@ -139,7 +139,7 @@ std::optional<bool> boolFromText(const QString& text)
 
 }  // namespace
 
-QString VarTypeName(VarType type)
+QString varTypeName(VarType type)
 {
     static const std::array<QString, 18> kNames = {
         QStringLiteral("Empty"),    QStringLiteral("Null"),     QStringLiteral("ShortInt"),
@@ -268,31 +268,31 @@ std::int64_t Variant::integerFor(VarType target) const
     if (holdsSignedInteger())
         return m_value.i;
     switch (m_type) {
-    case VarType::Empty:
-        return 0;
-    case VarType::UInt64:
-        if (isBeyondInt64())
-            castError(m_type, target);
-        return static_cast<std::int64_t>(m_value.u);
-    case VarType::Single:
-    case VarType::Double:
-    case VarType::Date:
-        return fromFloat(m_value.d);
-    case VarType::Currency:
-        return currencyToInteger(m_value.i);
-    case VarType::Boolean:
-        return m_value.b ? -1 : 0;
-    case VarType::String: {
-        std::int64_t integer = 0;
-        if (TryStrToInt64(textPart(), integer))
-            return integer;
-        double number = 0;
-        if (TryStrToFloat(textPart(), number))
-            return fromFloat(number);
-        break;
-    }
-    default:
-        break;
+        case VarType::Empty:
+            return 0;
+        case VarType::UInt64:
+            if (isBeyondInt64())
+                castError(m_type, target);
+            return static_cast<std::int64_t>(m_value.u);
+        case VarType::Single:
+        case VarType::Double:
+        case VarType::Date:
+            return fromFloat(m_value.d);
+        case VarType::Currency:
+            return currencyToInteger(m_value.i);
+        case VarType::Boolean:
+            return m_value.b ? -1 : 0;
+        case VarType::String: {
+            std::int64_t integer = 0;
+            if (TryStrToInt64(textPart(), integer))
+                return integer;
+            double number = 0;
+            if (TryStrToFloat(textPart(), number))
+                return fromFloat(number);
+            break;
+        }
+        default:
+            break;
     }
     castError(m_type, target);
 }
@@ -319,26 +319,26 @@ double Variant::doubleFor(VarType target) const
     if (holdsSignedInteger())
         return static_cast<double>(m_value.i);
     switch (m_type) {
-    case VarType::Empty:
-        return 0;
-    case VarType::UInt64:
-        return static_cast<double>(m_value.u);
-    case VarType::Single:
-    case VarType::Double:
-    case VarType::Date:
-        return m_value.d;
-    case VarType::Currency:
-        return static_cast<double>(m_value.i) / kCurrencyScale;
-    case VarType::Boolean:
-        return m_value.b ? -1 : 0;
-    case VarType::String: {
-        double number = 0;
-        if (TryStrToFloat(textPart(), number))
-            return number;
-        break;
-    }
-    default:
-        break;
+        case VarType::Empty:
+            return 0;
+        case VarType::UInt64:
+            return static_cast<double>(m_value.u);
+        case VarType::Single:
+        case VarType::Double:
+        case VarType::Date:
+            return m_value.d;
+        case VarType::Currency:
+            return static_cast<double>(m_value.i) / kCurrencyScale;
+        case VarType::Boolean:
+            return m_value.b ? -1 : 0;
+        case VarType::String: {
+            double number = 0;
+            if (TryStrToFloat(textPart(), number))
+                return number;
+            break;
+        }
+        default:
+            break;
     }
     castError(m_type, target);
 }
@@ -381,16 +381,16 @@ DateTime Variant::toDate() const
 bool Variant::toBool() const
 {
     switch (m_type) {
-    case VarType::Boolean:
-        return m_value.b;
-    case VarType::UInt64:
-        return m_value.u != 0;
-    case VarType::String:
-        if (const auto value = boolFromText(textPart()))
-            return *value;
-        castError(m_type, VarType::Boolean);
-    default:
-        return doubleFor(VarType::Boolean) != 0;
+        case VarType::Boolean:
+            return m_value.b;
+        case VarType::UInt64:
+            return m_value.u != 0;
+        case VarType::String:
+            if (const auto value = boolFromText(textPart()))
+                return *value;
+            castError(m_type, VarType::Boolean);
+        default:
+            return doubleFor(VarType::Boolean) != 0;
     }
 }
 
@@ -399,37 +399,37 @@ QString Variant::toString() const
     if (holdsSignedInteger())
         return QString::number(m_value.i);
     switch (m_type) {
-    case VarType::Empty:
-        return QString();
-    case VarType::UInt64:
-        return QString::number(m_value.u);
-    case VarType::Single:
-    case VarType::Double:
-        return FloatToStr(m_value.d);
-    case VarType::Currency:
-        return currencyText(m_value.i);
-    case VarType::Date:
-        return DateTimeToStr(m_value.d);
-    case VarType::Boolean:
-        return m_value.b ? QStringLiteral("True") : QStringLiteral("False");
-    case VarType::String:
-        return textPart();
-    default:
-        castError(m_type, VarType::String);
+        case VarType::Empty:
+            return QString();
+        case VarType::UInt64:
+            return QString::number(m_value.u);
+        case VarType::Single:
+        case VarType::Double:
+            return FloatToStr(m_value.d);
+        case VarType::Currency:
+            return currencyText(m_value.i);
+        case VarType::Date:
+            return DateTimeToStr(m_value.d);
+        case VarType::Boolean:
+            return m_value.b ? QStringLiteral("True") : QStringLiteral("False");
+        case VarType::String:
+            return textPart();
+        default:
+            castError(m_type, VarType::String);
     }
 }
 
 QByteArray Variant::toByteArray() const
 {
     switch (m_type) {
-    case VarType::Empty:
-        return QByteArray();
-    case VarType::Blob:
-        return bytesPart();
-    case VarType::String:
-        return textPart().toUtf8();
-    default:
-        castError(m_type, VarType::Blob);
+        case VarType::Empty:
+            return QByteArray();
+        case VarType::Blob:
+            return bytesPart();
+        case VarType::String:
+            return textPart().toUtf8();
+        default:
+            castError(m_type, VarType::Blob);
     }
 }
 
@@ -438,40 +438,40 @@ Variant Variant::asType(VarType target) const
     if (target == m_type)
         return *this;
     switch (target) {
-    case VarType::Empty:
-        return Variant();
-    case VarType::Null:
-        return Null();
-    case VarType::Array:
-        castError(m_type, target);
-    case VarType::UInt64:
-        return Variant(static_cast<unsigned long long>(unsignedFor(target)));
-    case VarType::Single: {
-        const double value = doubleFor(target);
-        if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max())
+        case VarType::Empty:
+            return Variant();
+        case VarType::Null:
+            return Null();
+        case VarType::Array:
             castError(m_type, target);
-        return Variant(static_cast<float>(value));
-    }
-    case VarType::Double:
-        return Variant(doubleFor(target));
-    case VarType::Currency:
-        if (isOrdinal()) {
-            const std::int64_t value = integerFor(target);
-            if (std::abs(value) > std::numeric_limits<std::int64_t>::max() / kCurrencyScale)
+        case VarType::UInt64:
+            return Variant(static_cast<unsigned long long>(unsignedFor(target)));
+        case VarType::Single: {
+            const double value = doubleFor(target);
+            if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max())
                 castError(m_type, target);
-            return Variant(VarType::Currency, value * kCurrencyScale);
+            return Variant(static_cast<float>(value));
         }
-        return Variant(VarType::Currency, scaledCurrency(doubleFor(target), m_type));
-    case VarType::Date:
-        return FromDate(toDate());
-    case VarType::Boolean:
-        return Variant(toBool());
-    case VarType::String:
-        return Variant(toString());
-    case VarType::Blob:
-        return Variant(toByteArray());
-    default:
-        break;
+        case VarType::Double:
+            return Variant(doubleFor(target));
+        case VarType::Currency:
+            if (isOrdinal()) {
+                const std::int64_t value = integerFor(target);
+                if (std::abs(value) > std::numeric_limits<std::int64_t>::max() / kCurrencyScale)
+                    castError(m_type, target);
+                return Variant(VarType::Currency, value * kCurrencyScale);
+            }
+            return Variant(VarType::Currency, scaledCurrency(doubleFor(target), m_type));
+        case VarType::Date:
+            return FromDate(toDate());
+        case VarType::Boolean:
+            return Variant(toBool());
+        case VarType::String:
+            return Variant(toString());
+        case VarType::Blob:
+            return Variant(toByteArray());
+        default:
+            break;
     }
     const std::int64_t value = integerFor(target);
     if (!integerRange(target).contains(value))
@@ -616,7 +616,8 @@ bool Variant::operator==(const Variant& other) const
     if (isNull() || other.isNull())
         return isNull() && other.isNull();
     if (isArray() || other.isArray()) {
-        return isArray() && other.isArray() && arrayPart()->lowBound == other.arrayPart()->lowBound &&
+        return isArray() && other.isArray() &&
+               arrayPart()->lowBound == other.arrayPart()->lowBound &&
                arrayPart()->elements == other.arrayPart()->elements;
     }
     if (m_type == VarType::Blob || other.m_type == VarType::Blob)

@@ -36,7 +36,7 @@ enum class VarType : std::uint8_t {
 };
 
 // Name of a kind as used in conversion messages ("Integer", "String", ...).
-QString VarTypeName(VarType type);
+QString varTypeName(VarType type);
 
 // The values a fixed-size integer kind holds.
 struct IntegerRange {
@@ -83,7 +83,7 @@ public:
     Variant(double value);
     Variant(const QString& value);
     Variant(const QByteArray& value);  // Blob
-    Variant(const char*) = delete;  // texts are always explicit QStrings
+    Variant(const char*) = delete;     // texts are always explicit QStrings
 
     static Variant Null();
     static Variant FromDate(DateTime value);

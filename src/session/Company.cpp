@@ -11,7 +11,7 @@
 
 namespace session {
 
-int CompanyCode(const QString& text)
+int companyCode(const QString& text)
 {
     bool numeric = false;
     const int code = text.trimmed().toInt(&numeric);
@@ -23,7 +23,7 @@ int CompanyCode(const QString& text)
     return code;
 }
 
-void RequireCompany(const direct::ConnectionSpec& spec, int code)
+void requireCompany(const direct::ConnectionSpec& spec, int code)
 {
     QString failure;
     bool found = false;

@@ -8,11 +8,11 @@ namespace session {
 
 // A company code as typed on a command line: a whole number that fits the
 // suite's company codes. Raises rtl::Exception naming the text.
-int CompanyCode(const QString& text);
+int companyCode(const QString& text);
 
 // Refuses (rtl::Exception) a company the database of `spec` does not hold.
 // The module would start with no company selected instead, and the run
 // would find nothing to do, which reads like success.
-void RequireCompany(const direct::ConnectionSpec& spec, int code);
+void requireCompany(const direct::ConnectionSpec& spec, int code);
 
 }  // namespace session

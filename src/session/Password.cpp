@@ -97,25 +97,25 @@ QString fromFile(const QString& path)
 
 }  // namespace
 
-SessionLogin LogIn(const QString& alias, const QString& server, const QString& user,
+SessionLogin logIn(const QString& alias, const QString& server, const QString& user,
                    bool interactive)
 {
-    RequireAliasWithoutPassword(alias);
+    requireAliasWithoutPassword(alias);
     const direct::ConnectionSpec spec = direct::ConnectionSpec::parse(alias, server);
     SessionLogin login;
     login.user = !user.isEmpty()              ? user
                  : !spec.userName().isEmpty() ? spec.userName()
-                                              : LoginName();
+                                              : loginName();
     if (login.user.trimmed().isEmpty()) {
         throw rtl::Exception(QStringLiteral(
             "No se indicó el usuario de la sesión: indíquelo con --user o con MORVAT_USER."));
     }
-    login.password = SessionPassword(spec.driver() == direct::ConnectionSpec::Driver::PostgreSql,
+    login.password = sessionPassword(spec.driver() == direct::ConnectionSpec::Driver::PostgreSql,
                                      interactive, login.user);
     return login;
 }
 
-QString SessionPassword(bool needsLogin, bool interactive, const QString& user)
+QString sessionPassword(bool needsLogin, bool interactive, const QString& user)
 {
     if (qEnvironmentVariableIsSet(kVariable))
         return fromVariable();
@@ -132,7 +132,7 @@ QString SessionPassword(bool needsLogin, bool interactive, const QString& user)
     return {};
 }
 
-QString LoginName()
+QString loginName()
 {
     for (const char* variable : {"MORVAT_USER", "USER", "LOGNAME"}) {
         const QString value = qEnvironmentVariable(variable).trimmed();
@@ -146,7 +146,7 @@ QString LoginName()
     return {};
 }
 
-void RequireAliasWithoutPassword(const QString& alias)
+void requireAliasWithoutPassword(const QString& alias)
 {
     const QUrl url(alias);
     const QString scheme = url.scheme().toLower();
@@ -157,7 +157,7 @@ void RequireAliasWithoutPassword(const QString& alias)
     }
 }
 
-direct::ConnectionSpec ExistingDatabase(const QString& alias, const QString& server,
+direct::ConnectionSpec existingDatabase(const QString& alias, const QString& server,
                                         const QString& user)
 {
     const direct::ConnectionSpec spec = direct::ConnectionSpec::parse(alias, server, user);

@@ -14,12 +14,12 @@ struct SessionLogin {
 
 // The login of every program to the database of `alias` (morvat-host,
 // morvat-pvaca, morvat-seed): the user is `user` (the --user option) when
-// it is not empty, else the user of a postgresql:// alias, else LoginName();
-// the password comes from SessionPassword(), never from the alias. Raises
+// it is not empty, else the user of a postgresql:// alias, else loginName();
+// the password comes from sessionPassword(), never from the alias. Raises
 // rtl::Exception for an alias that carries a password, an alias that does
 // not read, and when no user results (the message names --user and
 // MORVAT_USER). The password is returned and shown nowhere.
-SessionLogin LogIn(const QString& alias, const QString& server, const QString& user,
+SessionLogin logIn(const QString& alias, const QString& server, const QString& user,
                    bool interactive);
 
 // The session's password. MORVAT_PASSWORD when it is set: read once, its
@@ -32,22 +32,22 @@ SessionLogin LogIn(const QString& alias, const QString& server, const QString& u
 // on the terminal without echo when standard input is one, else in a dialog
 // when `interactive`. Without either it is empty, and the database's own
 // sources of a password apply (for PostgreSQL PGPASSWORD or ~/.pgpass).
-QString SessionPassword(bool needsLogin, bool interactive, const QString& user);
+QString sessionPassword(bool needsLogin, bool interactive, const QString& user);
 
 // The login name of whoever runs the program: MORVAT_USER, USER or LOGNAME,
 // the first that is set, else the name of the effective user's account in
 // the password database; empty when the account has none.
-QString LoginName();
+QString loginName();
 
 // Refuses (rtl::Exception) a connection alias that carries a password (a
 // postgresql:// URI with one): on a command line it shows in process lists.
-void RequireAliasWithoutPassword(const QString& alias);
+void requireAliasWithoutPassword(const QString& alias);
 
 // Where the session's database is. Refuses (rtl::EDatabaseError or
 // rtl::Exception) an alias that names no database and a SQLite file that does
 // not exist (opening it would create an empty database instead of the one
 // meant) or has more than one name.
-direct::ConnectionSpec ExistingDatabase(const QString& alias, const QString& server,
+direct::ConnectionSpec existingDatabase(const QString& alias, const QString& server,
                                         const QString& user);
 
 }  // namespace session

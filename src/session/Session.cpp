@@ -7,10 +7,10 @@ namespace session {
 
 SessionLogin openSession(const SessionOptions& options, bool interactive)
 {
-    ExistingDatabase(options.alias, options.server, options.user);
-    SessionLogin login = LogIn(options.alias, options.server, options.user, interactive);
+    existingDatabase(options.alias, options.server, options.user);
+    SessionLogin login = logIn(options.alias, options.server, options.user, interactive);
     if (options.company) {
-        RequireCompany(direct::ConnectionSpec::parse(options.alias, options.server, login.user,
+        requireCompany(direct::ConnectionSpec::parse(options.alias, options.server, login.user,
                                                      login.password),
                        *options.company);
     }

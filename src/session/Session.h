@@ -5,9 +5,9 @@
 
 namespace session {
 
-// The login to the database of `options` (LogIn(); `interactive` as there),
-// once that database is known to exist (ExistingDatabase()) and, when the
-// options name a company, the company to be in it (RequireCompany()). Raises
+// The login to the database of `options` (logIn(); `interactive` as there),
+// once that database is known to exist (existingDatabase()) and, when the
+// options name a company, the company to be in it (requireCompany()). Raises
 // what those raise; the password is returned and shown nowhere.
 SessionLogin openSession(const SessionOptions& options, bool interactive);
 

@@ -130,12 +130,12 @@ OptionTable sessionOptions(SessionOptions& into, CompanyRule company)
         into.alias = value.trimmed();
         if (into.alias.isEmpty())
             throw rtl::Exception(noDatabase);
-        RequireAliasWithoutPassword(into.alias);
+        requireAliasWithoutPassword(into.alias);
     };
-    const auto companyCode = [&into, noCompany](const QString& value) {
+    const auto takeCompany = [&into, noCompany](const QString& value) {
         const QString code = value.trimmed();
         if (!code.isEmpty())
-            into.company = CompanyCode(code);
+            into.company = companyCode(code);
         else if (!noCompany.isEmpty())
             throw rtl::Exception(noCompany);
     };
@@ -143,7 +143,7 @@ OptionTable sessionOptions(SessionOptions& into, CompanyRule company)
         {.name = u"db"_s, .take = database, .missing = noDatabase},
         textOption(u"server"_s, into.server),
         textOption(u"user"_s, into.user),
-        {.name = u"company"_s, .take = companyCode, .missing = noCompany},
+        {.name = u"company"_s, .take = takeCompany, .missing = noCompany},
     };
 }
 

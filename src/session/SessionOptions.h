@@ -14,8 +14,8 @@ namespace session {
 struct SessionOptions {
     QString alias;               // --db, trimmed; never empty once read
     QString server;              // --server
-    QString user;                // --user as given; empty: LogIn()'s default
-    std::optional<int> company;  // --company, a code CompanyCode() accepts
+    QString user;                // --user as given; empty: logIn()'s default
+    std::optional<int> company;  // --company, a code companyCode() accepts
 };
 
 // One row of a program's table of options. Its values reach `take` in the

@@ -219,12 +219,12 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new db::TableModel
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
 
     QPalette colours = palette();
-    colours.setColor(QPalette::Base, InfoBackgroundColor());
+    colours.setColor(QPalette::Base, infoBackgroundColor());
     colours.setColor(QPalette::Text, Qt::black);
     setPalette(colours);
 
     QHeaderView* titles = horizontalHeader();
-    titles->setFont(ArialFont(11));
+    titles->setFont(arialFont(11));
     QPalette titleColours = titles->palette();
     titleColours.setColor(QPalette::ButtonText, Qt::black);
     titleColours.setColor(QPalette::WindowText, Qt::black);
@@ -306,7 +306,7 @@ void DBGrid::editButtonClick()
     const DBGridColumn* current = columnAt(currentIndex().column());
     if (!current || !current->ellipsis || !onEditButtonClick)
         return;
-    RunGuarded([this] { onEditButtonClick(*this); });
+    runGuarded([this] { onEditButtonClick(*this); });
 }
 
 QList<int> DBGrid::selectedRows() const
@@ -472,7 +472,7 @@ void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
     db::DataSet* ds = dataSet();
     if (!ds || !ds->active() || current.row() == ds->currentPosition())
         return;
-    RunGuarded([ds, row = current.row()] { ds->moveToShown(row); });
+    runGuarded([ds, row = current.row()] { ds->moveToShown(row); });
     followCursor();
 }
 

@@ -58,7 +58,7 @@ struct DBGridColumn {
 // character keeps its first letter: "S - Si" stores "S"). The editor of an
 // ellipsis column carries a "..." button (the action named "ellipsis");
 // pressing it drops what was typed and runs onEditButtonClick with the grid
-// as sender, under vcl::RunGuarded, on the cursor's row.
+// as sender, under vcl::runGuarded, on the cursor's row.
 //
 // Rows are selected as a spreadsheet's are (click, Shift, Ctrl, a row's
 // title); the current cell is the dataset's cursor. A column the user widens
@@ -138,7 +138,7 @@ private:
     db::DataSource* m_source = nullptr;
     QList<DBGridColumn> m_columns;
     QHash<QString, int> m_userWidths;
-    bool m_applyingWidths = false;  // section sizes set here are not the user's
+    bool m_applyingWidths = false;    // section sizes set here are not the user's
     QPointer<db::DataSet> m_watched;  // the dataset whose cursor the grid follows
     QMetaObject::Connection m_cursorWatch;
     // Set while the grid moves its current cell itself, and while the model

@@ -54,7 +54,7 @@ Dialogs& defaultDialogs()
 
 }  // namespace
 
-QString DialogKindName(DialogKind kind)
+QString dialogKindName(DialogKind kind)
 {
     switch (kind) {
         case DialogKind::Message:
@@ -100,7 +100,7 @@ QString DialogButtonText(DialogButton button)
     return {};
 }
 
-DialogButton DismissAnswer(DialogButtons buttons)
+DialogButton dismissAnswer(DialogButtons buttons)
 {
     if (buttons.testFlag(DialogButton::Cancel))
         return DialogButton::Cancel;
@@ -183,7 +183,7 @@ ScopedDialogs::~ScopedDialogs()
     Dialogs::setCurrent(m_previous);
 }
 
-void RunGuarded(const std::function<void()>& handler)
+void runGuarded(const std::function<void()>& handler)
 {
     try {
         handler();

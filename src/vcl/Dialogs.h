@@ -29,7 +29,7 @@ enum class DialogKind : std::uint8_t {
     TextInput,
     SaveFile,
 };
-QString DialogKindName(DialogKind kind);  // "Mensaje", "Información", ...
+QString dialogKindName(DialogKind kind);  // "Mensaje", "Información", ...
 
 enum class DialogIcon : std::uint8_t { None, Information, Warning, Error, Question };
 
@@ -42,7 +42,7 @@ QString DialogButtonText(DialogButton button);
 
 // The answer a box gives when it is dismissed without a choice (closed, Escape):
 // Cancel when offered, else No when offered, else OK.
-DialogButton DismissAnswer(DialogButtons buttons);
+DialogButton dismissAnswer(DialogButtons buttons);
 
 // One message box. Texts are shown as plain text, never as markup; lines may
 // be separated by CR (character 13 alone), LF or CR LF.
@@ -75,7 +75,7 @@ public:
     virtual std::optional<rtl::DateTime> pickDate(rtl::DateTime initial,
                                                   const QString& caption) = 0;
     // Lets the user give conditions on the queryable fields of `fields` (see
-    // db::IsQueryable); answers them, possibly none, or nothing when cancelled.
+    // db::isQueryable); answers them, possibly none, or nothing when cancelled.
     virtual std::optional<QList<db::QbeCondition>> queryByExample(const QList<db::QbeField>& fields,
                                                                   const QString& caption) = 0;
     // Shows the document's pages until the user closes the preview.
@@ -138,6 +138,6 @@ private:
 // Runs an event handler as the platform's event loop does: a failure of the
 // exception family (rtl::Exception) goes to the current service's standard
 // error display and the caller goes on; any other exception propagates.
-void RunGuarded(const std::function<void()>& handler);
+void runGuarded(const std::function<void()>& handler);
 
 }  // namespace vcl

@@ -10,7 +10,7 @@ namespace vcl {
 
 Gauge::Gauge(QWidget* parent) : QWidget(parent)
 {
-    setFont(ArialFont(11, true));
+    setFont(arialFont(11, true));
 }
 
 void Gauge::setMinValue(int value)

@@ -40,7 +40,7 @@ QbeDialog::QbeDialog(const QList<db::QbeField>& fields, const QString& caption, 
     for (int column = 0; column < headers.size(); ++column)
         grid->addWidget(new QLabel(headers[column]), 0, column);
     for (const db::QbeField& field : fields) {
-        if (db::IsQueryable(field.type))
+        if (db::isQueryable(field.type))
             addRow(*grid, field);
     }
     grid->setRowStretch(grid->rowCount(), 1);
@@ -76,8 +76,8 @@ void QbeDialog::addRow(QGridLayout& grid, const db::QbeField& field)
 {
     const int line = grid.rowCount();
     Row row{field, new QComboBox, new QLineEdit, new QLineEdit};
-    for (db::QbeOperator op : db::QbeOperatorsFor(field.type))
-        row.op->addItem(db::QbeOperatorText(op), static_cast<int>(op));
+    for (db::QbeOperator op : db::qbeOperatorsFor(field.type))
+        row.op->addItem(db::qbeOperatorText(op), static_cast<int>(op));
     row.op->setObjectName(field.name + QStringLiteral(".op"));
     row.value->setObjectName(field.name + QStringLiteral(".value"));
     row.value2->setObjectName(field.name + QStringLiteral(".value2"));
@@ -107,7 +107,7 @@ db::QbeCondition QbeDialog::read(const Row& row) const
         throw rtl::Exception(
             QStringLiteral("Falta el valor de '%1'").arg(row.field.displayLabel()));
     }
-    return db::MakeQbeCondition(row.field, op, row.value->text(),
+    return db::makeQbeCondition(row.field, op, row.value->text(),
                                 between ? row.value2->text() : QString());
 }
 
@@ -116,7 +116,7 @@ QLineEdit* QbeDialog::offendingEditor(const Row& row) const
     if (blank(row.value))
         return row.value;
     try {
-        db::MakeQbeCondition(row.field, db::QbeOperator::Equal, row.value->text());
+        db::makeQbeCondition(row.field, db::QbeOperator::Equal, row.value->text());
     } catch (const rtl::Exception&) {
         return row.value;
     }

@@ -18,7 +18,7 @@ namespace vcl {
 // The query-by-example dialog: one row per queryable field (label, operator,
 // value, and a second value that only Between uses). A row takes part when
 // one of its values is not blank. Accepting reads every taking part row with
-// db::MakeQbeCondition; when a value does not read, the dialog stays open, shows
+// db::makeQbeCondition; when a value does not read, the dialog stays open, shows
 // the conversion message in its error line and puts the cursor on that value.
 //
 // Children are named for programs that drive it: "<field>.op" (QComboBox,
@@ -47,7 +47,7 @@ private:
     };
 
     void addRow(QGridLayout& grid, const db::QbeField& field);
-    // The condition of a taking part row; raises what db::MakeQbeCondition raises.
+    // The condition of a taking part row; raises what db::makeQbeCondition raises.
     db::QbeCondition read(const Row& row) const;
     QLineEdit* offendingEditor(const Row& row) const;
     void refuse(const QString& message, QLineEdit* editor);

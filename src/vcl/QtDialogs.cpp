@@ -65,7 +65,7 @@ DialogButton QtDialogs::messageBox(const MessageRequest& request)
         if (request.buttons.testFlag(ours))
             box.addButton(theirs)->setText(DialogButtonText(ours));
     }
-    const DialogButton dismissed = DismissAnswer(request.buttons);
+    const DialogButton dismissed = dismissAnswer(request.buttons);
     for (const auto& [ours, theirs] : kButtons) {
         if (ours == dismissed)
             box.setEscapeButton(box.button(theirs));
@@ -80,10 +80,10 @@ DialogButton QtDialogs::messageBox(const MessageRequest& request)
 
 std::optional<rtl::DateTime> QtDialogs::pickDate(rtl::DateTime initial, const QString& caption)
 {
-    DatePickerDialog dialog(rtl::ToQDate(initial), caption, dialogParent());
+    DatePickerDialog dialog(rtl::toQDate(initial), caption, dialogParent());
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return rtl::FromQDate(dialog.selectedDate());
+    return rtl::fromQDate(dialog.selectedDate());
 }
 
 std::optional<QList<db::QbeCondition>> QtDialogs::queryByExample(const QList<db::QbeField>& fields,
@@ -105,8 +105,8 @@ std::optional<QString> QtDialogs::inputText(const QString& caption, const QStrin
                                             const QString& initial)
 {
     bool accepted = false;
-    const QString text =
-        QInputDialog::getText(dialogParent(), caption, label, QLineEdit::Normal, initial, &accepted);
+    const QString text = QInputDialog::getText(dialogParent(), caption, label, QLineEdit::Normal,
+                                               initial, &accepted);
     if (!accepted)
         return std::nullopt;
     return text;

@@ -86,13 +86,13 @@ void ScriptedDialogs::queueFileName(const QString& answer)
 
 int ScriptedDialogs::pendingAnswers() const
 {
-    return static_cast<int>(m_buttons.size() + m_dates.size() + m_queries.size() +
-                            m_texts.size() + m_fileNames.size());
+    return static_cast<int>(m_buttons.size() + m_dates.size() + m_queries.size() + m_texts.size() +
+                            m_fileNames.size());
 }
 
 DialogButton ScriptedDialogs::messageBox(const MessageRequest& request)
 {
-    DialogButton answer = DismissAnswer(request.buttons);
+    DialogButton answer = dismissAnswer(request.buttons);
     if (request.buttons != DialogButtons(DialogButton::Ok) && !m_buttons.empty()) {
         answer = m_buttons.front();
         m_buttons.pop_front();
@@ -120,7 +120,7 @@ std::optional<QList<db::QbeCondition>> ScriptedDialogs::queryByExample(
 {
     std::optional<QList<db::QbeCondition>> answer = take(m_queries);
     if (answer)
-        db::CheckQbeConditions(fields, *answer);
+        db::checkQbeConditions(fields, *answer);
     record({DialogKind::QueryByExample, caption, fieldNames(fields), DialogIcon::None, {}},
            answer ? QStringLiteral("%1 condiciones").arg(answer->size())
                   : DialogButtonText(DialogButton::Cancel));
@@ -154,7 +154,7 @@ std::optional<QString> ScriptedDialogs::saveFileName(const QString& caption,
 void ScriptedDialogs::record(DialogCall call, const QString& answer)
 {
     if (m_echo) {
-        *m_echo << '[' << DialogKindName(call.kind) << "] " << call.caption << ": "
+        *m_echo << '[' << dialogKindName(call.kind) << "] " << call.caption << ": "
                 << oneLine(call.text);
         if (!answer.isEmpty())
             *m_echo << " -> " << answer;

@@ -31,7 +31,7 @@ struct DialogCall {
 // waits; it takes its default instead:
 //   - a box with a single OK button always answers OK and never takes a
 //     queued answer (there is nothing to choose);
-//   - any other box answers DismissAnswer(buttons): Cancel, else No;
+//   - any other box answers dismissAnswer(buttons): Cancel, else No;
 //   - a date picker, a query by example, a text and a file name are cancelled.
 // A queued answer that the call cannot give (a button the box does not offer,
 // conditions on fields or with operators the query does not offer) raises

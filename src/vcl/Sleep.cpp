@@ -22,16 +22,16 @@ void Sleep(int milliseconds)
         std::this_thread::sleep_for(std::chrono::milliseconds(pause));
 }
 
-Sleeper SetSleeper(Sleeper sleeper)
+Sleeper setSleeper(Sleeper sleeper)
 {
     return std::exchange(s_sleeper, std::move(sleeper));
 }
 
-ScopedSleeper::ScopedSleeper(Sleeper sleeper) : m_previous(SetSleeper(std::move(sleeper))) {}
+ScopedSleeper::ScopedSleeper(Sleeper sleeper) : m_previous(setSleeper(std::move(sleeper))) {}
 
 ScopedSleeper::~ScopedSleeper()
 {
-    SetSleeper(std::move(m_previous));
+    setSleeper(std::move(m_previous));
 }
 
 }  // namespace vcl

@@ -12,7 +12,7 @@ void Sleep(int milliseconds);
 // that nothing waits; a batch runner may too.
 using Sleeper = std::function<void(int milliseconds)>;
 // Installs `sleeper` (empty: the real pause) and answers the one it replaces.
-Sleeper SetSleeper(Sleeper sleeper);
+Sleeper setSleeper(Sleeper sleeper);
 
 // Installs a sleeper for its lifetime.
 class ScopedSleeper {

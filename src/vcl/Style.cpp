@@ -7,20 +7,20 @@
 
 namespace vcl {
 
-QFont ArialFont(int pixelSize, bool bold)
+QFont arialFont(int pixelSize, bool bold)
 {
-    QFont font(report::DrawnFamily(QStringLiteral("Arial")));
+    QFont font(report::drawnFamily(QStringLiteral("Arial")));
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
 }
 
-QColor InfoBackgroundColor()
+QColor infoBackgroundColor()
 {
     return QGuiApplication::palette().color(QPalette::ToolTipBase);
 }
 
-QColor ReadOnlyCellColor()
+QColor readOnlyCellColor()
 {
     return QColor(233, 233, 233);
 }

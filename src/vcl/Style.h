@@ -9,13 +9,13 @@ namespace vcl {
 // which are Qt's device-independent pixels.
 
 // Arial of the given pixel height (the em, as the original's negative font
-// heights give it), in the family drawn for it (report::DrawnFamily).
-QFont ArialFont(int pixelSize, bool bold = false);
+// heights give it), in the family drawn for it (report::drawnFamily).
+QFont arialFont(int pixelSize, bool bold = false);
 
 // The system's tooltip background (grids that show editable data).
-QColor InfoBackgroundColor();
+QColor infoBackgroundColor();
 
 // RGB(233, 233, 233): the background of read-only grid columns.
-QColor ReadOnlyCellColor();
+QColor readOnlyCellColor();
 
 }  // namespace vcl

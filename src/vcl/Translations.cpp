@@ -13,7 +13,7 @@ constexpr char kInstalledMark[] = "morvatToolkitTranslations";
 
 }  // namespace
 
-bool InstallToolkitTranslations()
+bool installToolkitTranslations()
 {
     QCoreApplication* application = QCoreApplication::instance();
     if (!application)

@@ -8,6 +8,6 @@ namespace vcl {
 // Every program calls it once its QApplication exists; later calls do
 // nothing. Answers whether the Spanish texts are in use; without them (the
 // package missing, no application yet) the toolkit keeps its English.
-bool InstallToolkitTranslations();
+bool installToolkitTranslations();
 
 }  // namespace vcl

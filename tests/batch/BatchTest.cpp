@@ -131,7 +131,10 @@ protected:
     }
 
     // On PostgreSQL the session's user is the database login.
-    QString user() const { return testDatabase().user().isEmpty() ? u"clerk"_s : testDatabase().user(); }
+    QString user() const
+    {
+        return testDatabase().user().isEmpty() ? u"clerk"_s : testDatabase().user();
+    }
 
     // The command with `arguments` alone, the variables `unset` removed.
     Result runExactly(const QStringList& arguments, const QStringList& unset = {}) const
@@ -250,10 +253,9 @@ QStringList wordsAfter(const QString& text, const QString& start)
 TEST_P(BatchTest, TheCalendarAfterTheRunShowsWhatItStored)
 {
     write(u"rows.csv"_s, kProcessFile);
-    const Result result =
-        run({u"--where"_s, u"cod_empl <> 104"_s, u"--process"_s, u"rows.csv"_s, u"--start"_s,
-             u"2019-03-15"_s, u"--calendar"_s, u"calendario.txt"_s, u"--from"_s, u"2019-03-01"_s,
-             u"--to"_s, u"2019-03-31"_s});
+    const Result result = run({u"--where"_s, u"cod_empl <> 104"_s, u"--process"_s, u"rows.csv"_s,
+                               u"--start"_s, u"2019-03-15"_s, u"--calendar"_s, u"calendario.txt"_s,
+                               u"--from"_s, u"2019-03-01"_s, u"--to"_s, u"2019-03-31"_s});
 
     EXPECT_EQ(result.status, 1) << result.err.toStdString();
     ASSERT_EQ(stored().size(), 2);
@@ -372,10 +374,9 @@ TEST_P(BatchTest, RefusesBadInputWithOneLineAndWritesNothing)
 
 TEST_P(BatchTest, WithoutUserOptionTheUriUserOrTheAccountLogsIn)
 {
-    const Result result =
-        runExactly({u"--db"_s, testDatabase().alias(), u"--company"_s, u"7"_s, u"--list"_s,
-                    u"list.csv"_s},
-                   {u"USER"_s, u"LOGNAME"_s, u"MORVAT_USER"_s});
+    const Result result = runExactly(
+        {u"--db"_s, testDatabase().alias(), u"--company"_s, u"7"_s, u"--list"_s, u"list.csv"_s},
+        {u"USER"_s, u"LOGNAME"_s, u"MORVAT_USER"_s});
 
     EXPECT_EQ(result.status, 1) << result.err.toStdString();
     EXPECT_EQ(read(u"list.csv"_s).count(u'\n'), expectedList().size()) << result.err.toStdString();
@@ -395,9 +396,10 @@ TEST_P(BatchTest, ACompanyTheDatabaseDoesNotHoldIsRefusedBeforeAnythingIsWritten
 
 TEST_P(BatchTest, ADatabaseThatCannotBeOpenedIsRefused)
 {
-    const QString alias = GetParam() == Backend::Sqlite
-                              ? path(u"not-a-database.sqlite"_s)
-                              : testDatabase().alias().section(u'/', 0, -2) + u"/morvat_no_such_db"_s;
+    const QString alias =
+        GetParam() == Backend::Sqlite
+            ? path(u"not-a-database.sqlite"_s)
+            : testDatabase().alias().section(u'/', 0, -2) + u"/morvat_no_such_db"_s;
     if (GetParam() == Backend::Sqlite)
         write(u"not-a-database.sqlite"_s, u"this is no database"_s);
 
@@ -496,7 +498,8 @@ TEST_P(BatchTest, AnotherProgramsDatabaseOrAnEmptyFileIsLeftAsItWas)
         const Result result = run({u"--list"_s, u"list.csv"_s}, path(name));
 
         EXPECT_EQ(result.status, 2);
-        EXPECT_EQ(result.err.split(u'\n', Qt::SkipEmptyParts).size(), 1) << result.err.toStdString();
+        EXPECT_EQ(result.err.split(u'\n', Qt::SkipEmptyParts).size(), 1)
+            << result.err.toStdString();
         EXPECT_EQ(bytes(name), before);
         EXPECT_FALSE(QFile::exists(path(name + u"-wal"_s)));
         EXPECT_FALSE(QFile::exists(path(u"list.csv"_s)));
@@ -510,9 +513,9 @@ TEST(BatchHelp, DescribesEveryOption)
     ASSERT_TRUE(process.waitForFinished(30000));
     EXPECT_EQ(process.exitCode(), 0);
     const QString text = QString::fromUtf8(process.readAllStandardOutput());
-    for (const char* option : {"--db", "--server", "--user", "--company", "--where", "--list",
-                               "--process", "--start", "--pay", "--report", "--calendar",
-                               "--from", "--to", "--progress"})
+    for (const char* option :
+         {"--db", "--server", "--user", "--company", "--where", "--list", "--process", "--start",
+          "--pay", "--report", "--calendar", "--from", "--to", "--progress"})
         EXPECT_TRUE(text.contains(QLatin1String(option))) << option;
 }
 

@@ -18,7 +18,7 @@ using namespace Qt::Literals::StringLiterals;
 QString writtenCell(db::FieldType type, const rtl::Variant& value)
 {
     const db::Field field(db::FieldDef{u"CAMPO"_s, type});
-    return batch::CsvCell(field, value);
+    return batch::csvCell(field, value);
 }
 
 TEST(CsvCell, TextsASpreadsheetWouldRunGetAnApostropheThatReadingTakesOff)
@@ -44,11 +44,11 @@ TEST(CsvCell, TextsASpreadsheetWouldRunGetAnApostropheThatReadingTakesOff)
         for (db::FieldType type : {db::FieldType::String, db::FieldType::FixedChar}) {
             const QString written = writtenCell(type, rtl::Variant(c.text));
             EXPECT_EQ(written, c.written) << c.text.toStdString();
-            EXPECT_EQ(batch::CsvText(written), c.text) << c.text.toStdString();
+            EXPECT_EQ(batch::csvText(written), c.text) << c.text.toStdString();
         }
     }
     // A clerk's own apostrophe before plain text is data.
-    EXPECT_EQ(batch::CsvText(u"'abc"_s), u"'abc"_s);
+    EXPECT_EQ(batch::csvText(u"'abc"_s), u"'abc"_s);
 }
 
 TEST(CsvCell, NumbersAreWrittenAsTheGridShowsThemAndNegativesStayNumbers)
@@ -82,11 +82,11 @@ protected:
         return file.fileName();
     }
 
-    // The message ReadCsv raises on `path`, or "" when it reads.
+    // The message readCsv raises on `path`, or "" when it reads.
     static QString refusal(const QString& path)
     {
         try {
-            batch::ReadCsv(path);
+            batch::readCsv(path);
             return {};
         } catch (const rtl::Exception& failure) {
             return failure.message();
@@ -130,7 +130,7 @@ TEST_F(CsvFileTest, FileRowsKnowTheirLineTheirFirstDayAndTheirContractAsWritten)
                                ",101,C-101,4,0,2019-01-01\n"
                                ",102,'-0102 ,1,0, 2018-03-01 \n");
 
-    const QList<batch::FileRow> rows = batch::ReadFileRows(path);
+    const QList<batch::FileRow> rows = batch::readFileRows(path);
 
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0].line, 2);
@@ -138,17 +138,17 @@ TEST_F(CsvFileTest, FileRowsKnowTheirLineTheirFirstDayAndTheirContractAsWritten)
     EXPECT_FALSE(rows[0].from.has_value());
     EXPECT_EQ(rows[1].line, 5);
     ASSERT_TRUE(rows[1].from.has_value());
-    EXPECT_EQ(rtl::ToQDate(*rows[1].from), QDate(2019, 1, 1));
+    EXPECT_EQ(rtl::toQDate(*rows[1].from), QDate(2019, 1, 1));
     EXPECT_EQ(rows[2].line, 6);
     EXPECT_EQ(rows[2].key, (batch::RowKey{102, u"-0102"_s, 1, 0}));
     ASSERT_TRUE(rows[2].from.has_value());
-    EXPECT_EQ(rtl::ToQDate(*rows[2].from), QDate(2018, 3, 1));
+    EXPECT_EQ(rtl::toQDate(*rows[2].from), QDate(2018, 3, 1));
 
     const QString bad = write(u"bad.csv"_s,
                               "COD_EMPL,NRO_CONT,SEC_EMPL,SEC_APLA,FEC_DESD\n"
                               "101,C-101,4,0,01/01/2019\n");
     try {
-        batch::ReadFileRows(bad);
+        batch::readFileRows(bad);
         ADD_FAILURE() << "a FEC_DESD that is no date was read";
     } catch (const rtl::Exception& failure) {
         EXPECT_TRUE(failure.message().contains(u"01/01/2019"_s)) << failure.message().toStdString();

@@ -41,7 +41,7 @@ std::vector<Variant> everyKind()
 TEST(CellTest, EveryKindConvertsBackExactly)
 {
     for (const Variant& value : everyKind()) {
-        SCOPED_TRACE(VarTypeName(value.type()).toStdString());
+        SCOPED_TRACE(varTypeName(value.type()).toStdString());
         const db::Cell cell(value);
         EXPECT_EQ(cell.type(), value.type());
         const Variant back = cell.toVariant();

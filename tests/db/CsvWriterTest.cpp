@@ -29,13 +29,13 @@ TEST(RowsCsv, WritesTheFieldsAndRowsAskedForInTheirOrderWithoutMovingTheCursor)
     table.moveTo(1);
 
     const QByteArray written =
-        db::RowsCsv({table.fieldByName(u"FEC_INDI"_s), table.fieldByName(u"NOM_EMPL"_s)}, {2, 1});
+        db::rowsCsv({table.fieldByName(u"FEC_INDI"_s), table.fieldByName(u"NOM_EMPL"_s)}, {2, 1});
 
     EXPECT_EQ(written, QByteArray("FEC_INDI,NOM_EMPL\n"
                                   "2027-01-13,\"GIL, JUAN\"\n"
                                   "2027-01-12,'=SUMA(A1)\n"));
     EXPECT_EQ(table.currentPosition(), 1);
-    EXPECT_EQ(db::DataSetCsv(table).count('\n'), 4);
+    EXPECT_EQ(db::dataSetCsv(table).count('\n'), 4);
 }
 
 }  // namespace

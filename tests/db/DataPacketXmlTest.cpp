@@ -84,7 +84,7 @@ TEST(DataPacketXmlTest, RoundTripIsExactForEveryTypeAndNull)
 {
     const auto cases = typeCases();
     const DataPacket packet = packetOf(cases);
-    const DataPacket back = db::DataPacketFromXml(db::DataPacketToXml(packet));
+    const DataPacket back = db::dataPacketFromXml(db::dataPacketToXml(packet));
     ASSERT_EQ(back.fields, packet.fields);
     ASSERT_EQ(back.rows.size(), packet.rows.size());
     for (std::size_t r = 0; r < packet.rows.size(); ++r) {
@@ -109,13 +109,13 @@ TEST(DataPacketXmlTest, EmptyPacketAndEmptyTextStayDistinctFromNull)
     DataPacket packet;
     packet.fields = {{QStringLiteral("A"), FieldType::String, 5}};
     packet.rows = {{rtl::Variant(QString())}, {rtl::Variant::Null()}, {rtl::Variant()}};
-    const DataPacket back = db::DataPacketFromXml(db::DataPacketToXml(packet));
+    const DataPacket back = db::dataPacketFromXml(db::dataPacketToXml(packet));
     ASSERT_EQ(back.rows.size(), 3u);
     EXPECT_TRUE(back.rows[0][0].isText());
     EXPECT_TRUE(back.rows[1][0].isNull());
     EXPECT_TRUE(back.rows[2][0].isNull());
 
-    const DataPacket none = db::DataPacketFromXml(db::DataPacketToXml(DataPacket{}));
+    const DataPacket none = db::dataPacketFromXml(db::dataPacketToXml(DataPacket{}));
     EXPECT_TRUE(none.fields.isEmpty());
     EXPECT_TRUE(none.rows.empty());
 }
@@ -124,11 +124,11 @@ TEST(DataPacketXmlTest, ColumnsThatCannotBeSavedAreRefused)
 {
     DataPacket packet;
     packet.fields = {{QStringLiteral("V"), FieldType::Variant}};
-    expectThrowContaining<rtl::EDatabaseError>([&] { db::DataPacketToXml(packet); },
+    expectThrowContaining<rtl::EDatabaseError>([&] { db::dataPacketToXml(packet); },
                                                {QStringLiteral("'V'"), QStringLiteral("variant")});
     packet.fields = {{QStringLiteral("N"), FieldType::Integer}};
     packet.rows = {{rtl::Variant(QStringLiteral("abc"))}};
-    expectThrowContaining<rtl::EDatabaseError>([&] { db::DataPacketToXml(packet); },
+    expectThrowContaining<rtl::EDatabaseError>([&] { db::dataPacketToXml(packet); },
                                                {QStringLiteral("'N'"), QStringLiteral("fila 1")});
 }
 
@@ -187,7 +187,7 @@ TEST(DataPacketXmlTest, MalformedPacketRaisesNamingWhatIsWrong)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         expectThrowContaining<rtl::EDatabaseError>(
-            [&] { db::DataPacketFromXml(c.xml); },
+            [&] { db::dataPacketFromXml(c.xml); },
             {QStringLiteral("Paquete de datos no válido"), QString::fromUtf16(c.reason)});
     }
 }

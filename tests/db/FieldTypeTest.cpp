@@ -40,14 +40,14 @@ TEST(FieldTypeTest, EachTypeHasItsStoredNameAndKind)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(db::FieldTypeName(c.type), QLatin1StringView(c.name));
+        EXPECT_EQ(db::fieldTypeName(c.type), QLatin1StringView(c.name));
         FieldType read = FieldType::Unknown;
-        ASSERT_TRUE(db::FieldTypeFromName(QString::fromLatin1(c.name).toUpper(), read));
+        ASSERT_TRUE(db::fieldTypeFromName(QString::fromLatin1(c.name).toUpper(), read));
         EXPECT_EQ(read, c.type);
         EXPECT_EQ(db::storedKind(c.type), c.storedKind);
     }
     FieldType untouched = FieldType::Memo;
-    EXPECT_FALSE(db::FieldTypeFromName(QStringLiteral("int"), untouched));
+    EXPECT_FALSE(db::fieldTypeFromName(QStringLiteral("int"), untouched));
     EXPECT_EQ(untouched, FieldType::Memo);
 }
 
@@ -69,7 +69,7 @@ TEST(FieldTypeTest, EachKindTakesTheTypeThatHoldsIt)
         {VarType::Blob, FieldType::Blob},         {VarType::Array, FieldType::Variant},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(rtl::VarTypeName(c.kind).toStdString());
+        SCOPED_TRACE(rtl::varTypeName(c.kind).toStdString());
         EXPECT_EQ(db::fieldTypeForKind(c.kind), c.type);
     }
 }

@@ -42,7 +42,7 @@ TEST(StatementParamNamesTest, ListsNamesInOrderOfFirstAppearance)
         for (const auto& c : cases) {
             const QString text = QString::fromUtf16(c.text);
             SCOPED_TRACE(text.toStdString());
-            EXPECT_EQ(db::StatementParamNames(text, engine), c.names);
+            EXPECT_EQ(db::statementParamNames(text, engine), c.names);
         }
     }
 }
@@ -62,8 +62,8 @@ TEST(StatementParamNamesTest, EachEngineKeepsItsOwnQuotedTextsFree)
     for (const auto& c : cases) {
         const QString text = QString::fromUtf16(c.text);
         SCOPED_TRACE(text.toStdString());
-        EXPECT_EQ(db::StatementParamNames(text, db::SqlEngine::Sqlite), c.sqlite);
-        EXPECT_EQ(db::StatementParamNames(text, db::SqlEngine::PostgreSql), c.postgreSql);
+        EXPECT_EQ(db::statementParamNames(text, db::SqlEngine::Sqlite), c.sqlite);
+        EXPECT_EQ(db::statementParamNames(text, db::SqlEngine::PostgreSql), c.postgreSql);
     }
 }
 

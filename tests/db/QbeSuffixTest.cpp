@@ -24,17 +24,17 @@ TEST(QbeSuffix, BuildsOneLinePerTermWithNumberedParameters)
         {QStringLiteral("NRO_CONT"), QbeOperator::Contains},
         {QStringLiteral("COD_EMPR"), QbeOperator::GreaterOrEqual},
     };
-    EXPECT_EQ(db::BuildQbeSuffix(terms),
+    EXPECT_EQ(db::buildQbeSuffix(terms),
               QStringLiteral("  AND (COD_EMPL = :QBE1)\r\n"
                              "  AND (FEC_INGR BETWEEN :QBE2 AND :QBE3)\r\n"
                              "  AND (NRO_CONT LIKE :QBE4 ESCAPE '!')\r\n"
                              "  AND (NRO_CONT LIKE :QBE5 ESCAPE '!')\r\n"
                              "  AND (COD_EMPR >= :QBE6)\r\n"));
     EXPECT_EQ(
-        db::QbeParamNames(terms),
+        db::qbeParamNames(terms),
         QStringList({QStringLiteral("QBE1"), QStringLiteral("QBE2"), QStringLiteral("QBE3"),
                      QStringLiteral("QBE4"), QStringLiteral("QBE5"), QStringLiteral("QBE6")}));
-    EXPECT_TRUE(db::BuildQbeSuffix({}).isEmpty());
+    EXPECT_TRUE(db::buildQbeSuffix({}).isEmpty());
 }
 
 TEST(QbeSuffix, RefusesToBuildOverAColumnThatIsNotAPlainName)
@@ -42,7 +42,7 @@ TEST(QbeSuffix, RefusesToBuildOverAColumnThatIsNotAPlainName)
     for (const QString& column : {QStringLiteral("COD_EMPL) OR (1=1"), QStringLiteral("1COL"),
                                   QString(), QStringLiteral("A.B")}) {
         SCOPED_TRACE(column.toStdString());
-        EXPECT_THROW(db::BuildQbeSuffix({{column, QbeOperator::Equal}}), rtl::EDatabaseError);
+        EXPECT_THROW(db::buildQbeSuffix({{column, QbeOperator::Equal}}), rtl::EDatabaseError);
     }
 }
 
@@ -70,18 +70,18 @@ TEST(QbeSuffix, EveryOperatorReadsBackAsBuiltAndAPatternMatchAsContains)
         const QList<QbeTerm> read = {{QStringLiteral("COD_EMPR"), QbeOperator::Equal},
                                      {QStringLiteral("NRO_CONT"), c.readBack},
                                      {QStringLiteral("COD_EMPL"), c.readBack}};
-        SCOPED_TRACE(db::BuildQbeSuffix(terms).toStdString());
-        EXPECT_EQ(db::ParseQbeSuffix(db::BuildQbeSuffix(terms), kColumns), read);
+        SCOPED_TRACE(db::buildQbeSuffix(terms).toStdString());
+        EXPECT_EQ(db::parseQbeSuffix(db::buildQbeSuffix(terms), kColumns), read);
     }
 }
 
 TEST(QbeSuffix, LikePatternsEscapeWildcardsAndTheEscapeCharacter)
 {
-    EXPECT_EQ(db::QbeLikePattern(QStringLiteral("CT-"), QbeOperator::BeginsWith),
+    EXPECT_EQ(db::qbeLikePattern(QStringLiteral("CT-"), QbeOperator::BeginsWith),
               QStringLiteral("CT-%"));
-    EXPECT_EQ(db::QbeLikePattern(QStringLiteral("10%_a!"), QbeOperator::Contains),
+    EXPECT_EQ(db::qbeLikePattern(QStringLiteral("10%_a!"), QbeOperator::Contains),
               QStringLiteral("%10!%!_a!!%"));
-    EXPECT_EQ(db::QbeLikePattern(QString(), QbeOperator::Contains), QStringLiteral("%%"));
+    EXPECT_EQ(db::qbeLikePattern(QString(), QbeOperator::Contains), QStringLiteral("%%"));
 }
 
 struct SuffixCase {
@@ -96,10 +96,10 @@ TEST_P(QbeSuffixCheck, AcceptsTheGrammarAndNothingElse)
 {
     const SuffixCase& c = GetParam();
     if (c.terms < 0) {
-        EXPECT_THROW(db::CheckQbeCommandText(kBase + c.suffix, kBase, kColumns),
+        EXPECT_THROW(db::checkQbeCommandText(kBase + c.suffix, kBase, kColumns),
                      rtl::EDatabaseError);
     } else {
-        EXPECT_EQ(db::CheckQbeCommandText(kBase + c.suffix, kBase, kColumns).size(), c.terms);
+        EXPECT_EQ(db::checkQbeCommandText(kBase + c.suffix, kBase, kColumns).size(), c.terms);
     }
 }
 
@@ -144,26 +144,26 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(QbeSuffix, ACommandTextMustBeginWithTheProviderStatement)
 {
     const QString suffix = QStringLiteral("  AND (COD_EMPL = :QBE1)\r\n");
-    EXPECT_THROW(db::CheckQbeCommandText(QStringLiteral("SELECT * FROM NM_CONTR ") + suffix, kBase,
+    EXPECT_THROW(db::checkQbeCommandText(QStringLiteral("SELECT * FROM NM_CONTR ") + suffix, kBase,
                                          kColumns),
                  rtl::EDatabaseError);
     // A base statement altered in the middle is no base statement.
     QString altered = kBase;
     altered.replace(QStringLiteral("'A'"), QStringLiteral("'I'"));
-    EXPECT_THROW(db::CheckQbeCommandText(altered + suffix, kBase, kColumns), rtl::EDatabaseError);
+    EXPECT_THROW(db::checkQbeCommandText(altered + suffix, kBase, kColumns), rtl::EDatabaseError);
 }
 
 TEST(QbeSuffix, RefusalsSayWhatWasWrong)
 {
     try {
-        db::ParseQbeSuffix(QStringLiteral("AND (COD_EMPL = :QBE1); DROP"), kColumns);
+        db::parseQbeSuffix(QStringLiteral("AND (COD_EMPL = :QBE1); DROP"), kColumns);
         ADD_FAILURE() << "accepted";
     } catch (const rtl::EDatabaseError& error) {
         EXPECT_EQ(error.message(), QStringLiteral("Condición de consulta no válida: carácter no "
                                                   "permitido ';' en la posición 23"));
     }
     try {
-        db::ParseQbeSuffix(QStringLiteral("AND (SUE_BASI = :QBE1)"), kColumns);
+        db::parseQbeSuffix(QStringLiteral("AND (SUE_BASI = :QBE1)"), kColumns);
         ADD_FAILURE() << "accepted";
     } catch (const rtl::EDatabaseError& error) {
         EXPECT_EQ(error.message(), QStringLiteral("Condición de consulta no válida: columna "

@@ -57,7 +57,7 @@ TEST(Qbe, TypedTextsBecomeValuesOfTheFieldsType)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const db::QbeCondition condition = db::MakeQbeCondition(c.field, c.op, c.text, c.text2);
+        const db::QbeCondition condition = db::makeQbeCondition(c.field, c.op, c.text, c.text2);
         EXPECT_EQ(condition.field, c.field.name);
         EXPECT_EQ(condition.op, c.op);
         EXPECT_EQ(condition.value.type(), c.type);
@@ -95,7 +95,7 @@ TEST(Qbe, TextsThatDoNotReadAreRefusedWithTheirMessage)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message.toStdString());
         try {
-            db::MakeQbeCondition(c.field, c.op, c.text, c.text2);
+            db::makeQbeCondition(c.field, c.op, c.text, c.text2);
             ADD_FAILURE() << "no error raised";
         } catch (const rtl::Exception& e) {
             EXPECT_EQ(e.message(), c.message);
@@ -106,13 +106,13 @@ TEST(Qbe, TextsThatDoNotReadAreRefusedWithTheirMessage)
 
 TEST(Qbe, OperatorsDependOnTheFieldType)
 {
-    EXPECT_EQ(db::QbeOperatorsFor(FieldType::FixedChar).size(), 9);
-    EXPECT_EQ(db::QbeOperatorsFor(FieldType::FixedChar).back(), QbeOperator::Contains);
-    EXPECT_EQ(db::QbeOperatorsFor(FieldType::Integer).size(), 7);
-    EXPECT_FALSE(db::QbeOperatorsFor(FieldType::DateTime).contains(QbeOperator::BeginsWith));
-    EXPECT_TRUE(db::QbeOperatorsFor(FieldType::Blob).isEmpty());
-    EXPECT_FALSE(db::IsQueryable(FieldType::Boolean));
-    EXPECT_TRUE(db::IsQueryable(FieldType::Memo));
+    EXPECT_EQ(db::qbeOperatorsFor(FieldType::FixedChar).size(), 9);
+    EXPECT_EQ(db::qbeOperatorsFor(FieldType::FixedChar).back(), QbeOperator::Contains);
+    EXPECT_EQ(db::qbeOperatorsFor(FieldType::Integer).size(), 7);
+    EXPECT_FALSE(db::qbeOperatorsFor(FieldType::DateTime).contains(QbeOperator::BeginsWith));
+    EXPECT_TRUE(db::qbeOperatorsFor(FieldType::Blob).isEmpty());
+    EXPECT_FALSE(db::isQueryable(FieldType::Boolean));
+    EXPECT_TRUE(db::isQueryable(FieldType::Memo));
 }
 
 TEST(Qbe, AComparisonIsReadAtTheStartOfATextLongestFirst)
@@ -143,7 +143,7 @@ TEST(Qbe, ConditionsAreCheckedAgainstTheFieldsOffered)
     const QList<db::QbeField> fields = {{u"cod_empl"_s, u"Identificación"_s, FieldType::Float}};
     const rtl::Variant one(1.0);
     EXPECT_NO_THROW(
-        db::CheckQbeConditions(fields, {{u"cod_empl"_s, QbeOperator::Between, one, one}}));
+        db::checkQbeConditions(fields, {{u"cod_empl"_s, QbeOperator::Between, one, one}}));
     const QList<db::QbeCondition> wrong[] = {
         {{u"COD_EMPL"_s, QbeOperator::Equal, one, {}}},
         {{u"cod_empl"_s, QbeOperator::Contains, one, {}}},
@@ -152,7 +152,7 @@ TEST(Qbe, ConditionsAreCheckedAgainstTheFieldsOffered)
     };
     for (const auto& conditions : wrong) {
         SCOPED_TRACE(static_cast<int>(conditions.front().op));
-        EXPECT_THROW(db::CheckQbeConditions(fields, conditions), rtl::Exception);
+        EXPECT_THROW(db::checkQbeConditions(fields, conditions), rtl::Exception);
     }
 }
 
@@ -184,7 +184,7 @@ TEST(Qbe, DatasetOffersItsQueryableDataFieldsWithTheirLabels)
         {u"nro_cont"_s, u"Nro. Contrato"_s, FieldType::FixedChar},
         {u"fec_ingr"_s, u"fec_ingr"_s, FieldType::DateTime},
     };
-    const QList<db::QbeField> offered = db::QbeFieldsOf(contracts);
+    const QList<db::QbeField> offered = db::qbeFieldsOf(contracts);
     ASSERT_EQ(offered.size(), expected.size());
     for (int i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(i);

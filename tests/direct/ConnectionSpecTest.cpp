@@ -65,18 +65,24 @@ TEST(ConnectionSpecTest, ParsesTheAliasAndServerIntoEngineAndParameters)
         int port;
         const char16_t* expectedUser;
     } cases[] = {
-        {u"/var/lib/morvat/nomina.db", u"", u"", Driver::Sqlite, u"/var/lib/morvat/nomina.db", u"", 0, u""},
+        {u"/var/lib/morvat/nomina.db", u"", u"", Driver::Sqlite, u"/var/lib/morvat/nomina.db", u"",
+         0, u""},
         {u"sqlite:datos.db", u"srv", u"ana", Driver::Sqlite, u"datos.db", u"", 0, u""},
         {u"SQLITE:///tmp/a.db", u"", u"", Driver::Sqlite, u"/tmp/a.db", u"", 0, u""},
         {u"nomina.db", u"", u"", Driver::Sqlite, u"nomina.db", u"", 0, u""},
         {u"C:\\Morvat\\nomina", u"", u"", Driver::Sqlite, u"C:\\Morvat\\nomina", u"", 0, u""},
-        {u"postgresql://ana:clave@db.example:6543/nomina", u"", u"", Driver::PostgreSql, u"nomina", u"db.example", 6543, u"ana"},
-        {u"postgres://ana@db.example/nomina", u"otro:7000", u"luis", Driver::PostgreSql, u"nomina", u"otro", 7000, u"luis"},
-        {u"postgresql://ana@db.example:6543/nomina", u"otro", u"", Driver::PostgreSql, u"nomina", u"otro", 6543, u"ana"},
-        {u"postgresql://%C3%B1and%C3%BA@h/n%C3%B3mina", u"", u"", Driver::PostgreSql, u"nómina", u"h", 0, u"ñandú"},
+        {u"postgresql://ana:clave@db.example:6543/nomina", u"", u"", Driver::PostgreSql, u"nomina",
+         u"db.example", 6543, u"ana"},
+        {u"postgres://ana@db.example/nomina", u"otro:7000", u"luis", Driver::PostgreSql, u"nomina",
+         u"otro", 7000, u"luis"},
+        {u"postgresql://ana@db.example:6543/nomina", u"otro", u"", Driver::PostgreSql, u"nomina",
+         u"otro", 6543, u"ana"},
+        {u"postgresql://%C3%B1and%C3%BA@h/n%C3%B3mina", u"", u"", Driver::PostgreSql, u"nómina",
+         u"h", 0, u"ñandú"},
         {u"nomina", u"db1", u"ana", Driver::PostgreSql, u"nomina", u"db1", 0, u"ana"},
         {u"nomina_2024", u"[::1]:5433", u"", Driver::PostgreSql, u"nomina_2024", u"::1", 5433, u""},
-        {u"nomina", u"/run/postgresql", u"", Driver::PostgreSql, u"nomina", u"/run/postgresql", 0, u""},
+        {u"nomina", u"/run/postgresql", u"", Driver::PostgreSql, u"nomina", u"/run/postgresql", 0,
+         u""},
     };
     for (const auto& c : cases) {
         const QString alias = QString::fromUtf16(c.alias);
@@ -96,18 +102,17 @@ TEST(ConnectionSpecTest, TakesThePasswordFromTheUriUnlessOneIsGiven)
 {
     EXPECT_TRUE(ConnectionSpec::parse(QStringLiteral("postgresql://a:b@h/d")).hasPassword());
     EXPECT_FALSE(ConnectionSpec::parse(QStringLiteral("postgresql://a@h/d")).hasPassword());
-    EXPECT_TRUE(ConnectionSpec::parse(QStringLiteral("postgresql://a@h/d"), {}, {},
-                                      QStringLiteral("x"))
-                    .hasPassword());
+    EXPECT_TRUE(
+        ConnectionSpec::parse(QStringLiteral("postgresql://a@h/d"), {}, {}, QStringLiteral("x"))
+            .hasPassword());
 }
 
 TEST(ConnectionSpecTest, PassesOnlyKnownUriOptions)
 {
-    const ConnectionSpec spec = ConnectionSpec::parse(
-        QStringLiteral("postgresql://h/d?sslmode=require&connect_timeout=3"));
+    const ConnectionSpec spec =
+        ConnectionSpec::parse(QStringLiteral("postgresql://h/d?sslmode=require&connect_timeout=3"));
     const QString limits = direct::PgSessionLimits().connectOptions().join(u';');
-    EXPECT_EQ(spec.connectOptions(),
-              QStringLiteral("connect_timeout=3;sslmode=require;") + limits);
+    EXPECT_EQ(spec.connectOptions(), QStringLiteral("connect_timeout=3;sslmode=require;") + limits);
     EXPECT_EQ(ConnectionSpec::parse(QStringLiteral("nomina")).connectOptions(),
               QStringLiteral("connect_timeout=10;") + limits);
 }
@@ -140,10 +145,11 @@ TEST(ConnectionSpecTest, RefusesAliasesThatNameNoDatabase)
 
 TEST(ConnectionSpecTest, DescribesTheTargetWithoutThePassword)
 {
-    const ConnectionSpec spec = ConnectionSpec::parse(
-        QStringLiteral("postgresql://ana:Secreto-99@db.example:6543/nomina"));
+    const ConnectionSpec spec =
+        ConnectionSpec::parse(QStringLiteral("postgresql://ana:Secreto-99@db.example:6543/nomina"));
     const QString text = spec.describe();
-    EXPECT_EQ(text, u"la base de datos PostgreSQL \"nomina\" en db.example:6543 con el usuario \"ana\"");
+    EXPECT_EQ(text,
+              u"la base de datos PostgreSQL \"nomina\" en db.example:6543 con el usuario \"ana\"");
 }
 
 TEST(ConnectionSpecTest, OpensASqliteFileWithForeignKeysAndABusyTimeoutWritingNothing)
@@ -160,9 +166,8 @@ TEST(ConnectionSpecTest, OpensASqliteFileWithForeignKeysAndABusyTimeoutWritingNo
         // any file's journal as it is.
         EXPECT_EQ(pragma(db, QStringLiteral("journal_mode")), u"delete");
         EXPECT_EQ(pragma(db, QStringLiteral("busy_timeout")), u"5000");
-        withConnection(spec, [&](const QSqlDatabase& second) {
-            EXPECT_NE(second.connectionName(), first);
-        });
+        withConnection(
+            spec, [&](const QSqlDatabase& second) { EXPECT_NE(second.connectionName(), first); });
     });
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_FALSE(QSqlDatabase::connectionNames().contains(first));
@@ -190,7 +195,8 @@ TEST(ConnectionSpecTest, NamesTheFileThatCannotBeOpened)
         SCOPED_TRACE(c.path.toStdString());
         const QString message = errorOf([&] { ConnectionSpec::parse(c.path).open(); });
         EXPECT_TRUE(message.startsWith(
-            QStringLiteral("No se pudo abrir la base de datos SQLite \"%1\": %2 (").arg(c.path, c.reason)))
+            QStringLiteral("No se pudo abrir la base de datos SQLite \"%1\": %2 (")
+                .arg(c.path, c.reason)))
             << message.toStdString();
     }
     EXPECT_FALSE(QDir(dir.filePath(QStringLiteral("no-existe"))).exists());
@@ -206,9 +212,11 @@ TEST(ConnectionSpecTest, AMissingFileIsCreatedOnlyWhenAsked)
     const QString path = dir.filePath(QStringLiteral("nueva.db"));
     const ConnectionSpec spec = ConnectionSpec::parse(path);
 
-    const QString message = errorOf([&] { spec.open(QStringLiteral("test"), ConnectionSpec::IfMissing::Refuse); });
+    const QString message =
+        errorOf([&] { spec.open(QStringLiteral("test"), ConnectionSpec::IfMissing::Refuse); });
 
-    EXPECT_EQ(message, QStringLiteral("No existe la base de datos %1 (créela con morvat-seed).").arg(path));
+    EXPECT_EQ(message,
+              QStringLiteral("No existe la base de datos %1 (créela con morvat-seed).").arg(path));
     EXPECT_FALSE(QFile::exists(path));
     withConnection(spec, [](const QSqlDatabase&) {});
     EXPECT_TRUE(QFile::exists(path));
@@ -226,7 +234,8 @@ TEST(ConnectionSpecTest, AFileWithTwoNamesIsRefusedAndASymbolicLinkAccepted)
     ASSERT_TRUE(QFile::link(path, link));
     withConnection(ConnectionSpec::parse(link), [](const QSqlDatabase&) {});
 
-    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData()), 0);
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData()),
+              0);
     for (const QString& name : {path, second, link}) {
         SCOPED_TRACE(name.toStdString());
         const QString message = errorOf([&] { ConnectionSpec::parse(name).open(); });
@@ -284,8 +293,8 @@ TEST(ConnectionSpecPostgreSQL, OpensTheUriAndHonoursExplicitOverrides)
     // The database name with server, user and password given apart.
     const QUrl url(uri);
     const ConnectionSpec spec = ConnectionSpec::parse(
-        url.path().mid(1), QStringLiteral("%1:%2").arg(url.host()).arg(url.port()),
-        url.userName(), url.password());
+        url.path().mid(1), QStringLiteral("%1:%2").arg(url.host()).arg(url.port()), url.userName(),
+        url.password());
     withConnection(spec, [](const QSqlDatabase& db) { EXPECT_TRUE(db.isOpen()); });
 }
 
@@ -313,8 +322,8 @@ TEST(ConnectionSpecPostgreSQL, AFailedLoginNamesWhatWasWrongButNotThePassword)
     const int connections = QSqlDatabase::connectionNames().size();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString message = errorOf(
-            [&] { ConnectionSpec::parse(c.database, server, c.user, c.password).open(); });
+        const QString message =
+            errorOf([&] { ConnectionSpec::parse(c.database, server, c.user, c.password).open(); });
         EXPECT_TRUE(message.startsWith(u"No se pudo abrir la base de datos PostgreSQL"))
             << message.toStdString();
         EXPECT_TRUE(message.contains(c.expected)) << message.toStdString();
@@ -333,8 +342,8 @@ TEST(ConnectionSpecPostgreSQL, AWrongPasswordLeavesTheServersAnswerWhole)
     url.setPassword(QString());
     for (const QString& password : kPasswords) {
         SCOPED_TRACE(password.toStdString());
-        const QString message = errorOf(
-            [&] { ConnectionSpec::parse(url.toString(), {}, {}, password).open(); });
+        const QString message =
+            errorOf([&] { ConnectionSpec::parse(url.toString(), {}, {}, password).open(); });
         EXPECT_TRUE(message.contains(
             QStringLiteral("password authentication failed for user \"%1\"").arg(user)))
             << message.toStdString();
@@ -348,7 +357,8 @@ TEST(ConnectionSpecPostgreSQL, AServerThatDoesNotAnswerIsReported)
     MORVAT_REQUIRE_POSTGRESQL();
     // Port 1 on the loopback refuses at once.
     const QString message = errorOf([] {
-        ConnectionSpec::parse(QStringLiteral("postgresql://ana:Secreto-99@127.0.0.1:1/nomina")).open();
+        ConnectionSpec::parse(QStringLiteral("postgresql://ana:Secreto-99@127.0.0.1:1/nomina"))
+            .open();
     });
     EXPECT_TRUE(message.startsWith(
         u"No se pudo abrir la base de datos PostgreSQL \"nomina\" en 127.0.0.1:1 con el usuario "

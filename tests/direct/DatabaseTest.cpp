@@ -39,7 +39,8 @@ TEST_P(DatabaseTest, OpensClosesAndReopensTheSameDatabase)
     db.execSQL(QStringLiteral("INSERT INTO T VALUES (1)"));
     db.close();
     EXPECT_FALSE(db.connected());
-    EXPECT_TRUE(failureOf<rtl::EDatabaseError>([&] { db.sqlDatabase(); }).contains(u"no está abierta"));
+    EXPECT_TRUE(
+        failureOf<rtl::EDatabaseError>([&] { db.sqlDatabase(); }).contains(u"no está abierta"));
 
     db.setConnected(true);
     EXPECT_EQ(committedRows(), 1);
@@ -89,7 +90,8 @@ TEST_P(DatabaseTest, TransactionsCommitOrRollBack)
     db.commit();
     EXPECT_EQ(committedRows(), 1);
 
-    EXPECT_TRUE(failureOf<rtl::EDatabaseError>([&] { db.commit(); }).contains(u"no hay una transacción"));
+    EXPECT_TRUE(
+        failureOf<rtl::EDatabaseError>([&] { db.commit(); }).contains(u"no hay una transacción"));
 
     db.startTransaction();
     db.execSQL(QStringLiteral("INSERT INTO T VALUES (3)"));
@@ -103,8 +105,8 @@ TEST_P(DatabaseTest, AFailingStatementNamesTheStatementAndTheServersReason)
     Database& db = database();
     db.setObjectName(QStringLiteral("DBGnLibre"));
     db.open();
-    const QString message =
-        failureOf<rtl::EDatabaseError>([&] { db.execSQL(QStringLiteral("SELECT X FROM NO_EXISTE")); });
+    const QString message = failureOf<rtl::EDatabaseError>(
+        [&] { db.execSQL(QStringLiteral("SELECT X FROM NO_EXISTE")); });
     EXPECT_TRUE(message.startsWith(u"DBGnLibre")) << message.toStdString();
     EXPECT_TRUE(message.contains(u"SELECT X FROM NO_EXISTE"));
     EXPECT_TRUE(message.contains(u"no_existe", Qt::CaseInsensitive));

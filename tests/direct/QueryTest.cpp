@@ -170,11 +170,13 @@ TEST_P(QueryTest, AFailingStatementNamesTheQueryAndLeavesItClosed)
     EXPECT_TRUE(message.startsWith(u"QryPrueba")) << message.toStdString();
 
     m_query.setSql({QStringLiteral("DELETE FROM T")});
-    EXPECT_TRUE(failureOf<rtl::EDatabaseError>([&] { m_query.open(); }).contains(u"no devuelve filas"));
+    EXPECT_TRUE(
+        failureOf<rtl::EDatabaseError>([&] { m_query.open(); }).contains(u"no devuelve filas"));
     EXPECT_FALSE(m_query.active());
 
     m_query.setSql({QStringLiteral("SELECT 1 {IF PG} FROM T")});
-    EXPECT_TRUE(failureOf<rtl::EDatabaseError>([&] { m_query.open(); }).contains(u"{IF PG} sin {FI}"));
+    EXPECT_TRUE(
+        failureOf<rtl::EDatabaseError>([&] { m_query.open(); }).contains(u"{IF PG} sin {FI}"));
 }
 
 TEST_P(QueryTest, OpensAClosedConnectionAndFollowsStatementChanges)

@@ -98,7 +98,7 @@ TEST_P(ResultPacketTest, ColumnsTypedFromTheirValuesKeepTheirPlaceInEachRow)
          {},
          direct::DateStorage::DayCount});
     ASSERT_EQ(packet.fields.size(), 4);
-    EXPECT_TRUE(db::IsIntegerType(packet.fields[1].type));
+    EXPECT_TRUE(db::isIntegerType(packet.fields[1].type));
     EXPECT_EQ(packet.fields[3].type, FieldType::LargeInt);
     ASSERT_EQ(packet.rows.size(), 2u);
     EXPECT_EQ(packet.rows[0][0].toInt64(), 3);

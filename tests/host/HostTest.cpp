@@ -69,13 +69,14 @@ TEST_P(HostScreenshotTest, LoadsTheModuleDrawsItsWindowAndLeaves)
 
     // No --user and none of the variables a login shell sets: the user is
     // the URI's on PostgreSQL and the account's on SQLite.
-    QStringList arguments{QStringLiteral("--db"), database.alias(), QStringLiteral("--company"),
-                          QStringLiteral("2"), QStringLiteral("--screenshot"), shot};
+    QStringList arguments{QStringLiteral("--db"),         database.alias(),
+                          QStringLiteral("--company"),    QStringLiteral("2"),
+                          QStringLiteral("--screenshot"), shot};
     const HostRun run =
-        runHost(arguments, {QStringLiteral("MORVAT_PASSWORD=") + database.password(),
-                            QStringLiteral("DISPLAY"), QStringLiteral("QT_QPA_PLATFORM"),
-                            QStringLiteral("USER"), QStringLiteral("LOGNAME"),
-                            QStringLiteral("MORVAT_USER")});
+        runHost(arguments,
+                {QStringLiteral("MORVAT_PASSWORD=") + database.password(),
+                 QStringLiteral("DISPLAY"), QStringLiteral("QT_QPA_PLATFORM"),
+                 QStringLiteral("USER"), QStringLiteral("LOGNAME"), QStringLiteral("MORVAT_USER")});
     ASSERT_EQ(run.status, 0) << run.output.toStdString();
     if (!database.password().isEmpty()) {
         EXPECT_FALSE(run.output.contains(database.password()));
@@ -189,12 +190,15 @@ TEST(HostOutputs, AScreenshotOverTheDatabaseIsRefusedBeforeTheLoad)
     const QByteArray before = contents();
     const bool logBefore = QFile::exists(database.alias() + QStringLiteral("-wal"));
 
-    for (const QString& shot : {database.alias(), link, database.alias() + QStringLiteral("-wal")}) {
+    for (const QString& shot :
+         {database.alias(), link, database.alias() + QStringLiteral("-wal")}) {
         SCOPED_TRACE(shot.toStdString());
-        const HostRun run = runHost({QStringLiteral("--db"), database.alias(), QStringLiteral("--user"),
-                                     QStringLiteral("clerk"), QStringLiteral("--screenshot"), shot});
+        const HostRun run =
+            runHost({QStringLiteral("--db"), database.alias(), QStringLiteral("--user"),
+                     QStringLiteral("clerk"), QStringLiteral("--screenshot"), shot});
         EXPECT_EQ(run.status, 2) << run.output.toStdString();
-        EXPECT_TRUE(run.output.contains(QStringLiteral("--screenshot %1 es un archivo de la base de datos").arg(shot)))
+        EXPECT_TRUE(run.output.contains(
+            QStringLiteral("--screenshot %1 es un archivo de la base de datos").arg(shot)))
             << run.output.toStdString();
     }
     EXPECT_EQ(contents(), before);

@@ -384,7 +384,8 @@ TEST_P(CrashTest, AStopSignalEndsTheRunBetweenRowsAndTheReportIsWritten)
         ASSERT_FALSE(copy->alias().isEmpty());
         Connection watch(copy->alias(), *m_seed);
 
-        const Outcome stopped = run(copy->alias(), watch, KillPoint{kRows / 5, 0, signal}, {report});
+        const Outcome stopped =
+            run(copy->alias(), watch, KillPoint{kRows / 5, 0, signal}, {report});
 
         ASSERT_TRUE(stopped.killed);
         ASSERT_TRUE(stopped.finished) << "ended by the signal itself";

@@ -44,13 +44,16 @@
 #include "vcl/DBGrid.h"
 #include "vcl/ScriptedDialogs.h"
 
+using UGnLibre::TDtmGnLibre;
+using UNmPvaca::TFrmNmPvaca;
+
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
 using morvat::testing::Backend;
 using morvat::testing::FormHarness;
-using morvat::testing::TestDatabase;
 using morvat::testing::StoredVacations;
+using morvat::testing::TestDatabase;
 
 struct Hostile {
     const char* name;
@@ -221,7 +224,7 @@ TEST_P(HostileInputTest, FreeParameterTextIsPlainData)
             ADD_FAILURE() << error.message().left(300).toStdString();
             continue;
         }
-        EXPECT_EQ(Ugnproce::gSlParams.value(0), u"P1"_s);
+        EXPECT_EQ(OMvGnProceOP::gSlParams.value(0), u"P1"_s);
         TFrmNmPvaca* form = DIzArudo::VacationForm();
         ASSERT_NE(form, nullptr);
         dialogs.queueConditions({FormHarness::equals(u"cod_empr"_s, session.company)});
@@ -514,7 +517,7 @@ TEST_P(HostileInputTest, ARefusedLoginNeverShowsThePassword)
     CapturedStderr captured;
     Seen seen;
     FormHarness harness(*m_database, QString::number(morvat::testing::kTwentyRowsCompany));
-    Ugnproce::gStParPas = QString::fromLatin1(morvat::testing::kMarkerPassword) + u"-mala"_s;
+    OMvGnProceOP::gStParPas = QString::fromLatin1(morvat::testing::kMarkerPassword) + u"-mala"_s;
     QString refusal;
     try {
         harness.open();

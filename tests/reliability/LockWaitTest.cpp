@@ -34,7 +34,7 @@ protected:
     {
         MORVAT_REQUIRE_POSTGRESQL();
         m_database = std::make_unique<TestDatabase>(morvat::testing::Backend::PostgreSql,
-                                                      TestDatabase::Contents::Empty);
+                                                    TestDatabase::Contents::Empty);
         ASSERT_TRUE(m_database->valid());
         m_holder = std::make_unique<FreshConnection>(*m_database);
         morvat::testing::WriteTwentyRows(m_holder->db());
@@ -55,8 +55,8 @@ protected:
     {
         auto made = std::make_unique<FormHarness>(
             *m_database, QString::number(morvat::testing::kTwentyRowsCompany));
-        Ugnproce::gStAliasCnx = morvat::testing::WithAliasOption(m_database->alias(),
-                                                                 u"lock_timeout"_s, kLockTimeoutMs);
+        OMvGnProceOP::gStAliasCnx = morvat::testing::WithAliasOption(
+            m_database->alias(), u"lock_timeout"_s, kLockTimeoutMs);
         return made;
     }
 

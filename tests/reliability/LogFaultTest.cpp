@@ -27,6 +27,8 @@
 #include "rtl/Exception.h"
 #include "rtl/FormatSettings.h"
 
+using UGnLibre::TDtmGnLibre;
+
 namespace {
 
 using namespace Qt::Literals::StringLiterals;

@@ -33,8 +33,8 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 using morvat::testing::FormHarness;
 using morvat::testing::FreshConnection;
-using morvat::testing::TestDatabase;
 using morvat::testing::StoredVacations;
+using morvat::testing::TestDatabase;
 
 // The vacation server, passing every request on to the real one, with
 // `interrupt` done to the real one just before the k-th vacation reaches it.
@@ -165,7 +165,7 @@ TEST_F(LostServerPostgreSQLTest, RunEndsWithAClearMessageAndTheRestIsStoredAfter
     morvat::testing::OpenAndMarkTwentyRows(harness);
 
     const vcl::DialogCall end = runMarkedRows(harness);
-    std::printf("[ lost     ] %s: %s\n", vcl::DialogKindName(end.kind).toUtf8().constData(),
+    std::printf("[ lost     ] %s: %s\n", vcl::dialogKindName(end.kind).toUtf8().constData(),
                 end.text.toUtf8().constData());
     EXPECT_NE(end.kind, vcl::DialogKind::Information);
     expectConnectionLost(end);
@@ -281,7 +281,7 @@ TEST_F(LostServerPostgreSQLTest, AFrozenServerProcessEndsTheRunAtTheResponseBoun
     });
 
     FormHarness harness(database, QString::number(morvat::testing::kTwentyRowsCompany));
-    Ugnproce::gStAliasCnx =
+    OMvGnProceOP::gStAliasCnx =
         morvat::testing::WithAliasOption(database.alias(), u"response_timeout"_s, 1500);
     morvat::testing::OpenAndMarkTwentyRows(harness);
     const vcl::DialogCall end = runMarkedRows(harness);

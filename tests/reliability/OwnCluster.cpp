@@ -144,11 +144,12 @@ bool OwnCluster::stop()
 
 bool OwnCluster::start()
 {
-    const bool started = pgCtl({QStringLiteral("-l"), serverLog(), QStringLiteral("-w"), QStringLiteral("-t"),
-                  QStringLiteral("60"), QStringLiteral("start"), QStringLiteral("-o"),
-                  QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off -c "
-                                 "max_connections=200")
-                      .arg(m_port, m_dir)});
+    const bool started =
+        pgCtl({QStringLiteral("-l"), serverLog(), QStringLiteral("-w"), QStringLiteral("-t"),
+               QStringLiteral("60"), QStringLiteral("start"), QStringLiteral("-o"),
+               QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off -c "
+                              "max_connections=200")
+                   .arg(m_port, m_dir)});
     if (!started)
         printServerLog();
     return started;

@@ -24,14 +24,16 @@
 #include "rtl/FormatSettings.h"
 #include "vcl/BitButton.h"
 
+using UNmPvaca::TFrmNmPvaca;
+
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
 using morvat::testing::ArmedFault;
 using morvat::testing::FaultVfs;
 using morvat::testing::FormHarness;
-using morvat::testing::TestDatabase;
 using morvat::testing::StoredVacations;
+using morvat::testing::TestDatabase;
 
 // The company written once, copied for every attempt.
 class Master {
@@ -63,7 +65,7 @@ class Attempt {
 public:
     explicit Attempt(const Master& master)
         : m_database(std::make_unique<TestDatabase>(morvat::testing::Backend::Sqlite,
-                                                      TestDatabase::Contents::Empty))
+                                                    TestDatabase::Contents::Empty))
     {
         EXPECT_TRUE(QFile::copy(master.file(), m_database->alias()));
         m_harness = std::make_unique<FormHarness>(

@@ -108,13 +108,15 @@ TEST_F(ConnectionTest, ALostServerIsLetGoAndTheNextUseStartsANewOne)
         return std::make_unique<LosingServer>();
     });
     std::array<rtl::Variant, 1> args{};
-    EXPECT_EQ(failureOf<rtl::EDatabaseError>([&] { m_connection.call(QStringLiteral("Perder"), args); }),
-              QStringLiteral("sin servidor"));
+    EXPECT_EQ(
+        failureOf<rtl::EDatabaseError>([&] { m_connection.call(QStringLiteral("Perder"), args); }),
+        QStringLiteral("sin servidor"));
     EXPECT_FALSE(m_connection.connected());
     EXPECT_EQ(m_connection.call(QStringLiteral("Cansar"), args), rtl::Variant(1))
         << "the answer of a server lost while answering still comes back";
     EXPECT_FALSE(m_connection.connected());
-    EXPECT_EQ(failureOf<rtl::EDatabaseError>([&] { m_connection.getRecords(QStringLiteral("P"), {}, {}); }),
+    EXPECT_EQ(failureOf<rtl::EDatabaseError>(
+                  [&] { m_connection.getRecords(QStringLiteral("P"), {}, {}); }),
               QStringLiteral("sin servidor"));
     EXPECT_FALSE(m_connection.connected());
     EXPECT_EQ(m_created, 3);
@@ -147,7 +149,8 @@ TEST_F(ConnectionTest, RefusesWhatCannotBeReached)
         SessionValues session;
         session.protocol = c.protocol;
         m_connection.setSession(session);
-        EXPECT_EQ(failureOf<rtl::EDatabaseError>([&] { m_connection.getRecords(QStringLiteral("DtsPEcho"), {}, {}); }),
+        EXPECT_EQ(failureOf<rtl::EDatabaseError>(
+                      [&] { m_connection.getRecords(QStringLiteral("DtsPEcho"), {}, {}); }),
                   c.expected);
         EXPECT_FALSE(m_connection.connected());
     }

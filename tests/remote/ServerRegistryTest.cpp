@@ -66,7 +66,8 @@ TEST(ServerRegistry, UnknownServerIsNamedInTheMessage)
 {
     ServerRegistry registry;
     registry.add(kName, kGuid, taggedFactory({}));
-    EXPECT_EQ(failureOf<rtl::EDatabaseError>([&] { registry.create({}, QStringLiteral("Nadie.Dmr"), {}); }),
+    EXPECT_EQ(failureOf<rtl::EDatabaseError>(
+                  [&] { registry.create({}, QStringLiteral("Nadie.Dmr"), {}); }),
               QStringLiteral("Servidor de aplicaciones desconocido: Nadie.Dmr"));
     EXPECT_EQ(failureOf<rtl::EDatabaseError>([&] {
                   registry.create(QStringLiteral("{00000000-0000-0000-0000-000000000000}"), kName,
@@ -97,9 +98,11 @@ TEST(ServerRegistry, AddingUnderTheSameNameOrIdentifierReplaces)
 TEST(ServerRegistry, RefusesRegistrationsThatCannotServe)
 {
     ServerRegistry registry;
+    EXPECT_FALSE(failureOf<rtl::EDatabaseError>([&] {
+                     registry.add(QStringLiteral("  "), {}, taggedFactory({}));
+                 }).isEmpty());
     EXPECT_FALSE(
-        failureOf<rtl::EDatabaseError>([&] { registry.add(QStringLiteral("  "), {}, taggedFactory({})); }).isEmpty());
-    EXPECT_FALSE(failureOf<rtl::EDatabaseError>([&] { registry.add(kName, {}, nullptr); }).isEmpty());
+        failureOf<rtl::EDatabaseError>([&] { registry.add(kName, {}, nullptr); }).isEmpty());
     registry.add(kName, {},
                  [](const SessionValues&) { return std::unique_ptr<remote::AppServer>(); });
     EXPECT_EQ(failureOf<rtl::EDatabaseError>([&] { registry.create({}, kName, {}); }),

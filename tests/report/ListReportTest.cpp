@@ -29,7 +29,7 @@ TEST(ListReportTest, EveryPageHasTheCaptionsAndItsNumberOutOfTheCount)
     for (int i = 1; i <= 120; ++i)
         rows << QStringList{QString::number(i), u"Empleado %1"_s.arg(i)};
     const report::Document list =
-        report::PrepareList(u"Empleados"_s, {{u"Identificación"_s, 1}, {u"Nombre"_s, 3}}, rows,
+        report::prepareList(u"Empleados"_s, {{u"Identificación"_s, 1}, {u"Nombre"_s, 3}}, rows,
                             rtl::EncodeDate(2026, 12, 26));
 
     ASSERT_GT(list.pageCount(), 1);
@@ -52,7 +52,7 @@ TEST(ListReportTest, EveryPageHasTheCaptionsAndItsNumberOutOfTheCount)
 
 TEST(ListReportTest, TextsPrintAsTheyAreAndAShortRowLeavesTheRestBlank)
 {
-    const report::Document list = report::PrepareList(u"[PAGE#]"_s, {{u"[DATE]"_s, 1}, {u"B"_s, 1}},
+    const report::Document list = report::prepareList(u"[PAGE#]"_s, {{u"[DATE]"_s, 1}, {u"B"_s, 1}},
                                                       {{u"[Titulo]"_s}, {u"x"_s, u"[LINE#]"_s}});
 
     ASSERT_EQ(list.pageCount(), 1);
@@ -64,7 +64,7 @@ TEST(ListReportTest, TextsPrintAsTheyAreAndAShortRowLeavesTheRestBlank)
 
 TEST(ListReportTest, ANarrowColumnKeepsItsCaptionsLongestWordWhole)
 {
-    const report::Document list = report::PrepareList(
+    const report::Document list = report::prepareList(
         u"Lista"_s, {{u"Identificación"_s, 1}, {u"Fec. Inic. Disfrute"_s, 1}, {u"Nombres"_s, 500}},
         {{u"1"_s, u"01/01/2019"_s, u"ANA"_s}});
 

@@ -26,7 +26,7 @@ TEST(FormatSettings, DefaultsAreSpanishColombia)
     EXPECT_EQ(s.longMonthNames[8], QStringLiteral("septiembre"));
     EXPECT_EQ(s.shortDayNames[0], QStringLiteral("dom"));
     EXPECT_EQ(s.longDayNames[3], QStringLiteral("miércoles"));
-    EXPECT_EQ(CurrentFormatSettings().longDayNames, s.longDayNames);
+    EXPECT_EQ(currentFormatSettings().longDayNames, s.longDayNames);
 }
 
 TEST(FormatSettings, ScopedSettingsAreRestored)
@@ -35,16 +35,16 @@ TEST(FormatSettings, ScopedSettingsAreRestored)
     dotted.dateSeparator = u'.';
     {
         const ScopedFormatSettings outer(dotted);
-        EXPECT_EQ(CurrentFormatSettings().dateSeparator, u'.');
+        EXPECT_EQ(currentFormatSettings().dateSeparator, u'.');
         FormatSettings dashed;
         dashed.dateSeparator = u'-';
         {
             const ScopedFormatSettings inner(dashed);
-            EXPECT_EQ(CurrentFormatSettings().dateSeparator, u'-');
+            EXPECT_EQ(currentFormatSettings().dateSeparator, u'-');
         }
-        EXPECT_EQ(CurrentFormatSettings().dateSeparator, u'.');
+        EXPECT_EQ(currentFormatSettings().dateSeparator, u'.');
     }
-    EXPECT_EQ(CurrentFormatSettings().dateSeparator, u'/');
+    EXPECT_EQ(currentFormatSettings().dateSeparator, u'/');
 }
 
 // Friday 3 May 2013 14:07:09.045, the same day at midnight, and Saturday
@@ -246,13 +246,13 @@ void expectRefused(std::span<const char16_t* const> cases, Reader read, TryReade
         const QString text = QString::fromUtf16(typed);
         SCOPED_TRACE(text.toStdString());
         try {
-            read(text, CurrentFormatSettings());
+            read(text, currentFormatSettings());
             ADD_FAILURE() << "accepted";
         } catch (const EConvertError& e) {
             EXPECT_EQ(e.message(), message.arg(text));
         }
         DateTime value = 123;
-        EXPECT_FALSE(tryRead(text, value, CurrentFormatSettings()));
+        EXPECT_FALSE(tryRead(text, value, currentFormatSettings()));
         EXPECT_EQ(value, 123);
     }
 }

@@ -127,10 +127,10 @@ TEST(DateTime, DateAndTimeRoundTripToTheMillisecond)
                 ASSERT_EQ(((parts.hour * 60 + parts.minute) * 60 + parts.second) * 1000 + parts.ms,
                           at);
                 ASSERT_EQ(DecodeDate(value).day, date.day);
-                const QDateTime qt = ToQDateTime(value);
+                const QDateTime qt = toQDateTime(value);
                 ASSERT_EQ(qt.date(), QDate(date.year, date.month, date.day));
                 ASSERT_EQ(qt.time().msecsSinceStartOfDay(), at);
-                ASSERT_EQ(FromQDateTime(qt), value);
+                ASSERT_EQ(fromQDateTime(qt), value);
             }
         }
     }
@@ -139,12 +139,12 @@ TEST(DateTime, DateAndTimeRoundTripToTheMillisecond)
 TEST(DateTime, NegativeCountsKeepTheTimeCountingForwardFromMidnight)
 {
     const QDateTime sixAm(QDate(1899, 12, 29), QTime(6, 0));
-    EXPECT_EQ(FromQDateTime(sixAm), -1.25);
-    EXPECT_EQ(ToQDateTime(-1.25), sixAm);
+    EXPECT_EQ(fromQDateTime(sixAm), -1.25);
+    EXPECT_EQ(toQDateTime(-1.25), sixAm);
     EXPECT_EQ(ComposeDateTime(EncodeDate(1899, 12, 29), EncodeTime(6, 0, 0, 0)), -1.25);
     // Between -1 and 0 the whole part is 0: the same day as the positive fraction.
-    EXPECT_EQ(ToQDateTime(-0.5), QDateTime(QDate(1899, 12, 30), QTime(12, 0)));
-    EXPECT_EQ(ToQDate(-693592.75), QDate(1, 1, 2));
+    EXPECT_EQ(toQDateTime(-0.5), QDateTime(QDate(1899, 12, 30), QTime(12, 0)));
+    EXPECT_EQ(toQDate(-693592.75), QDate(1, 1, 2));
 }
 
 TEST(DateTime, TimesThatRoundToMidnightStayOnTheirDay)
@@ -167,8 +167,8 @@ TEST(DateTime, TimesThatRoundToMidnightStayOnTheirDay)
         EXPECT_EQ(t.minute, 59);
         EXPECT_EQ(t.second, 59);
         EXPECT_EQ(t.ms, 999);
-        EXPECT_EQ(ToQDateTime(c.value), QDateTime(c.date, QTime(23, 59, 59, 999)));
-        EXPECT_EQ(ToQDate(c.value), c.date);
+        EXPECT_EQ(toQDateTime(c.value), QDateTime(c.date, QTime(23, 59, 59, 999)));
+        EXPECT_EQ(toQDate(c.value), c.date);
     }
     // Just below half a millisecond rounds down, just above rounds up.
     EXPECT_EQ(DecodeTime(41404 + 1000.4 / kMsPerDay).ms, 0);
@@ -183,24 +183,24 @@ TEST(DateTime, ValuesOutsideTheCalendarAreRefused)
          {nan, inf, -inf, kFirstDay - 1, kFirstDay - 1.5, kLastDay + 1, 1e300}) {
         SCOPED_TRACE(value);
         EXPECT_THROW(DecodeDate(value), EConvertError);
-        EXPECT_THROW(ToQDate(value), EConvertError);
-        EXPECT_THROW(ToQDateTime(value), EConvertError);
+        EXPECT_THROW(toQDate(value), EConvertError);
+        EXPECT_THROW(toQDateTime(value), EConvertError);
         EXPECT_THROW(DayOfWeek(value), EConvertError);
     }
     EXPECT_THROW(DecodeTime(nan), EConvertError);
-    EXPECT_THROW(FromQDate(QDate()), EConvertError);
-    EXPECT_THROW(FromQDate(QDate(10000, 1, 1)), EConvertError);
-    EXPECT_THROW(FromQDate(QDate(-1, 12, 31)), EConvertError);
-    EXPECT_THROW(FromQDateTime(QDateTime()), EConvertError);
-    EXPECT_EQ(FromQDate(QDate(2013, 5, 10)), 41404);
+    EXPECT_THROW(fromQDate(QDate()), EConvertError);
+    EXPECT_THROW(fromQDate(QDate(10000, 1, 1)), EConvertError);
+    EXPECT_THROW(fromQDate(QDate(-1, 12, 31)), EConvertError);
+    EXPECT_THROW(fromQDateTime(QDateTime()), EConvertError);
+    EXPECT_EQ(fromQDate(QDate(2013, 5, 10)), 41404);
 }
 
 TEST(DateTime, NowAndDateReadTheClock)
 {
-    const DateTime before = FromQDateTime(QDateTime::currentDateTime());
+    const DateTime before = fromQDateTime(QDateTime::currentDateTime());
     const DateTime now = Now();
     const DateTime today = Date();
-    const DateTime after = FromQDateTime(QDateTime::currentDateTime());
+    const DateTime after = fromQDateTime(QDateTime::currentDateTime());
     EXPECT_LE(before, now);
     EXPECT_LE(now, after);
     EXPECT_EQ(today, std::floor(today));

@@ -24,7 +24,7 @@ TEST(Trim, DropsEveryCharacterUpToTheBlankAtBothEndsAndNothingElse)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(rtl::Trim(c.text), c.trimmed);
-        EXPECT_EQ(rtl::TrimView(c.text), QStringView(c.trimmed));
+        EXPECT_EQ(rtl::trimView(c.text), QStringView(c.trimmed));
         EXPECT_EQ(rtl::Trim(c.text).isEmpty(), c.trimmed.isEmpty());
     }
 }

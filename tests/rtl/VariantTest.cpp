@@ -83,7 +83,7 @@ TEST_F(VariantTest, ConstructorsChooseTheKind)
         {Variant::Array(0, 1), VarType::Array, false, false, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(rtl::VarTypeName(c.type).toStdString());
+        SCOPED_TRACE(rtl::varTypeName(c.type).toStdString());
         EXPECT_EQ(c.value.type(), c.type);
         EXPECT_EQ(c.value.isOrdinal(), c.ordinal);
         EXPECT_EQ(c.value.isFloat(), c.floating);
@@ -293,7 +293,7 @@ TEST_F(VariantTest, IntegerKindsHoldTheirFixedSizeRanges)
          std::numeric_limits<std::int64_t>::max()},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(rtl::VarTypeName(c.kind).toStdString());
+        SCOPED_TRACE(rtl::varTypeName(c.kind).toStdString());
         const rtl::IntegerRange range = rtl::integerRange(c.kind);
         EXPECT_EQ(range.min, c.min);
         EXPECT_EQ(range.max, c.max);

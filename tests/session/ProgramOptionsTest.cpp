@@ -34,11 +34,11 @@ const struct Program {
 } kPrograms[] = {
     {"morvat-host",
      [](const QStringList& options) {
-         return readingOf(host::ParseHostOptions, QStringList{u"morvat-host"_s} + options);
+         return readingOf(host::parseHostOptions, QStringList{u"morvat-host"_s} + options);
      }},
     {"morvat-pvaca",
      [](const QStringList& options) {
-         return readingOf(batch::ParseBatchOptions, QStringList{u"morvat-pvaca"_s} + options);
+         return readingOf(batch::parseBatchOptions, QStringList{u"morvat-pvaca"_s} + options);
      }},
 };
 
@@ -102,10 +102,10 @@ TEST(ProgramOptions, BothProgramsReadTheSessionOptionsAlike)
 TEST(ProgramOptions, OnlyTheBatchJobNeedsACompany)
 {
     const QStringList arguments{u"program"_s, u"--db"_s, u"a.sqlite"_s};
-    const Reading hostReading = readingOf(host::ParseHostOptions, arguments);
+    const Reading hostReading = readingOf(host::parseHostOptions, arguments);
     ASSERT_TRUE(hostReading.options) << hostReading.error.toStdString();
     EXPECT_FALSE(hostReading.options->company);
-    EXPECT_EQ(readingOf(batch::ParseBatchOptions, arguments).error,
+    EXPECT_EQ(readingOf(batch::parseBatchOptions, arguments).error,
               u"Falta --company: el código de la empresa."_s);
 }
 

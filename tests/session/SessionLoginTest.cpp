@@ -57,8 +57,8 @@ TEST(SessionLogin, WithoutUserVariablesTheAccountNameIsTheUser)
     const passwd* account = getpwuid(geteuid());
     ASSERT_NE(account, nullptr);
 
-    EXPECT_EQ(session::LoginName(), QString::fromLocal8Bit(account->pw_name));
-    EXPECT_EQ(session::LogIn(u"demo.sqlite"_s, {}, {}, false).user,
+    EXPECT_EQ(session::loginName(), QString::fromLocal8Bit(account->pw_name));
+    EXPECT_EQ(session::logIn(u"demo.sqlite"_s, {}, {}, false).user,
               QString::fromLocal8Bit(account->pw_name));
 }
 
@@ -81,18 +81,18 @@ TEST(SessionLogin, TheUserIsTheOptionElseTheUriUserElseTheSessionUser)
     for (const auto& c : cases) {
         SCOPED_TRACE((c.alias + u" --user "_s + c.option).toStdString());
         qputenv("MORVAT_PASSWORD", "x");
-        EXPECT_EQ(session::LogIn(c.alias, {}, c.option, false).user, c.user);
+        EXPECT_EQ(session::logIn(c.alias, {}, c.option, false).user, c.user);
     }
 }
 
 TEST(SessionLogin, RefusesAPasswordInTheUriAndABlankUserSayingWhatToDo)
 {
     const QString inUri = failureOf(
-        [] { session::LogIn(u"postgresql://ana:clave@db.example/nomina"_s, {}, {}, false); });
+        [] { session::logIn(u"postgresql://ana:clave@db.example/nomina"_s, {}, {}, false); });
     EXPECT_TRUE(inUri.startsWith(u"La contraseña no se acepta"_s)) << inUri.toStdString();
     EXPECT_FALSE(inUri.contains(u"clave"_s));
 
-    const QString blank = failureOf([] { session::LogIn(u"demo.sqlite"_s, {}, u"   "_s, false); });
+    const QString blank = failureOf([] { session::logIn(u"demo.sqlite"_s, {}, u"   "_s, false); });
     EXPECT_TRUE(blank.startsWith(u"No se indicó el usuario de la sesión"_s)) << blank.toStdString();
     EXPECT_TRUE(blank.contains(u"--user"_s));
     EXPECT_TRUE(blank.contains(u"MORVAT_USER"_s));
@@ -110,7 +110,7 @@ TEST(SessionLogin, MorvatPasswordIsGoneFromTheProcessEnvironmentOnceRead)
         qputenv("MORVAT_PASSWORD", kMarker);
     EXPECT_EXIT(
         {
-            const QString password = session::SessionPassword(true, false, u"ana"_s);
+            const QString password = session::sessionPassword(true, false, u"ana"_s);
             QFile environment(u"/proc/self/environ"_s);
             const bool readable = environment.open(QIODevice::ReadOnly);
             const QByteArray block = environment.readAll();
@@ -144,7 +144,7 @@ TEST_F(PasswordFile, AFileOnlyItsOwnerCanReadGivesItsFirstLine)
     const QString path =
         write("Clave con espacios \r\nsegunda línea\n", QFile::ReadOwner | QFile::WriteOwner);
     const ScopedVariable file("MORVAT_PASSWORD_FILE", path.toLocal8Bit());
-    EXPECT_EQ(session::SessionPassword(true, false, u"ana"_s), u"Clave con espacios "_s);
+    EXPECT_EQ(session::sessionPassword(true, false, u"ana"_s), u"Clave con espacios "_s);
 }
 
 TEST_F(PasswordFile, AFileOthersCanReachOrThatIsMissingIsRefused)
@@ -163,7 +163,7 @@ TEST_F(PasswordFile, AFileOthersCanReachOrThatIsMissingIsRefused)
         SCOPED_TRACE(c.what);
         const QString path = write("Secreto-99\n", c.permissions);
         const ScopedVariable file("MORVAT_PASSWORD_FILE", path.toLocal8Bit());
-        const QString refusal = failureOf([] { session::SessionPassword(true, false, u"ana"_s); });
+        const QString refusal = failureOf([] { session::sessionPassword(true, false, u"ana"_s); });
         EXPECT_TRUE(refusal.contains(QString::fromUtf16(c.message))) << refusal.toStdString();
         EXPECT_TRUE(refusal.contains(u"chmod 600 "_s + path)) << refusal.toStdString();
         EXPECT_FALSE(refusal.contains(u"Secreto-99"_s));
@@ -171,7 +171,7 @@ TEST_F(PasswordFile, AFileOthersCanReachOrThatIsMissingIsRefused)
     }
     const QString missing = m_dir.filePath(u"no-existe"_s);
     const ScopedVariable file("MORVAT_PASSWORD_FILE", missing.toLocal8Bit());
-    const QString refusal = failureOf([] { session::SessionPassword(true, false, u"ana"_s); });
+    const QString refusal = failureOf([] { session::sessionPassword(true, false, u"ana"_s); });
     EXPECT_TRUE(refusal.startsWith(u"No se pudo leer el archivo de contraseña "_s + missing))
         << refusal.toStdString();
 }

@@ -19,7 +19,8 @@ inline void PrintTo(Backend backend, std::ostream* out)
 
 // Runs the value-parameterized `Suite` once on SQLite and once on PostgreSQL.
 // CTest's PostgreSQL run selects its tests by the "PostgreSQL/" prefix.
-#define MORVAT_INSTANTIATE_BACKENDS(Suite)                                                     \
-    INSTANTIATE_TEST_SUITE_P(Sqlite, Suite, ::testing::Values(::morvat::testing::Backend::Sqlite)); \
-    INSTANTIATE_TEST_SUITE_P(PostgreSQL, Suite,                                                \
+#define MORVAT_INSTANTIATE_BACKENDS(Suite)                                           \
+    INSTANTIATE_TEST_SUITE_P(Sqlite, Suite,                                          \
+                             ::testing::Values(::morvat::testing::Backend::Sqlite)); \
+    INSTANTIATE_TEST_SUITE_P(PostgreSQL, Suite,                                      \
                              ::testing::Values(::morvat::testing::Backend::PostgreSql))

@@ -9,8 +9,9 @@ void BackendTest::SetUp()
     if (isPostgreSql())
         MORVAT_REQUIRE_POSTGRESQL();
     const Seed* contents = seed();
-    m_database = contents ? std::make_unique<TestDatabase>(backend(), *contents)
-                          : std::make_unique<TestDatabase>(backend(), TestDatabase::Contents::Empty);
+    m_database = contents
+                     ? std::make_unique<TestDatabase>(backend(), *contents)
+                     : std::make_unique<TestDatabase>(backend(), TestDatabase::Contents::Empty);
     ASSERT_TRUE(m_database->valid());
     prepare();
 }

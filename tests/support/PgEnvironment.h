@@ -18,11 +18,11 @@ bool runningInCi();
 }  // namespace morvat::testing
 
 // Skips (or fails under CI) the current test when no PostgreSQL server is set.
-#define MORVAT_REQUIRE_POSTGRESQL()                                                       \
-    do {                                                                                  \
-        if (::morvat::testing::postgreSqlUri().isEmpty()) {                               \
-            if (::morvat::testing::runningInCi())                                         \
-                FAIL() << "MORVAT_PG_URI is not set; CI must run the PostgreSQL tests";  \
-            GTEST_SKIP() << "MORVAT_PG_URI is not set";                                   \
-        }                                                                                 \
+#define MORVAT_REQUIRE_POSTGRESQL()                                                     \
+    do {                                                                                \
+        if (::morvat::testing::postgreSqlUri().isEmpty()) {                             \
+            if (::morvat::testing::runningInCi())                                       \
+                FAIL() << "MORVAT_PG_URI is not set; CI must run the PostgreSQL tests"; \
+            GTEST_SKIP() << "MORVAT_PG_URI is not set";                                 \
+        }                                                                               \
     } while (false)

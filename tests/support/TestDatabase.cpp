@@ -57,8 +57,8 @@ public:
     // nullptr when it could not be.
     const TestDatabase* of(const Seed& seed, Backend backend)
     {
-        const QString key =
-            seed.name + (backend == Backend::Sqlite ? QStringLiteral("/sqlite") : QStringLiteral("/pg"));
+        const QString key = seed.name + (backend == Backend::Sqlite ? QStringLiteral("/sqlite")
+                                                                    : QStringLiteral("/pg"));
         auto found = m_masters.find(key);
         if (found != m_masters.end())
             return found->second.get();
@@ -81,15 +81,16 @@ private:
 
 const Seed& demoSeed()
 {
-    static const Seed seed{QStringLiteral("demo"), [](const TestDatabase& database) {
-        QString output;
-        const QStringList login{QStringLiteral("PGPASSWORD=") + database.password()};
-        const int status =
-            runSeed({QStringLiteral("--db"), database.alias(), QStringLiteral("--companies"),
-                     QStringLiteral("3"), QStringLiteral("--contracts"), QStringLiteral("30")},
-                    login, &output);
-        EXPECT_EQ(status, 0) << output.toStdString();
-    }};
+    static const Seed seed{
+        QStringLiteral("demo"), [](const TestDatabase& database) {
+            QString output;
+            const QStringList login{QStringLiteral("PGPASSWORD=") + database.password()};
+            const int status =
+                runSeed({QStringLiteral("--db"), database.alias(), QStringLiteral("--companies"),
+                         QStringLiteral("3"), QStringLiteral("--contracts"), QStringLiteral("30")},
+                        login, &output);
+            EXPECT_EQ(status, 0) << output.toStdString();
+        }};
     return seed;
 }
 

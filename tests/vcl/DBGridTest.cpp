@@ -47,8 +47,8 @@ protected:
         m_source.setDataSet(&m_table);
 
         m_grid.setColumns({
-            {u"COD_EMPL"_s, 70, true, vcl::ReadOnlyCellColor()},
-            {u"NOM_EMPL"_s, -1, true, vcl::ReadOnlyCellColor()},
+            {u"COD_EMPL"_s, 70, true, vcl::readOnlyCellColor()},
+            {u"NOM_EMPL"_s, -1, true, vcl::readOnlyCellColor()},
             {u"PRO_CESA"_s, -1, false, {}, {u"S - Si"_s, u"N - No"_s}},
             {u"FEC_INDI"_s, 63, false, {}, {}, true},
             {u"FEC_PAGO"_s, 63},
@@ -121,7 +121,7 @@ TEST_F(DBGridTest, ColumnsShowLabelsWidthsAndEditability)
         EXPECT_EQ(bool(model.flags(model.index(0, i)) & Qt::ItemIsEditable), editable[i]);
     }
 
-    EXPECT_EQ(m_grid.horizontalHeader()->font().family(), vcl::ArialFont(11).family());
+    EXPECT_EQ(m_grid.horizontalHeader()->font().family(), vcl::arialFont(11).family());
     EXPECT_EQ(m_grid.horizontalHeader()->font().pixelSize(), 11);
     EXPECT_EQ(m_grid.horizontalHeader()->palette().color(QPalette::ButtonText), QColor(Qt::black));
 }
@@ -152,7 +152,7 @@ TEST_F(DBGridTest, ReadOnlyColumnsPaintTheirColourOnTheTooltipBackground)
     };
     EXPECT_EQ(colourAt(0), QColor(0xE9, 0xE9, 0xE9));
     EXPECT_EQ(colourAt(1), QColor(0xE9, 0xE9, 0xE9));
-    EXPECT_EQ(colourAt(4), vcl::InfoBackgroundColor());
+    EXPECT_EQ(colourAt(4), vcl::infoBackgroundColor());
 }
 
 TEST_F(DBGridTest, PickListChoiceStoresTheFieldsShareOfIt)

@@ -11,9 +11,9 @@
 
 #include <functional>
 
+#include "report/preview/PreviewWindow.h"
 #include "rtl/DateTime.h"
 #include "rtl/FormatSettings.h"
-#include "report/preview/PreviewWindow.h"
 #include "vcl/DatePickerDialog.h"
 #include "vcl/QbeDialog.h"
 #include "vcl/QtDialogs.h"
@@ -56,7 +56,6 @@ QPushButton* buttonWithText(QMessageBox& box, const QString& text)
     }
     return nullptr;
 }
-
 
 }  // namespace
 
@@ -153,7 +152,8 @@ TEST(QtDialogs, ReportPreviewOpensTheEnginesPreviewOnTheDocument)
 {
     vcl::QtDialogs dialogs;
     const report::Document document(u"Reporte de Errores de MNmPvaca"_s, QSizeF(215.9, 279.4),
-                                    QMarginsF(10, 10, 10, 10), std::vector<report::DocumentPage>(3));
+                                    QMarginsF(10, 10, 10, 10),
+                                    std::vector<report::DocumentPage>(3));
     int pagesShown = -1;
     whenModal<report::PreviewWindow>([&](report::PreviewWindow& preview) {
         EXPECT_EQ(preview.windowTitle(), document.title());

@@ -225,13 +225,13 @@ TEST(Dialogs, GuardedHandlersShowFamilyFailuresAndPassOthersOn)
 {
     vcl::ScriptedDialogs dialogs;
     vcl::ScopedDialogs scope(dialogs);
-    vcl::RunGuarded(
+    vcl::runGuarded(
         [] { throw rtl::Exception(u"No seleccionado ningún registro para Procesar."_s); });
     ASSERT_EQ(dialogs.calls().size(), 1);
     EXPECT_EQ(dialogs.calls()[0].kind, DialogKind::Exception);
     EXPECT_EQ(dialogs.calls()[0].text, u"No seleccionado ningún registro para Procesar."_s);
 
-    EXPECT_THROW(vcl::RunGuarded([] { throw std::logic_error("fallo del programa"); }),
+    EXPECT_THROW(vcl::runGuarded([] { throw std::logic_error("fallo del programa"); }),
                  std::logic_error);
     EXPECT_EQ(dialogs.calls().size(), 1);
 }

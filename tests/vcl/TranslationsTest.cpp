@@ -11,8 +11,8 @@ using namespace Qt::StringLiterals;
 // buttons like this box does.
 TEST(Translations, TheToolkitsStandardButtonsSpeakSpanish)
 {
-    ASSERT_TRUE(vcl::InstallToolkitTranslations()) << "qt6-translations-l10n is not installed";
-    EXPECT_TRUE(vcl::InstallToolkitTranslations()) << "a second call keeps them";
+    ASSERT_TRUE(vcl::installToolkitTranslations()) << "qt6-translations-l10n is not installed";
+    EXPECT_TRUE(vcl::installToolkitTranslations()) << "a second call keeps them";
     QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Save | QDialogButtonBox::Cancel);
     EXPECT_EQ(box.button(QDialogButtonBox::Ok)->text(), u"Aceptar"_s);
     EXPECT_EQ(box.button(QDialogButtonBox::Save)->text(), u"Guardar"_s);

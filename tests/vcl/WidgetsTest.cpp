@@ -82,7 +82,7 @@ TEST(Label, AutoSizeFollowsTheFont)
     vcl::Label label(u"Último Empleado Liquidado:"_s);
     label.move(17, 24);
     const QSize small = label.size();
-    label.setFont(vcl::ArialFont(22, true));
+    label.setFont(vcl::arialFont(22, true));
     EXPECT_GT(label.width(), small.width());
     EXPECT_GT(label.height(), small.height());
     EXPECT_EQ(label.pos(), QPoint(17, 24));
@@ -155,11 +155,11 @@ TEST(BitButton, OutOfItsParentsSightItTakesNeitherFocusNorItsAccelerator)
 TEST(Style, FontsAndColoursOfTheForms)
 {
     // Arial's metric twin, named and actually drawn, not an alias's choice.
-    const QFont font = vcl::ArialFont(11, true);
+    const QFont font = vcl::arialFont(11, true);
     EXPECT_EQ(font.family(), u"Liberation Sans"_s);
     EXPECT_EQ(QFontInfo(font).family(), u"Liberation Sans"_s);
     EXPECT_EQ(font.pixelSize(), 11);
     EXPECT_TRUE(font.bold());
-    EXPECT_FALSE(vcl::ArialFont(11).bold());
-    EXPECT_EQ(vcl::ReadOnlyCellColor(), QColor(0xE9, 0xE9, 0xE9));
+    EXPECT_FALSE(vcl::arialFont(11).bold());
+    EXPECT_EQ(vcl::readOnlyCellColor(), QColor(0xE9, 0xE9, 0xE9));
 }

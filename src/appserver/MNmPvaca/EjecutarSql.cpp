@@ -72,7 +72,7 @@ int run(const QSqlDatabase& db, const rtl::Variant& request)
             QStringLiteral("EjecutarSQL sólo ejecuta las sentencias de su catálogo; no ejecuta: %1")
                 .arg(shortened(text)));
     }
-    const QStringList names = db::StatementParamNames(statement->text, dialectOf(db));
+    const QStringList names = db::statementParamNames(statement->text, dialectOf(db));
     const int given = request.elementCount() - 1;
     if (given != names.size()) {
         throw rtl::EDatabaseError(

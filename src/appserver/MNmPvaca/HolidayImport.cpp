@@ -37,7 +37,7 @@ public:
     {
         const auto [firstYear, lastYear] = years(calendar);
         for (const QDate& day : file.days(firstYear, lastYear)) {
-            const QVariant date = rtl::FromQDate(day);
+            const QVariant date = rtl::fromQDate(day);
             runPrepared(m_day, values(calendar, date));
             if (!m_day.query.next()) {
                 throw rtl::Exception(
@@ -64,8 +64,8 @@ private:
     {
         runPrepared(m_span, values(calendar, {}));
         const bool found = m_span.query.next() && !m_span.query.value(0).isNull();
-        const QDate first = found ? rtl::ToQDate(m_span.query.value(0).toDouble()) : QDate();
-        const QDate last = found ? rtl::ToQDate(m_span.query.value(1).toDouble()) : QDate();
+        const QDate first = found ? rtl::toQDate(m_span.query.value(0).toDouble()) : QDate();
+        const QDate last = found ? rtl::toQDate(m_span.query.value(1).toDouble()) : QDate();
         m_span.query.finish();
         if (!found) {
             throw rtl::Exception(QStringLiteral("La empresa %1 no tiene el calendario %2.")

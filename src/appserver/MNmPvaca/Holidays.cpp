@@ -11,8 +11,8 @@ struct MonthDay {
 };
 
 constexpr MonthDay kFixed[] = {{1, 1}, {5, 1}, {7, 20}, {8, 7}, {12, 8}, {12, 25}};
-constexpr MonthDay kMovedToMonday[] = {{1, 6},   {3, 19},  {6, 29}, {8, 15},
-                                       {10, 12}, {11, 1},  {11, 11}};
+constexpr MonthDay kMovedToMonday[] = {{1, 6},   {3, 19}, {6, 29}, {8, 15},
+                                       {10, 12}, {11, 1}, {11, 11}};
 // Holidays that a law added, moved to Monday like the others, from their
 // first year on.
 struct LaterHoliday {

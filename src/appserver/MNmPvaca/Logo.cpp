@@ -35,7 +35,8 @@ QByteArray companyLogo(std::uint64_t seed)
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < kWidth; ++x) {
             const int d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
-            const bool onRing = d2 <= radius * radius && d2 >= (radius - thickness) * (radius - thickness);
+            const bool onRing =
+                d2 <= radius * radius && d2 >= (radius - thickness) * (radius - thickness);
             const bool onBand = x > kHeight && y >= bandTop && y < bandTop + 8;
             line[x] = onRing ? ring : onBand ? band : background;
         }

@@ -27,10 +27,10 @@ constexpr QStringView kNmPvaca[] = {
 
 // The active contracts are chosen by a query by example over their columns.
 constexpr QStringView kNmPvacaColumns[] = {
-    u"COD_EMPR", u"COD_EMPL", u"NRO_CONT", u"IND_ACTI", u"SUE_BASI", u"TIP_CONT", u"TIP_SALA",
-    u"FEC_INGR", u"COD_CCOS", u"COD_CARG", u"COD_TNOM", u"COD_GPRO", u"COD_CENP", u"FEC_RESO",
-    u"COD_ARBO", u"IDE_ARBO", u"COD_NIV1", u"COD_NIV2", u"COD_NIV3", u"COD_NIV4", u"COD_NIV5",
-    u"COD_NIV6", u"COD_NIV7", u"RMT_NIVE",
+    u"COD_EMPR", u"COD_EMPL", u"NRO_CONT", u"IND_ACTI", u"SUE_BASI", u"TIP_CONT",
+    u"TIP_SALA", u"FEC_INGR", u"COD_CCOS", u"COD_CARG", u"COD_TNOM", u"COD_GPRO",
+    u"COD_CENP", u"FEC_RESO", u"COD_ARBO", u"IDE_ARBO", u"COD_NIV1", u"COD_NIV2",
+    u"COD_NIV3", u"COD_NIV4", u"COD_NIV5", u"COD_NIV6", u"COD_NIV7", u"RMT_NIVE",
 };
 
 constexpr QStringView kBiEmple[] = {

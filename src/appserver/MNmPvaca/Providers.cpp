@@ -183,7 +183,7 @@ db::DataPacket Providers::runWithConditions(const ProviderDef& provider, const Q
     QStringList columns;
     for (QStringView column : provider.qbeColumns)
         columns << column.toString();
-    db::CheckQbeCommandText(commandText, statement, columns);
+    db::checkQbeCommandText(commandText, statement, columns);
     QSqlQuery query = runBound(m_db, commandText, [&](const QString& name) {
         for (const ProviderParam& declared : provider.params) {
             if (declared.name.compare(name, Qt::CaseInsensitive) == 0)
@@ -210,7 +210,7 @@ db::DataPacket Providers::runClientStatement(const db::Params& params, const QSt
         return runClientStatementOnSqlite(params, commandText);
     checkReadOnlySelect(commandText, m_dialect, kClientStatementProvider);
     const auto valueOf =
-        clientValues(params, db::StatementParamNames(commandText, m_dialect), nullptr);
+        clientValues(params, db::statementParamNames(commandText, m_dialect), nullptr);
     // Declared first so it is freed after the rollback: PostgreSQL frees no
     // statement inside a transaction a failed statement has aborted.
     QSqlQuery query;
@@ -232,7 +232,7 @@ db::DataPacket Providers::runClientStatementOnSqlite(const db::Params& params,
     if (!repeated)
         checkReadOnlySelect(commandText, m_dialect, kClientStatementProvider);
     const QStringList names =
-        repeated ? m_lastClient->params : db::StatementParamNames(commandText, m_dialect);
+        repeated ? m_lastClient->params : db::statementParamNames(commandText, m_dialect);
     const ValueOf valueOf = clientValues(params, names, &numbers);
     if (!repeated) {
         m_lastClient.reset();

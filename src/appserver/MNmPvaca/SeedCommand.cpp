@@ -46,9 +46,9 @@ constexpr QStringView kHelp =
     u"\n"
     u"Estado de salida: 0 escrito, 1 no se pudo abrir o escribir la base de datos o el archivo\n"
     u"no sirve (no se cambió nada), 2 una opción no es válida.\n";
-constexpr QStringView kOptions[] = {u"--db",   u"--user",     u"--companies", u"--contracts",
-                                    u"--seed", u"--as-of",    u"--holidays",  u"--company",
-                                    u"--calendar"};
+constexpr QStringView kOptions[] = {u"--db",        u"--user",    u"--companies",
+                                    u"--contracts", u"--seed",    u"--as-of",
+                                    u"--holidays",  u"--company", u"--calendar"};
 constexpr QStringView kSeedOnly[] = {u"--companies", u"--contracts", u"--seed", u"--as-of"};
 constexpr QStringView kHolidaysOnly[] = {u"--company", u"--calendar"};
 
@@ -60,7 +60,7 @@ struct HolidayRequest {
 
 struct Invocation {
     QString alias;
-    QString user;  // empty: session::LogIn()'s default
+    QString user;  // empty: session::logIn()'s default
     SeedOptions options;
     std::optional<HolidayRequest> holidays;  // set: import them instead of seeding
 };
@@ -198,7 +198,7 @@ int importHolidayFile(const Invocation& invocation, QTextStream& out, QTextStrea
     std::optional<direct::ConnectionSpec> spec;
     session::SessionLogin login;
     try {
-        login = session::LogIn(invocation.alias, {}, invocation.user, false);
+        login = session::logIn(invocation.alias, {}, invocation.user, false);
         spec = direct::ConnectionSpec::parse(invocation.alias, {}, login.user, login.password);
     } catch (const rtl::Exception& error) {
         err << error.message() << Qt::endl << kUsage.toString() << Qt::endl;
@@ -207,14 +207,15 @@ int importHolidayFile(const Invocation& invocation, QTextStream& out, QTextStrea
     QString connection;
     try {
         const HolidayFile file = HolidayFile::read(request.file);
-        session::ExistingDatabase(invocation.alias, {}, login.user);
+        session::existingDatabase(invocation.alias, {}, login.user);
         QSqlDatabase db = spec->open(QStringLiteral("morvat-seed"));
         connection = db.connectionName();
         const HolidayImportSummary summary =
             importHolidays(db, file, request.company, request.calendars, login.user.left(8));
         db.close();
-        out << QStringLiteral("Festivos de %1 en los calendarios %2 de la empresa %3: %4 días "
-                              "marcados como festivos, %5 ya lo eran.")
+        out << QStringLiteral(
+                   "Festivos de %1 en los calendarios %2 de la empresa %3: %4 días "
+                   "marcados como festivos, %5 ya lo eran.")
                    .arg(request.file, listed(request.calendars))
                    .arg(request.company)
                    .arg(summary.changed)
@@ -259,7 +260,7 @@ int runSeedCommand(const QStringList& arguments, QTextStream& out, QTextStream& 
         // A SQLite file has no login.
         if (spec->driver() == direct::ConnectionSpec::Driver::PostgreSql) {
             const session::SessionLogin login =
-                session::LogIn(invocation->alias, {}, invocation->user, false);
+                session::logIn(invocation->alias, {}, invocation->user, false);
             spec = direct::ConnectionSpec::parse(invocation->alias, {}, login.user, login.password);
         }
     } catch (const rtl::Exception& error) {

@@ -17,7 +17,7 @@ namespace appserver {
 // existing one (HolidayImport.h) and says how many days changed.
 // --db takes a connection alias (see direct::ConnectionSpec): a SQLite path
 // or "sqlite:PATH", a postgresql:// URI without a password or a PostgreSQL
-// database name. PostgreSQL logs in as the other programs do (session::LogIn()):
+// database name. PostgreSQL logs in as the other programs do (session::logIn()):
 // the user of --user, of the URI or the session's; the password from
 // MORVAT_PASSWORD_FILE, MORVAT_PASSWORD or the terminal, else libpq's own
 // sources (PGPASSWORD, ~/.pgpass).

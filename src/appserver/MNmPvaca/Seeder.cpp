@@ -54,10 +54,10 @@ struct Country {
     int currency;
 };
 constexpr Country kCountries[] = {
-    {0, u"NO APLICA", u"", 0},          {1, u"ESTADOS UNIDOS", u"USA", 840},
-    {34, u"ESPAÑA", u"ESP", 978},       {51, u"PERÚ", u"PER", 604},
-    {52, u"MÉXICO", u"MEX", 484},       {kColombia, u"COLOMBIA", u"COL", 170},
-    {58, u"VENEZUELA", u"VEN", 928},    {593, u"ECUADOR", u"ECU", 840},
+    {0, u"NO APLICA", u"", 0},       {1, u"ESTADOS UNIDOS", u"USA", 840},
+    {34, u"ESPAÑA", u"ESP", 978},    {51, u"PERÚ", u"PER", 604},
+    {52, u"MÉXICO", u"MEX", 484},    {kColombia, u"COLOMBIA", u"COL", 170},
+    {58, u"VENEZUELA", u"VEN", 928}, {593, u"ECUADOR", u"ECU", 840},
 };
 
 // Departments have municipality 0, municipalities locality 0.
@@ -68,12 +68,12 @@ struct Division {
     QStringView name;
 };
 constexpr Division kDivisions[] = {
-    {5, 0, 0, u"ANTIOQUIA"},        {5, 1, 0, u"MEDELLÍN"},      {5, 88, 0, u"BELLO"},
-    {5, 360, 0, u"ITAGÜÍ"},         {8, 0, 0, u"ATLÁNTICO"},     {8, 1, 0, u"BARRANQUILLA"},
-    {11, 0, 0, u"BOGOTÁ D.C."},     {11, 1, 0, u"BOGOTÁ D.C."},  {11, 1, 1, u"USAQUÉN"},
-    {11, 1, 2, u"CHAPINERO"},       {11, 1, 9, u"FONTIBÓN"},     {11, 1, 10, u"ENGATIVÁ"},
-    {11, 1, 11, u"SUBA"},           {11, 1, 13, u"TEUSAQUILLO"}, {68, 0, 0, u"SANTANDER"},
-    {68, 1, 0, u"BUCARAMANGA"},     {76, 0, 0, u"VALLE DEL CAUCA"}, {76, 1, 0, u"CALI"},
+    {5, 0, 0, u"ANTIOQUIA"},    {5, 1, 0, u"MEDELLÍN"},         {5, 88, 0, u"BELLO"},
+    {5, 360, 0, u"ITAGÜÍ"},     {8, 0, 0, u"ATLÁNTICO"},        {8, 1, 0, u"BARRANQUILLA"},
+    {11, 0, 0, u"BOGOTÁ D.C."}, {11, 1, 0, u"BOGOTÁ D.C."},     {11, 1, 1, u"USAQUÉN"},
+    {11, 1, 2, u"CHAPINERO"},   {11, 1, 9, u"FONTIBÓN"},        {11, 1, 10, u"ENGATIVÁ"},
+    {11, 1, 11, u"SUBA"},       {11, 1, 13, u"TEUSAQUILLO"},    {68, 0, 0, u"SANTANDER"},
+    {68, 1, 0, u"BUCARAMANGA"}, {76, 0, 0, u"VALLE DEL CAUCA"}, {76, 1, 0, u"CALI"},
     {76, 520, 0, u"PALMIRA"},
 };
 
@@ -91,7 +91,7 @@ QVariant text(QStringView value)
 
 double day(const QDate& date)
 {
-    return rtl::FromQDate(date);
+    return rtl::fromQDate(date);
 }
 
 double roundedToCents(double value)
@@ -181,7 +181,7 @@ public:
         for (BatchInsert* table : {&m_paise, &m_divip, &m_progr, &m_empre, &m_gprot, &m_parco,
                                    &m_calen, &m_emple, &m_contr, &m_vacac, &m_aplva})
             table->flush();
-        return {m_empre.rowCount(), m_employees,          m_contr.rowCount(),
+        return {m_empre.rowCount(), m_employees,        m_contr.rowCount(),
                 m_vacac.rowCount(), m_aplva.rowCount(), m_calen.rowCount()};
     }
 
@@ -196,8 +196,9 @@ private:
             m_divip.add({kColombia, division.department, division.municipality, division.locality,
                          text(division.name), m_audit[0], m_audit[1], m_audit[2]});
         }
-        m_progr.add({text(kProgram), QStringLiteral("Programación de Vacaciones Aplazadas/Causadas"),
-                     m_audit[0], m_audit[1], m_audit[2]});
+        m_progr.add({text(kProgram),
+                     QStringLiteral("Programación de Vacaciones Aplazadas/Causadas"), m_audit[0],
+                     m_audit[1], m_audit[2]});
     }
 
     void makeCompany(int company, int contracts)
@@ -244,8 +245,9 @@ private:
                 end = start.addDays(m_random.between(30, remaining - 60));
             else if (!active)
                 end = start.addDays(m_random.between(1, std::max(1, remaining - 1)));
-            contracts.push_back({QStringLiteral("%1-%2").arg(employee, 7, 10, QLatin1Char('0')).arg(i + 1),
-                                 start, end});
+            contracts.push_back(
+                {QStringLiteral("%1-%2").arg(employee, 7, 10, QLatin1Char('0')).arg(i + 1), start,
+                 end});
             start = end.addDays(1);
         }
         return contracts;
@@ -309,8 +311,9 @@ private:
                      m_random.between(1, 2),
                      group,
                      m_random.between(1, 5),
-                     m_random.chance(0.2) ? QVariant(day(contract.start.addDays(m_random.between(0, 30))))
-                                          : QVariant(),
+                     m_random.chance(0.2)
+                         ? QVariant(day(contract.start.addDays(m_random.between(0, 30))))
+                         : QVariant(),
                      1,
                      QStringLiteral("01"),
                      level1,
@@ -422,7 +425,8 @@ private:
         for (int n = 1; n <= count; ++n) {
             const double deferred = m_random.pick(std::span<const double>(kDaysDeferred));
             const double lastTaken[] = {0.0, 2.0, deferred / 2, deferred};
-            const double taken = n < count ? deferred : m_random.pick(std::span<const double>(lastTaken));
+            const double taken =
+                n < count ? deferred : m_random.pick(std::span<const double>(lastTaken));
             m_aplva.add({company, code, period.contract->number, sequence, n, deferred, taken,
                          nextInterruptionType(),
                          m_random.chance(0.7) ? QStringLiteral("H") : QStringLiteral("C"),

@@ -8,8 +8,8 @@
 namespace appserver {
 
 struct SeedOptions {
-    int companies = 1;   // 1 to 9999, codes 1..companies
-    int contracts = 0;   // in all, 0 to 5,000,000, shared out evenly among the companies
+    int companies = 1;  // 1 to 9999, codes 1..companies
+    int contracts = 0;  // in all, 0 to 5,000,000, shared out evenly among the companies
     std::uint64_t seed = 1;
     // The day the data is "as of": periods accrue up to it. Fixed by default
     // so that the seed alone decides the database.

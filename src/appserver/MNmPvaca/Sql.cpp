@@ -88,10 +88,12 @@ bool tableExists(const QSqlDatabase& db, QStringView table)
 {
     const QString statement =
         dialectOf(db) == Dialect::Sqlite
-            ? QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
-                             "lower(name) = lower(:name)")
-            : QStringLiteral("SELECT 1 FROM information_schema.tables WHERE "
-                             "table_schema = current_schema() AND table_name = lower(:name)");
+            ? QStringLiteral(
+                  "SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
+                  "lower(name) = lower(:name)")
+            : QStringLiteral(
+                  "SELECT 1 FROM information_schema.tables WHERE "
+                  "table_schema = current_schema() AND table_name = lower(:name)");
     QSqlQuery query = prepare(db, statement);
     query.bindValue(QStringLiteral(":name"), table.toString());
     execute(query);

@@ -40,30 +40,18 @@ constexpr std::array<ColumnDef, N + 3> audited(const ColumnDef (&columns)[N])
 
 // The organisation fields of a contract, also stored with each scheduled vacation.
 constexpr ColumnDef kOrganisation[] = {
-    {u"COD_CCOS", K::SmallInt},
-    {u"COD_CARG", K::FixedText, 6},
-    {u"COD_TNOM", K::SmallInt},
-    {u"COD_GPRO", K::SmallInt},
-    {u"COD_CENP", K::SmallInt},
-    {u"FEC_RESO", K::DateTime},
-    {u"COD_ARBO", K::SmallInt},
-    {u"IDE_ARBO", K::FixedText, 2},
-    {u"COD_NIV1", K::Integer},
-    {u"COD_NIV2", K::Integer},
-    {u"COD_NIV3", K::Integer},
-    {u"COD_NIV4", K::Integer},
-    {u"COD_NIV5", K::Integer},
-    {u"COD_NIV6", K::Integer},
-    {u"COD_NIV7", K::Integer},
+    {u"COD_CCOS", K::SmallInt}, {u"COD_CARG", K::FixedText, 6}, {u"COD_TNOM", K::SmallInt},
+    {u"COD_GPRO", K::SmallInt}, {u"COD_CENP", K::SmallInt},     {u"FEC_RESO", K::DateTime},
+    {u"COD_ARBO", K::SmallInt}, {u"IDE_ARBO", K::FixedText, 2}, {u"COD_NIV1", K::Integer},
+    {u"COD_NIV2", K::Integer},  {u"COD_NIV3", K::Integer},      {u"COD_NIV4", K::Integer},
+    {u"COD_NIV5", K::Integer},  {u"COD_NIV6", K::Integer},      {u"COD_NIV7", K::Integer},
     {u"RMT_NIVE", K::Integer},
 };
 
 // The columns that open every row of the error and flag logs.
 constexpr ColumnDef kLogRowKey[] = {
-    {u"COD_EMPR", K::SmallInt, 0, true},
-    {u"RMT_LOGP", K::Integer, 0, true},
-    {u"COD_USUA", K::FixedText, 8, true},
-    {u"COD_PROG", K::FixedText, 8, true},
+    {u"COD_EMPR", K::SmallInt, 0, true},  {u"RMT_LOGP", K::Integer, 0, true},
+    {u"COD_USUA", K::FixedText, 8, true}, {u"COD_PROG", K::FixedText, 8, true},
     {u"FEC_PROC", K::DateTime, 0, true},
 };
 
@@ -89,19 +77,15 @@ constexpr QStringView kGnEsquKey[] = {u"COD_ESQU"};
 // --- political division -----------------------------------------------------
 
 constexpr ColumnDef kGnPaiseOwn[] = {
-    {u"COD_PAIS", K::SmallInt, 0, true},
-    {u"NOM_PAIS", K::Text, 40, true},
-    {u"ABR_PAIS", K::Text, 8},
-    {u"IND_PAIS", K::Integer},
+    {u"COD_PAIS", K::SmallInt, 0, true}, {u"NOM_PAIS", K::Text, 40, true},
+    {u"ABR_PAIS", K::Text, 8},           {u"IND_PAIS", K::Integer},
     {u"COD_MONE", K::SmallInt},
 };
 constexpr auto kGnPaise = audited(kGnPaiseOwn);
 
 constexpr ColumnDef kGnDivipOwn[] = {
-    {u"COD_PAIS", K::SmallInt, 0, true},
-    {u"COD_DPTO", K::SmallInt, 0, true},
-    {u"COD_MPIO", K::SmallInt, 0, true},
-    {u"COD_LOCA", K::SmallInt, 0, true},
+    {u"COD_PAIS", K::SmallInt, 0, true}, {u"COD_DPTO", K::SmallInt, 0, true},
+    {u"COD_MPIO", K::SmallInt, 0, true}, {u"COD_LOCA", K::SmallInt, 0, true},
     {u"NOM_MPIO", K::Text, 30, true},
 };
 constexpr auto kGnDivip = audited(kGnDivipOwn);
@@ -111,12 +95,9 @@ constexpr ForeignKeyDef kGnDivipRefs[] = {{kPais, u"GN_PAISE"}};
 // --- company, program master ------------------------------------------------
 
 constexpr ColumnDef kGnEmpreOwn[] = {
-    {u"COD_EMPR", K::SmallInt, 0, true},
-    {u"INI_EMPR", K::FixedText, 10, true},
-    {u"NOM_EMPR", K::FixedText, 80, true},
-    {u"BMP_REPO", K::Blob},
-    {u"NIT_EMPR", K::Float, 0, true},
-    {u"PAI_EMPR", K::SmallInt},
+    {u"COD_EMPR", K::SmallInt, 0, true},   {u"INI_EMPR", K::FixedText, 10, true},
+    {u"NOM_EMPR", K::FixedText, 80, true}, {u"BMP_REPO", K::Blob},
+    {u"NIT_EMPR", K::Float, 0, true},      {u"PAI_EMPR", K::SmallInt},
 };
 constexpr auto kGnEmpre = audited(kGnEmpreOwn);
 constexpr ForeignKeyDef kGnEmpreRefs[] = {{kPaisEmpresa, u"GN_PAISE", kPais}};
@@ -131,10 +112,8 @@ constexpr QStringView kGnProgrKey[] = {u"COD_PROG"};
 // --- employees, groups, calendars, contract parameters ----------------------
 
 constexpr ColumnDef kBiEmpleOwn[] = {
-    {u"COD_EMPR", K::SmallInt, 0, true},
-    {u"COD_EMPL", K::Float, 0, true},
-    {u"NOM_EMPL", K::Text, 40},
-    {u"APE_EMPL", K::Text, 40},
+    {u"COD_EMPR", K::SmallInt, 0, true}, {u"COD_EMPL", K::Float, 0, true},
+    {u"NOM_EMPL", K::Text, 40},          {u"APE_EMPL", K::Text, 40},
     {u"COD_INTE", K::Text, 20},
 };
 constexpr auto kBiEmple = audited(kBiEmpleOwn);
@@ -151,10 +130,8 @@ constexpr auto kNmGprot = audited(kNmGprotOwn);
 // IND_LABO: "S" when the day is worked, "N" otherwise. A day counts as a
 // vacation day exactly when it is "H" and "S".
 constexpr ColumnDef kGnCalenOwn[] = {
-    {u"COD_EMPR", K::SmallInt, 0, true},
-    {u"COD_TIPC", K::Integer, 0, true},
-    {u"FEC_CALE", K::DateTime, 0, true},
-    {u"TIP_DIAS", K::FixedText, 1, true},
+    {u"COD_EMPR", K::SmallInt, 0, true},  {u"COD_TIPC", K::Integer, 0, true},
+    {u"FEC_CALE", K::DateTime, 0, true},  {u"TIP_DIAS", K::FixedText, 1, true},
     {u"IND_LABO", K::FixedText, 1, true},
 };
 constexpr auto kGnCalen = audited(kGnCalenOwn);
@@ -206,14 +183,10 @@ constexpr ForeignKeyDef kNmVacacRefs[] = {{kContrato, u"NM_CONTR"}};
 // deferred, "I" interrupted; null when it was never given), TIP_DIAS the kind
 // of days deferred ("H" working days, "C" calendar days).
 constexpr ColumnDef kNmAplvaOwn[] = {
-    {u"COD_EMPR", K::SmallInt, 0, true},
-    {u"COD_EMPL", K::Float, 0, true},
-    {u"NRO_CONT", K::FixedText, 12, true},
-    {u"SEC_EMPL", K::SmallInt, 0, true},
-    {u"SEC_APLA", K::SmallInt, 0, true},
-    {u"DIA_APLA", K::Float, 0, true},
-    {u"DIA_TOMA", K::Float, 0, true},
-    {u"TIP_INTE", K::FixedText, 1},
+    {u"COD_EMPR", K::SmallInt, 0, true},   {u"COD_EMPL", K::Float, 0, true},
+    {u"NRO_CONT", K::FixedText, 12, true}, {u"SEC_EMPL", K::SmallInt, 0, true},
+    {u"SEC_APLA", K::SmallInt, 0, true},   {u"DIA_APLA", K::Float, 0, true},
+    {u"DIA_TOMA", K::Float, 0, true},      {u"TIP_INTE", K::FixedText, 1},
     {u"TIP_DIAS", K::FixedText, 1},
 };
 constexpr auto kNmAplva = audited(kNmAplvaOwn);
@@ -269,12 +242,9 @@ constexpr QStringView kGnDlogeLogColumns[] = {u"COD_EMPR", u"RMT_LOGP", u"RMT_TH
 constexpr IndexDef kGnDlogeIndexes[] = {{u"GN_DLOGE_LOG", kGnDlogeLogColumns}};
 
 constexpr ColumnDef kGnLogprOwn[] = {
-    {u"COD_EMPR", K::SmallInt, 0, true},
-    {u"RMT_LOGP", K::Integer, 0, true},
-    {u"COD_USUA", K::FixedText, 8, true},
-    {u"COD_PROG", K::FixedText, 8, true},
-    {u"FEC_PROC", K::DateTime},
-    {u"FEC_INIC", K::DateTime},
+    {u"COD_EMPR", K::SmallInt, 0, true},  {u"RMT_LOGP", K::Integer, 0, true},
+    {u"COD_USUA", K::FixedText, 8, true}, {u"COD_PROG", K::FixedText, 8, true},
+    {u"FEC_PROC", K::DateTime},           {u"FEC_INIC", K::DateTime},
     {u"FEC_FINA", K::DateTime},
 };
 constexpr auto kGnLogpr = audited(kGnLogprOwn);
@@ -359,23 +329,23 @@ const ColumnDef* findColumn(const TableDef& table, QStringView name)
 db::FieldType fieldTypeOf(ColumnKind kind)
 {
     switch (kind) {
-    case ColumnKind::SmallInt:
-        return db::FieldType::SmallInt;
-    case ColumnKind::Integer:
-    case ColumnKind::Serial:
-        return db::FieldType::Integer;
-    case ColumnKind::Float:
-        return db::FieldType::Float;
-    case ColumnKind::DateTime:
-        return db::FieldType::DateTime;
-    case ColumnKind::FixedText:
-        return db::FieldType::FixedChar;
-    case ColumnKind::Text:
-        return db::FieldType::String;
-    case ColumnKind::Memo:
-        return db::FieldType::Memo;
-    case ColumnKind::Blob:
-        return db::FieldType::Blob;
+        case ColumnKind::SmallInt:
+            return db::FieldType::SmallInt;
+        case ColumnKind::Integer:
+        case ColumnKind::Serial:
+            return db::FieldType::Integer;
+        case ColumnKind::Float:
+            return db::FieldType::Float;
+        case ColumnKind::DateTime:
+            return db::FieldType::DateTime;
+        case ColumnKind::FixedText:
+            return db::FieldType::FixedChar;
+        case ColumnKind::Text:
+            return db::FieldType::String;
+        case ColumnKind::Memo:
+            return db::FieldType::Memo;
+        case ColumnKind::Blob:
+            return db::FieldType::Blob;
     }
     return db::FieldType::Unknown;
 }

@@ -136,7 +136,7 @@ private:
             refuse(QStringLiteral("%1: el elemento %2 (%3) debe ser %4 y es de tipo %5.")
                        .arg(m_function)
                        .arg(i)
-                       .arg(element.column, expected, rtl::VarTypeName(value.type())));
+                       .arg(element.column, expected, rtl::varTypeName(value.type())));
         }
     }
 

@@ -57,8 +57,7 @@ void AssignHostString(MvOpStr* variable, const QString& text) noexcept
     if (!variable)
         return;
     FreeHostString(*variable);
-    *variable = AllocHostString(text.utf16(),
-                                static_cast<std::uint32_t>(text.size()));
+    *variable = AllocHostString(text.utf16(), static_cast<std::uint32_t>(text.size()));
 }
 
 QString FromWideText(const MvOpChar* text)

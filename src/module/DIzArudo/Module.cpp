@@ -19,6 +19,10 @@
 #include "vcl/Application.h"
 #include "vcl/Translations.h"
 
+using DNmPvaca::TDtmNmPvaca;
+using UGnLibre::TDtmGnLibre;
+using UNmPvaca::TFrmNmPvaca;
+
 namespace DIzArudo {
 
 namespace {
@@ -54,7 +58,7 @@ void requireUiThread()
 
 void writeHostGlobals(const remote::SessionValues& arguments)
 {
-    using namespace Ugnproce;
+    using namespace OMvGnProceOP;
     gStParSrv = arguments.server;
     gStParUsu = arguments.user;
     gStParPas = arguments.password;
@@ -83,7 +87,7 @@ vcl::Application& application()
     if (vcl::Application* alive = vcl::Application::instance())
         return *alive;
     module.ownApplication = std::make_unique<vcl::Application>();
-    vcl::InstallToolkitTranslations();
+    vcl::installToolkitTranslations();
     return *module.ownApplication;
 }
 
@@ -110,7 +114,7 @@ WId Load(const remote::SessionValues& arguments)
     vcl::Application& owner = application();
     module.library = owner.create<TDtmGnLibre>();
     module.vacation = owner.create<TDtmNmPvaca>();
-    module.form = Ugnproce::TFrmFormaProcesos::Create<TFrmNmPvaca>(owner);
+    module.form = OMvGnProceOP::TFrmFormaProcesos::Create<TFrmNmPvaca>(owner);
     return module.form->winId();
 }
 

@@ -7,9 +7,15 @@
 
 #include "remote/SessionValues.h"
 
+namespace UGnLibre {
 class TDtmGnLibre;
+}  // namespace UGnLibre
+namespace DNmPvaca {
 class TDtmNmPvaca;
+}  // namespace DNmPvaca
+namespace UNmPvaca {
 class TFrmNmPvaca;
+}  // namespace UNmPvaca
 
 // The module's boundary behind the C exports: the load, the unload and the
 // resizes, in C++ terms (exceptions of the rtl family). Everything runs on
@@ -52,9 +58,9 @@ void Unload();
 bool Loaded();
 
 // The objects of the load in place, or null.
-TDtmGnLibre* LibraryDataModule();
-TDtmNmPvaca* VacationDataModule();
-TFrmNmPvaca* VacationForm();
+UGnLibre::TDtmGnLibre* LibraryDataModule();
+DNmPvaca::TDtmNmPvaca* VacationDataModule();
+UNmPvaca::TFrmNmPvaca* VacationForm();
 
 // The host frame's size (width, height) and height, handed to the form;
 // without a form nothing happens.

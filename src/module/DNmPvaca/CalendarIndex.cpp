@@ -6,6 +6,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace DNmPvaca {
+
 namespace {
 
 bool isLetter(const rtl::Variant& value, QStringView letter)
@@ -96,3 +98,5 @@ CalendarIndex::Walk CalendarIndex::walk(double code, rtl::DateTime from, double 
     }
     return walk;
 }
+
+}  // namespace DNmPvaca

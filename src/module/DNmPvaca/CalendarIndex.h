@@ -8,6 +8,8 @@
 #include "db/DataSet.h"
 #include "rtl/DateTime.h"
 
+namespace DNmPvaca {
+
 // The days of a company's calendars (the rows of a dataset with COD_TIPC,
 // FEC_CALE, TIP_DIAS and IND_LABO) grouped by calendar code, each calendar
 // in the order the dataset holds its rows, so that the days of one calendar
@@ -61,3 +63,5 @@ private:
 
     std::map<double, Calendar> m_calendars;
 };
+
+}  // namespace DNmPvaca

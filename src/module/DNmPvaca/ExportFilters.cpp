@@ -2,6 +2,8 @@
 
 #include "report/TextExport.h"
 
+namespace DNmPvaca {
+
 PdfExportFilter::PdfExportFilter(QObject* owner)
     : QObject(owner), m_author(report::PdfOptions{}.author), m_subject(report::PdfOptions{}.subject)
 {
@@ -26,3 +28,5 @@ void TextExportFilter::exportDocument(const report::Document& document, const QS
 {
     report::exportToText(document, path);
 }
+
+}  // namespace DNmPvaca

@@ -9,6 +9,8 @@ namespace report {
 class Document;
 }
 
+namespace DNmPvaca {
+
 // The export formats the module's report previews offer, as components of
 // the data module that owns them.
 
@@ -50,3 +52,5 @@ public:
     // Raises rtl::EInOutError (report::exportToText).
     void exportDocument(const report::Document& document, const QString& path) const;
 };
+
+}  // namespace DNmPvaca

@@ -11,6 +11,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace DNmPvaca {
+
 namespace {
 
 using db::FieldType;
@@ -263,10 +265,10 @@ LvClientDataSet* makeQryMaxSec(QObject* owner)
 // The filter that keeps the days of `calendar` from `from` on, the code
 // followed by AND without a blank as the suite has always written it.
 // Numbers in a filter carry no sign, so a negative code is written as a
-// text, which the filter reads back as a number for a number field. The day is written in the user's short date
-// format (and time), unless that text reads back as another moment (it
-// carries no milliseconds) or not at all: then as its day count, which the
-// filter compares with a date exactly.
+// text, which the filter reads back as a number for a number field. The day is written in the
+// user's short date format (and time), unless that text reads back as another moment (it carries no
+// milliseconds) or not at all: then as its day count, which the filter compares with a date
+// exactly.
 QString calendarFilter(std::int64_t calendar, rtl::DateTime from)
 {
     const QString code =
@@ -614,3 +616,5 @@ void TDtmNmPvaca::applyCalendarRestriction()
     else
         QryGnCalen->last();
 }
+
+}  // namespace DNmPvaca

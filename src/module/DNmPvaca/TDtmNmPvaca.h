@@ -18,6 +18,8 @@
 #include "packages/OMorvatOPR/LvClientDataSet.h"
 #include "rtl/DateTime.h"
 
+namespace DNmPvaca {
+
 // The vacation data module: owned by the host's application object, created
 // by the load after the general library's data module and before the
 // vacation form; its objectName is "DtmNmPvaca".
@@ -125,3 +127,5 @@ private:
     bool m_calendarIndexed = false;
     std::optional<CalendarRestriction> m_pendingRestriction;
 };
+
+}  // namespace DNmPvaca

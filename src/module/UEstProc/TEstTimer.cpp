@@ -17,7 +17,11 @@
 #include "vcl/Sleep.h"
 #include "vcl/Timer.h"
 
+using UGnLibre::TDtmGnLibre;
+
 using namespace Qt::StringLiterals;
+
+namespace UEstProc {
 
 namespace {
 
@@ -69,7 +73,7 @@ vcl::Timer& TEstTimer::timer()
         // a failed tick shows its error the way the platform shows a failed
         // event, and the next tick tries again.
         FTimer->onTimer = [this](vcl::Timer& sender) {
-            vcl::RunGuarded([&] { TimerActualizar(&sender); });
+            vcl::runGuarded([&] { TimerActualizar(&sender); });
         };
     }
     return *FTimer;
@@ -192,10 +196,10 @@ void TEstTimer::mostrar(const Registro& registro, Pintado pintado)
     if (pintado == Pintado::ProcesarEventos) {
         vcl::Application::processMessages();
     } else {
-        for (QWidget* etiqueta : {static_cast<QWidget*>(FLblInfo.data()),
-                                  static_cast<QWidget*>(FLblTiempo.data()),
-                                  static_cast<QWidget*>(FLblItemActual.data()),
-                                  static_cast<QWidget*>(FLblDesProc.data())}) {
+        for (QWidget* etiqueta :
+             {static_cast<QWidget*>(FLblInfo.data()), static_cast<QWidget*>(FLblTiempo.data()),
+              static_cast<QWidget*>(FLblItemActual.data()),
+              static_cast<QWidget*>(FLblDesProc.data())}) {
             if (etiqueta)
                 etiqueta->repaint();
         }
@@ -223,3 +227,5 @@ void TEstTimer::pintarColor()
 {
     FBarra->setForeColor(QColor(static_cast<int>(FColorRojo), static_cast<int>(FColorVerde), 0));
 }
+
+}  // namespace UEstProc

@@ -9,7 +9,9 @@
 
 #include "rtl/DateTime.h"
 
+namespace UGnLibre {
 class TDtmGnLibre;
+}  // namespace UGnLibre
 
 namespace db {
 class ClientDataSet;
@@ -29,6 +31,8 @@ class Gauge;
 class Label;
 class Timer;
 }  // namespace vcl
+
+namespace UEstProc {
 
 // The process statistics monitor: shows the progress of a long process on a
 // panel of the calling form (a gauge walking from green through yellow to
@@ -169,5 +173,7 @@ private:
     double FPasosDeColor = 0;
     bool FBoLocal = false;
     // Only for TimeEllapsed, which needs an instance of the library.
-    std::unique_ptr<TDtmGnLibre> m_libreria;
+    std::unique_ptr<UGnLibre::TDtmGnLibre> m_libreria;
 };
+
+}  // namespace UEstProc

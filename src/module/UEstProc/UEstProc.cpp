@@ -9,6 +9,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace UEstProc {
+
 std::unique_ptr<TEstTimer> gEstTimer;
 
 void InicEstadisticas(vcl::Gauge& pGgeBarra, std::int32_t pInCantRegis, vcl::Label& pLblInfo,
@@ -67,3 +69,5 @@ void ActEstadisticas(remote::Connection* pDComCnction, std::int16_t pSmCodEmpr,
     monitor.ActEstado();
     monitor.timer().setEnabled(!monitor.FBoLocal);
 }
+
+}  // namespace UEstProc

@@ -6,6 +6,8 @@
 #include "module/UEstProc/TEstTimer.h"
 #include "rtl/DateTime.h"
 
+namespace UEstProc {
+
 // The process-wide statistics monitor: null until the first InicEstadisticas
 // creates it, then kept (and re-armed) until the process ends. Callers set
 // its FDtHorInic right after arming.
@@ -36,3 +38,5 @@ void ActEstadisticas(remote::Connection* pDComCnction, std::int16_t pSmCodEmpr,
                      std::int32_t pInSessionID, vcl::Gauge& pGgeBarra, vcl::Label& pLblInfo,
                      vcl::Label& pLblTiempo, vcl::Label& pLblItemActual, rtl::DateTime pDtHorInic,
                      vcl::Label* pLblDesProc);
+
+}  // namespace UEstProc

@@ -11,6 +11,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace UGnLibre {
+
 namespace {
 
 // One text, blanks and all, as the suite sends it.
@@ -80,7 +82,7 @@ void TDtmGnLibre::InicBanderas(const QString& pStArchivoBanderas, OMorvatOPR::Lv
     if (!gTxArcBand.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
         falloDeArchivo(u"no se pudo abrir"_s, pStArchivoBanderas, gTxArcBand.errorString());
     }
-    if (!ugnlibre::BloquearArchivo(gTxArcBand)) {
+    if (!UGnLibre::BloquearArchivo(gTxArcBand)) {
         gTxArcBand.close();
         falloDeArchivo(u"no se pudo abrir"_s, pStArchivoBanderas,
                        u"otro proceso lo tiene en uso"_s);
@@ -128,3 +130,5 @@ void TDtmGnLibre::CerrarBanderas([[maybe_unused]] rtl::DateTime pDtHorInic,
     delete gQrTemporalB;
     gQrTemporalB = nullptr;
 }
+
+}  // namespace UGnLibre

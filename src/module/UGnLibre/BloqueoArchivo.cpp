@@ -6,7 +6,7 @@
 
 #include <sys/file.h>
 
-namespace ugnlibre {
+namespace UGnLibre {
 
 bool BloquearArchivo(QFile& pArchivo)
 {
@@ -24,4 +24,4 @@ bool BloquearArchivo(QFile& pArchivo)
     return resultado == 0;
 }
 
-}  // namespace ugnlibre
+}  // namespace UGnLibre

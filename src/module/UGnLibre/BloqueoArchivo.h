@@ -2,7 +2,7 @@
 
 class QFile;
 
-namespace ugnlibre {
+namespace UGnLibre {
 
 // Takes an exclusive advisory lock on an open file without waiting. Opening a
 // file here never refuses one that another program has open, as an
@@ -14,4 +14,4 @@ namespace ugnlibre {
 // another open holds it (or the file is not open).
 bool BloquearArchivo(QFile& pArchivo);
 
-}  // namespace ugnlibre
+}  // namespace UGnLibre

@@ -11,6 +11,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace UGnLibre {
+
 db::DataSet* TDtmGnLibre::BuscarDataset(db::DataSet* pDataset) const
 {
     if (pDataset == nullptr)
@@ -46,3 +48,5 @@ std::int32_t TDtmGnLibre::NumeroColumna(const QTableView& Grilla, const QString&
     }
     throw rtl::EListError(db::messages::listIndex(header.count()));
 }
+
+}  // namespace UGnLibre

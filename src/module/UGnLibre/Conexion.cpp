@@ -9,6 +9,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace UGnLibre {
+
 namespace {
 
 constexpr int kVersionMssqlPorOmision = 65;
@@ -83,7 +85,7 @@ void TDtmGnLibre::DefinirDBGnLibre(const QString& pStAlias, const QString& pStSe
 
 void TDtmGnLibre::DBGnLibreAfterConnect(direct::Database& Sender)
 {
-    for (const QString& sentencia : ugnlibre::SentenciasDeSesion(Sender.driverName())) {
+    for (const QString& sentencia : UGnLibre::SentenciasDeSesion(Sender.driverName())) {
         Sender.execSQL(sentencia);
     }
 }
@@ -94,3 +96,5 @@ std::int16_t TDtmGnLibre::VersionMSSQL() const
     return static_cast<std::int16_t>(
         textos.readInteger(u"VERSION"_s, u"MSSQL"_s, kVersionMssqlPorOmision));
 }
+
+}  // namespace UGnLibre

@@ -9,6 +9,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace UGnLibre {
+
 namespace {
 
 // What GenerarRMT is asked for, with both names already checked.
@@ -22,8 +24,8 @@ Contador leerContador(const rtl::Variant& pDataIn)
 {
     Contador contador;
     contador.empresa = static_cast<std::int16_t>(pDataIn.at(0).toInteger());
-    contador.tabla = ugnlibre::IdentificadorSimple(pDataIn.at(1).toString(), u"tabla"_s);
-    contador.columna = ugnlibre::IdentificadorSimple(pDataIn.at(2).toString(), u"columna"_s);
+    contador.tabla = UGnLibre::IdentificadorSimple(pDataIn.at(1).toString(), u"tabla"_s);
+    contador.columna = UGnLibre::IdentificadorSimple(pDataIn.at(2).toString(), u"columna"_s);
     return contador;
 }
 
@@ -53,7 +55,7 @@ std::int32_t siguienteNumero(direct::Database& pConexion, const Contador& pConta
         consulta.paramByName(u"P_NOM_TABL"_s).setAsString(pContador.tabla);
     };
 
-    consulta.setSql({ugnlibre::SentenciaLeerContador(pConexion.driverName())});
+    consulta.setSql({UGnLibre::SentenciaLeerContador(pConexion.driverName())});
     asignarClave();
     consulta.open();
     const bool hayFila = !consulta.isEmpty();
@@ -62,7 +64,7 @@ std::int32_t siguienteNumero(direct::Database& pConexion, const Contador& pConta
     const std::int32_t ultimo = hayMaximo ? maximo->asInteger() : 0;
     consulta.close();
 
-    consulta.setSql({ugnlibre::SentenciaMaximoEnUso(pContador.tabla, pContador.columna)});
+    consulta.setSql({UGnLibre::SentenciaMaximoEnUso(pContador.tabla, pContador.columna)});
     consulta.paramByName(u"P_COD_EMPR"_s).setAsSmallInt(pContador.empresa);
     consulta.open();
     const std::int32_t enUso = consulta.fieldByName(u"SECUENCIAL"_s)->asInteger();
@@ -71,8 +73,8 @@ std::int32_t siguienteNumero(direct::Database& pConexion, const Contador& pConta
     const std::int32_t nuevo = siguiente(hayMaximo ? std::max(ultimo, enUso) : enUso, pContador);
     // A row whose RMT_MAXI is null is updated, not inserted again: a second
     // row under the same key would only fail.
-    consulta.setSql({hayFila ? ugnlibre::SentenciaActualizarContador()
-                             : ugnlibre::SentenciaInsertarContador()});
+    consulta.setSql({hayFila ? UGnLibre::SentenciaActualizarContador()
+                             : UGnLibre::SentenciaInsertarContador()});
     asignarClave();
     consulta.paramByName(u"P_RMT_MAXI"_s).setAsInteger(nuevo);
     try {
@@ -136,3 +138,5 @@ std::int32_t TDtmGnLibre::numerarEnTransaccion(const rtl::Variant& pDataIn,
         }
     }
 }
+
+}  // namespace UGnLibre

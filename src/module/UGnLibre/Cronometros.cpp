@@ -7,6 +7,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace UGnLibre {
+
 namespace {
 
 // The process-wide stopwatch table: every library instance shares it.
@@ -66,3 +68,5 @@ QString TDtmGnLibre::TimeEllapsed(rtl::DateTime pDtHorInic, rtl::DateTime pDtHor
         .arg(total % kMsPerHour / kMsPerMinute)
         .arg(total % kMsPerMinute / kMsPerSecond);
 }
+
+}  // namespace UGnLibre

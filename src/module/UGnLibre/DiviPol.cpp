@@ -9,6 +9,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace UGnLibre {
+
 namespace {
 
 // The application server's provider that runs the statement a client sends.
@@ -172,3 +174,5 @@ void TDtmGnLibre::DiviPol(remote::Connection& pDComConnection, db::DataSet& pDat
             ->setAsString(nombres.at(nombres.lowBound() + i).toString());
     }
 }
+
+}  // namespace UGnLibre

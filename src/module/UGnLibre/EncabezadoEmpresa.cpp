@@ -2,6 +2,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace UGnLibre {
+
 using report::Band;
 using report::BandKind;
 using report::FontSpec;
@@ -90,3 +92,5 @@ QList<report::ReportVariable> variablesEncabezado()
             {globales, u"gStNomProg"_s},       {globales, u"gStRptDefinicion"_s},
             {globales, u"gStTituloReporte"_s}, {u" Reporte"_s, u"gSmCodEmpr"_s}};
 }
+
+}  // namespace UGnLibre

@@ -4,6 +4,8 @@
 
 #include "report/Template.h"
 
+namespace UGnLibre {
+
 // The suite's frame of a report page, as the error report prints it: the
 // company's header band (the logo BMP_REPO, NOM_EMPR and NIT_EMPR of the
 // report dataset "QryGnEmpre", the title gStTituloReporte, the definition
@@ -14,3 +16,5 @@
 report::Band cabeceraEmpresa();
 report::Band pieDePaginaSuite();
 QList<report::ReportVariable> variablesEncabezado();
+
+}  // namespace UGnLibre

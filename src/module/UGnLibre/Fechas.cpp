@@ -8,6 +8,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace UGnLibre {
+
 namespace {
 
 constexpr std::int64_t kMsPerDay = 86400000;
@@ -307,3 +309,5 @@ QString TDtmGnLibre::FechaServidor(rtl::DateTime pDTFecha) const
     }
     return rtl::FormatDateTime(pattern, pDTFecha);
 }
+
+}  // namespace UGnLibre

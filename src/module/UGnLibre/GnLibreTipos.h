@@ -7,6 +7,8 @@
 
 #include "rtl/Variant.h"
 
+namespace UGnLibre {
+
 // Rounding kinds of TDtmGnLibre::RedondearValor, in the suite's order.
 enum class TTipoRedondeo : std::uint8_t {
     trNormal,     // nearest multiple, halves up
@@ -19,3 +21,5 @@ using TArrayVar = std::array<rtl::Variant, 2>;
 
 // The words of a statement or phrase, in order.
 using TArrayPalabras = QStringList;
+
+}  // namespace UGnLibre

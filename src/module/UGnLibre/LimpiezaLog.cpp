@@ -7,6 +7,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace UGnLibre {
+
 // The application server runs these statements only because they are in
 // its catalogue: the texts must stay as the server knows them.
 namespace {
@@ -68,3 +70,5 @@ void TDtmGnLibre::LimpiarRegistroProc(remote::Connection& pDcomCnction, std::int
                       rtl::Variant(pStCodUsua), rtl::Variant(pStCodProg)},
                      u"Error al Borrar el Registro del Proceso: "_s);
 }
+
+}  // namespace UGnLibre

@@ -10,6 +10,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace UGnLibre {
+
 namespace {
 
 // What database drivers put in front of their messages, in the order they
@@ -116,3 +118,5 @@ void TDtmGnLibre::CerrarLog([[maybe_unused]] rtl::DateTime pDtHorInic, rtl::Date
 {
     pDtHorFina = m_clock();
 }
+
+}  // namespace UGnLibre

@@ -13,6 +13,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace UGnLibre {
+
 namespace {
 
 constexpr QStringView kProgramaNoEncontrado =
@@ -165,8 +167,8 @@ void TDtmGnLibre::InicLog(const QString& pStNomProg, std::int16_t pSmCodigoEmpre
     gInRmtLogP = pInSessionID;
     gInRmtThrd = pInThreadID;
     const QString driver = pDataBase.driverName();
-    m_qryUpdGnDloge->setSql(ugnlibre::LineasAgregarLog(driver));
-    m_qryGnDlogeIns->setSql(ugnlibre::LineasInsertarLog(driver));
+    m_qryUpdGnDloge->setSql(UGnLibre::LineasAgregarLog(driver));
+    m_qryGnDlogeIns->setSql(UGnLibre::LineasInsertarLog(driver));
 }
 
 void TDtmGnLibre::InicLogCache(const QString& pStNomProg, std::int16_t pSmCodigoEmpresa,
@@ -177,7 +179,7 @@ void TDtmGnLibre::InicLogCache(const QString& pStNomProg, std::int16_t pSmCodigo
     InicLog(pStNomProg, pSmCodigoEmpresa, pInSessionID, pDataBase, pStCodUsua, pDtFecProc,
             pStSqlQbe, pInThreadID);
     m_qryInsGnDlogeCache->setColumnDefs(
-        camposCache(ugnlibre::EnviaNumeroDeFila(pDataBase.driverName())));
+        camposCache(UGnLibre::EnviaNumeroDeFila(pDataBase.driverName())));
     gBoCacheLogErrores = true;
 }
 
@@ -199,7 +201,7 @@ void TDtmGnLibre::GrabarLogQ2(const QString& pStMenErro)
 void TDtmGnLibre::escribirLog(const QString& pStInsertar, const QString& pStAgregar)
 {
     direct::Database* conexion = conexionLog();
-    const bool mssql = conexion && ugnlibre::EsMssql(conexion->driverName());
+    const bool mssql = conexion && UGnLibre::EsMssql(conexion->driverName());
     try {
         if (gBoCacheLogErrores) {
             retenerFila(pStInsertar);
@@ -243,7 +245,7 @@ int TDtmGnLibre::contarFilasLog()
 void TDtmGnLibre::escribirFila(direct::Database* pConexion, const QString& pStInsertar,
                                const QString& pStAgregar)
 {
-    if (pConexion && ugnlibre::EsMssql(pConexion->driverName())) {
+    if (pConexion && UGnLibre::EsMssql(pConexion->driverName())) {
         pConexion->open();
         pConexion->execSQL(u"SET NOCOUNT OFF"_s);
     }
@@ -263,7 +265,7 @@ void TDtmGnLibre::escribirFila(direct::Database* pConexion, const QString& pStIn
         insertar.paramByName(u"PST_COD_USUA"_s).setAsString(gStCodUsua);
         insertar.paramByName(u"PST_COD_PROG"_s).setAsString(gStCodProg);
         insertar.paramByName(u"PDT_FEC_PROC"_s).setAsDateTime(gDtFecProc);
-        if (pConexion && ugnlibre::EnviaNumeroDeFila(pConexion->driverName())) {
+        if (pConexion && UGnLibre::EnviaNumeroDeFila(pConexion->driverName())) {
             insertar.paramByName(u"PIN_RMT_ERRO"_s).setAsInteger(0);
         }
         insertar.paramByName(u"PIN_RMT_THRD"_s).setAsInteger(gInRmtThrd);
@@ -291,7 +293,7 @@ void TDtmGnLibre::retenerFila(const QString& pStTexto)
         campo(u"COD_USUA"_s)->setAsString(gStCodUsua);
         campo(u"COD_PROG"_s)->setAsString(gStCodProg);
         campo(u"FEC_PROC"_s)->setAsDateTime(gDtFecProc);
-        if (cache.connection() && ugnlibre::EnviaNumeroDeFila(cache.connection()->driverName())) {
+        if (cache.connection() && UGnLibre::EnviaNumeroDeFila(cache.connection()->driverName())) {
             campo(u"RMT_ERRO"_s)->setAsInteger(0);
         }
         campo(u"RMT_THRD"_s)->setAsInteger(gInRmtThrd);
@@ -326,3 +328,5 @@ void TDtmGnLibre::GrabarTitulo(const QString& pStMenErro)
             gTxArcErro.fileName(), gTxArcErro.errorString()));
     }
 }
+
+}  // namespace UGnLibre

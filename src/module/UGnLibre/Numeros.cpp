@@ -7,6 +7,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace UGnLibre {
+
 namespace {
 
 // The suite forms its powers of ten in single precision; the rounding rules
@@ -179,3 +181,5 @@ TArrayVar TDtmGnLibre::IntersecRangNum(const rtl::Variant& pVrRango1Izq,
     }
     return {rtl::Variant::Null(), rtl::Variant::Null()};
 }
+
+}  // namespace UGnLibre

@@ -11,6 +11,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace UGnLibre {
+
 namespace {
 
 using db::FieldType;
@@ -147,3 +149,5 @@ void TDtmGnLibre::ReConsultar(direct::Query& pQry, const QList<rtl::Variant>& pV
 {
     requery(pQry, pQry.params(), pValues, pBoForzar);
 }
+
+}  // namespace UGnLibre

@@ -10,6 +10,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace UGnLibre {
+
 namespace {
 
 using report::Band;
@@ -45,7 +47,8 @@ report::ReportTemplate plantillaRptErrores()
         .name = u"Page1"_s, .paperSize = {215.9, 279.4}, .margins = {10.0, 10.0, 10.0, 10.0}};
     pagina.bands = {cabeceraEmpresa(),
                     listaDeMensajes(u"MasterData1"_s, u"CdsRptErrores"_s, u"QryErroresTEX_EROR"_s),
-                    listaDeMensajes(u"MasterData2"_s, u"QryGnDloge"_s, u"Memo7"_s), pieDePaginaSuite()};
+                    listaDeMensajes(u"MasterData2"_s, u"QryGnDloge"_s, u"Memo7"_s),
+                    pieDePaginaSuite()};
     return {.name = u"RptErrores"_s, .variables = variablesEncabezado(), .pages = {pagina}};
 }
 
@@ -62,7 +65,6 @@ constexpr CampoDloge kCamposDloge[] = {
     {u"FEC_PROC", db::FieldType::DateTime},       {u"RMT_ERRO", db::FieldType::Integer},
     {u"TXT_ERRO", db::FieldType::Memo, 0, false},
 };
-
 
 }  // namespace
 
@@ -155,3 +157,5 @@ void TDtmGnLibre::GenerarRptError(std::int32_t pInSessionID,
     m_paginasRptErrores = m_rptErrores.prepare(m_clock());
     vcl::Dialogs::current().showReportPreview(m_paginasRptErrores);
 }
+
+}  // namespace UGnLibre

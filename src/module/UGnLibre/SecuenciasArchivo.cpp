@@ -9,6 +9,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace UGnLibre {
+
 namespace {
 
 // Bounds of the two searches: every numbered name, and enough random draws
@@ -27,7 +29,7 @@ QString tresDigitos(int pInNumero)
 bool abreExclusivo(const QString& pStFileName, QIODevice::OpenMode pModo)
 {
     QFile archivo(pStFileName);
-    return archivo.open(pModo | QIODevice::ExistingOnly) && ugnlibre::BloquearArchivo(archivo);
+    return archivo.open(pModo | QIODevice::ExistingOnly) && UGnLibre::BloquearArchivo(archivo);
 }
 
 // A seed from the clock's milliseconds, as the platform's generator is
@@ -100,3 +102,5 @@ bool TDtmGnLibre::ArchivoenUso(const QString& pStFileName) const
 {
     return QFile::exists(pStFileName) && !abreExclusivo(pStFileName, QIODevice::ReadWrite);
 }
+
+}  // namespace UGnLibre

@@ -9,12 +9,14 @@
 
 using namespace Qt::StringLiterals;
 
+namespace UGnLibre {
+
 namespace {
 
 // A text made only of what the platform's trimming drops.
 bool isBlank(QStringView text)
 {
-    return rtl::TrimView(text).isEmpty();
+    return rtl::trimView(text).isEmpty();
 }
 
 // The order text is written into the statement, so only what an order list
@@ -73,3 +75,5 @@ TArrayPalabras TDtmGnLibre::SepararPalabras(const QString& pStFrase) const
     }
     return words;
 }
+
+}  // namespace UGnLibre

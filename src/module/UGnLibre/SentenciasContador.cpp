@@ -7,7 +7,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace ugnlibre {
+namespace UGnLibre {
 namespace {
 
 constexpr qsizetype kLargoIdentificador = 128;
@@ -75,4 +75,4 @@ QString IdentificadorSimple(const QString& pStNombre, const QString& pStQue)
     return pStNombre;
 }
 
-}  // namespace ugnlibre
+}  // namespace UGnLibre

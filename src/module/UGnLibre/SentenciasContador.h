@@ -7,7 +7,7 @@
 // letter for letter the suite's own but for the read's locks. Parameters: :P_COD_EMPR (company),
 // :P_NOM_TABL (table, compared without regard to case) and :P_RMT_MAXI (the
 // new number).
-namespace ugnlibre {
+namespace UGnLibre {
 
 // Reads RMT_MAXI of the counter row and keeps it locked against other
 // counter requests until the transaction ends, for the driver identifier
@@ -32,4 +32,4 @@ QString SentenciaActualizarContador();
 // otherwise.
 QString IdentificadorSimple(const QString& pStNombre, const QString& pStQue);
 
-}  // namespace ugnlibre
+}  // namespace UGnLibre

@@ -4,7 +4,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace ugnlibre {
+namespace UGnLibre {
 namespace {
 
 constexpr QStringView kMssql = u"MSSQL";
@@ -82,4 +82,4 @@ bool EsMssql(const QString& pStDriver)
     return pStDriver.toUpper() == kMssql;
 }
 
-}  // namespace ugnlibre
+}  // namespace UGnLibre

@@ -7,7 +7,7 @@
 // that depend on the connection's driver name. The SQL Server ("MSSQL") and
 // Oracle ("ORA") texts are the suite's own, letter for letter; PostgreSQL
 // takes the Oracle text, and SQLite, which has no CHR, the same with CHAR.
-namespace ugnlibre {
+namespace UGnLibre {
 
 // Statements run right after each connect, for the driver name as
 // upper-cased: "MSSQL" and "ORA" make the server read dates day first; any
@@ -32,4 +32,4 @@ bool EnviaNumeroDeFila(const QString& pStDriver);
 // "SET NOCOUNT" around every write of the log.
 bool EsMssql(const QString& pStDriver);
 
-}  // namespace ugnlibre
+}  // namespace UGnLibre

@@ -2,6 +2,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace UGnLibre {
+
 TDtmGnLibre::TDtmGnLibre(QObject* owner) : QObject(owner), m_clock(&rtl::Now)
 {
     setObjectName(u"DtmGnLibre"_s);
@@ -10,3 +12,5 @@ TDtmGnLibre::TDtmGnLibre(QObject* owner) : QObject(owner), m_clock(&rtl::Now)
     crearListaErrores();
     crearComponentesLog();
 }
+
+}  // namespace UGnLibre

@@ -38,6 +38,8 @@ namespace remote {
 class Connection;
 }
 
+namespace UGnLibre {
+
 // The suite's general library data module: the services every process module
 // shares. The host's application object owns it; its objectName is
 // "DtmGnLibre". Each concern lives in its own source file.
@@ -377,8 +379,8 @@ public:
     // binds the queries to another connection are sent first.
     void InicLogCache(const QString& pStNomProg, std::int16_t pSmCodigoEmpresa,
                       std::int32_t pInSessionID, OMorvatOPR::LvDatabase& pDataBase,
-                      const QString& pStCodUsua, rtl::DateTime pDtFecProc,
-                      const QString& pStSqlQbe, std::int32_t pInThreadID);
+                      const QString& pStCodUsua, rtl::DateTime pDtFecProc, const QString& pStSqlQbe,
+                      std::int32_t pInThreadID);
     // Writes "<b>CODE</b>  MESSAGE" and sets gBoIndErro. The first message
     // of a log inserts its row (the text cut to 1024 units, ACT_HORA the
     // clock's time); each later one appends CR LF and the whole text to it.
@@ -639,3 +641,5 @@ private:
     report::Report m_rptErrores = crearRptErrores();
     report::Document m_paginasRptErrores;
 };
+
+}  // namespace UGnLibre

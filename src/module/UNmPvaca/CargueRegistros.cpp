@@ -22,7 +22,12 @@
 #include "vcl/BitButton.h"
 #include "vcl/Dialogs.h"
 
+using DNmPvaca::TDtmNmPvaca;
+using UGnLibre::TDtmGnLibre;
+
 using namespace Qt::Literals::StringLiterals;
+
+namespace UNmPvaca {
 
 namespace {
 
@@ -248,7 +253,8 @@ void TFrmNmPvaca::CargueRegistros()
     gBoActualiza = true;
     const std::int32_t empresa = vcl::Application::instance()->tag();
     log.LimpiarLogErrores(*DCOMCnction, vcl::Application::instance()->tagLow16(),
-                          Ugnproce::gInSessionID, Ugnproce::gStCodiUsua, Ugnproce::gStNombProg);
+                          OMvGnProceOP::gInSessionID, OMvGnProceOP::gStCodiUsua,
+                          OMvGnProceOP::gStNombProg);
     log.InicLog();
     const int total = contratos.recordCount();
     IniciarEstadisticas(total);
@@ -294,3 +300,5 @@ void TFrmNmPvaca::CargueRegistros()
     terminar();
     MvNTblVacaEmpl->setEnabled(true);
 }
+
+}  // namespace UNmPvaca

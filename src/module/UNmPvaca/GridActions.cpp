@@ -26,6 +26,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace UNmPvaca {
+
 namespace {
 
 const QString kMark = u"PRO_CESA"_s;
@@ -96,7 +98,7 @@ QAction* GridActions::addAction(const char* name, const QString& text, const QKe
     entry->setShortcut(shortcut);
     entry->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(entry, &QAction::triggered, this,
-            [this, handler] { vcl::RunGuarded([this, handler] { (this->*handler)(); }); });
+            [this, handler] { vcl::runGuarded([this, handler] { (this->*handler)(); }); });
     m_grid.addAction(entry);
     m_menu->addAction(entry);
     m_actions << entry;
@@ -143,7 +145,7 @@ CalendarRange GridActions::calendarRange(QDate today) const
             const rtl::Variant value = start->valueAt(row);
             if (value.isNull())
                 continue;
-            const QDate day = rtl::ToQDate(value.toDouble());
+            const QDate day = rtl::toQDate(value.toDouble());
             first = first.isValid() ? std::min(first, day) : day;
             last = last.isValid() ? std::max(last, day) : day;
         }
@@ -230,7 +232,7 @@ bool GridActions::setDateOnSelected(const QString& fieldName)
     const rtl::DateTime initial = field.isNull() ? rtl::Date() : field.asDateTime();
     const std::optional<rtl::DateTime> day =
         vcl::Dialogs::current().pickDate(initial, field.displayLabel());
-    return day && writeRows(selectedRows(), fieldName, rtl::ToQDate(*day));
+    return day && writeRows(selectedRows(), fieldName, rtl::toQDate(*day));
 }
 
 bool GridActions::findNext(const QString& text)
@@ -305,7 +307,7 @@ report::Document GridActions::listDocument(const QList<int>& rows) const
             title,
             std::max(m_grid.columnWidth(column), titles.horizontalAdvance(title) + kTitleMargin)};
     }
-    return report::PrepareList(m_listTitle, columns, shownTexts(rows));
+    return report::prepareList(m_listTitle, columns, shownTexts(rows));
 }
 
 void GridActions::printList(bool selectedOnly)
@@ -322,7 +324,7 @@ QByteArray GridActions::csv(const QList<int>& rows) const
     QList<const db::Field*> fields;
     for (int column = 0; column < model.columnCount(); ++column)
         fields << model.fieldAt(column);
-    return db::RowsCsv(fields, rows);
+    return db::rowsCsv(fields, rows);
 }
 
 void GridActions::exportCsv(bool selectedOnly)
@@ -380,3 +382,5 @@ void GridActions::watchRows()
     connect(table, &db::DataSet::rowRemoved, this, recount);
     connect(table, &db::DataSet::reset, this, recount);
 }
+
+}  // namespace UNmPvaca

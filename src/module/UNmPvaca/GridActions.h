@@ -26,6 +26,8 @@ namespace vcl {
 class DBGrid;
 }
 
+namespace UNmPvaca {
+
 // What a clerk does with many rows of the vacation grid at once, from the
 // grid's context menu (right button or the menu key) and shortcuts, with no
 // control added to the form:
@@ -46,7 +48,7 @@ class DBGrid;
 // first row the table refuses ends the loop: the model shows why, and the
 // cursor stays on that row; rows before it keep their new value.
 //
-// Every action runs under vcl::RunGuarded; dialogs go through vcl::Dialogs.
+// Every action runs under vcl::runGuarded; dialogs go through vcl::Dialogs.
 class GridActions : public QObject {
     Q_OBJECT
 
@@ -150,3 +152,5 @@ private:
     QStringList m_keptFiles;
     QString m_lastSearch;
 };
+
+}  // namespace UNmPvaca

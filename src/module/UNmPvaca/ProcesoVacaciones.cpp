@@ -17,7 +17,12 @@
 #include "vcl/BitButton.h"
 #include "vcl/Dialogs.h"
 
+using DNmPvaca::TDtmNmPvaca;
+using UGnLibre::TDtmGnLibre;
+
 using namespace Qt::Literals::StringLiterals;
+
+namespace UNmPvaca {
 
 namespace {
 
@@ -98,8 +103,8 @@ void TFrmNmPvaca::BitBtnAceptaClick(QObject*)
         mostrarProgreso(true);
         habilitarComandos(false);
         log.LimpiarLogErrores(*DCOMCnction, vcl::Application::instance()->tagLow16(),
-                              Ugnproce::gInSessionID, Ugnproce::gStCodiUsua,
-                              Ugnproce::gStNombProg);
+                              OMvGnProceOP::gInSessionID, OMvGnProceOP::gStCodiUsua,
+                              OMvGnProceOP::gStNombProg);
         log.InicLog();
         const std::int32_t total = tabla.recordCount();
         IniciarEstadisticas(total);
@@ -235,3 +240,5 @@ void TFrmNmPvaca::Procesar()
     if (ExecRemoteFunction(funcion, carga, resultado, mensaje) != 0)
         log.GrabarLogCli(rtl::Variant(codEmpl), mensaje);
 }
+
+}  // namespace UNmPvaca

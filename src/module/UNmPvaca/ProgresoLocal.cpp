@@ -4,7 +4,11 @@
 #include "db/Field.h"
 #include "module/UEstProc/UEstProc.h"
 
+using UEstProc::gEstTimer;
+
 using namespace Qt::Literals::StringLiterals;
+
+namespace UNmPvaca {
 
 namespace {
 
@@ -76,3 +80,5 @@ void ProgresoLocal::refrescar()
     if (gEstTimer)
         gEstTimer->RepintarLocal();
 }
+
+}  // namespace UNmPvaca

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace UNmPvaca {
+
 // The statistics monitor's local register row, kept current by a process
 // that runs its loop on the user-interface thread (the candidate loading and
 // the processing run), and the panel refreshed from it at most every
@@ -43,3 +45,5 @@ private:
     bool m_pendiente = false;
     QElapsedTimer m_reloj;
 };
+
+}  // namespace UNmPvaca

@@ -37,6 +37,14 @@
 #include "vcl/Label.h"
 #include "vcl/Style.h"
 
+using DNmPvaca::TDtmNmPvaca;
+using UEstProc::ActEstadisticas;
+using UEstProc::gEstTimer;
+using UEstProc::InicEstadisticas;
+using UGnLibre::TDtmGnLibre;
+
+namespace UNmPvaca {
+
 namespace {
 
 template <class DataModule>
@@ -146,7 +154,7 @@ QPixmap ActualizarGlyph()
 // grey; the mark and the two dates are the user's.
 QList<vcl::DBGridColumn> gridColumns()
 {
-    const QColor grey = vcl::ReadOnlyCellColor();
+    const QColor grey = vcl::readOnlyCellColor();
     const auto shown = [&grey](const char* field, int width) {
         return vcl::DBGridColumn{QString::fromLatin1(field), width, true, grey, {}, false};
     };
@@ -216,12 +224,12 @@ TFrmNmPvaca::TFrmNmPvaca(QWidget* parent)
 // Positions are the design's, in pixels at 96 dpi, each in its container.
 void TFrmNmPvaca::layOutOwnControls()
 {
-    using Ugnproce::Anchor;
-    constexpr Ugnproce::Anchors kLeftTopRight = Anchor::Left | Anchor::Top | Anchor::Right;
-    const QFont bold = vcl::ArialFont(11, true);
+    using OMvGnProceOP::Anchor;
+    constexpr OMvGnProceOP::Anchors kLeftTopRight = Anchor::Left | Anchor::Top | Anchor::Right;
+    const QFont bold = vcl::arialFont(11, true);
 
     QWidget& client = *ScBFrm->widget();
-    Ugnproce::AnchorLayout& area = Ugnproce::AnchorLayoutOf(client);
+    OMvGnProceOP::AnchorLayout& area = OMvGnProceOP::anchorLayoutOf(client);
     placeLabel(*Label1, client, {16, 5});
     area.place(PgeProceso, {12, 25, 776, 243}, kLeftTopRight);
     area.place(MvFecIndi, {505, 210, 24, 24});
@@ -235,10 +243,10 @@ void TFrmNmPvaca::layOutOwnControls()
     const QSize page = static_cast<PageControl*>(PgeProceso)->pageSize({776, 243});
     for (QWidget* sheet : {tsGrid, TbsProgreso}) {
         sheet->setAttribute(Qt::WA_LayoutOnEntireRect);
-        new Ugnproce::AnchorLayout(sheet, page);
+        new OMvGnProceOP::AnchorLayout(sheet, page);
     }
 
-    Ugnproce::AnchorLayout& grid = Ugnproce::AnchorLayoutOf(*tsGrid);
+    OMvGnProceOP::AnchorLayout& grid = OMvGnProceOP::anchorLayoutOf(*tsGrid);
     grid.place(DBGTblVacaEmpl, {0, 3, 768, 183}, kLeftTopRight);
     grid.place(MvNTblVacaEmpl, {531, 186, 234, 25}, Anchor::Top | Anchor::Right);
     DBGTblVacaEmpl->setColumns(gridColumns());
@@ -255,7 +263,7 @@ void TFrmNmPvaca::layOutOwnControls()
         OMorvatOPR::NavigateButton::Cancel,
     });
 
-    Ugnproce::AnchorLayout& progress = Ugnproce::AnchorLayoutOf(*TbsProgreso);
+    OMvGnProceOP::AnchorLayout& progress = OMvGnProceOP::anchorLayoutOf(*TbsProgreso);
     progress.place(grp1, {22, 18, 723, 94}, kLeftTopRight);
     placeLabel(*LblSubProc, *TbsProgreso, {22, 137});
     progress.place(btnActualizar, {292, 118, 94, 29});
@@ -264,7 +272,7 @@ void TFrmNmPvaca::layOutOwnControls()
     // The group's frame and title take no room from its controls, which are
     // placed from its outer corner as designed.
     grp1->setAttribute(Qt::WA_LayoutOnEntireRect);
-    Ugnproce::AnchorLayout& group = *new Ugnproce::AnchorLayout(grp1, {723, 94});
+    OMvGnProceOP::AnchorLayout& group = *new OMvGnProceOP::AnchorLayout(grp1, {723, 94});
     Label5->setFont(bold);
     Label16->setFont(bold);
     placeLabel(*LblDesProc, *grp1, {17, 4});
@@ -301,9 +309,9 @@ void TFrmNmPvaca::placeLabel(vcl::Label& label, QWidget& container, const QPoint
 // sight; help and cancel below the panel's visible height.
 void TFrmNmPvaca::layOutCommands()
 {
-    Ugnproce::AnchorLayout& form = Ugnproce::AnchorLayoutOf(*this);
+    OMvGnProceOP::AnchorLayout& form = OMvGnProceOP::anchorLayoutOf(*this);
     form.place(PnlOkCancel, {191, 278, 314, 44}, form.anchors(PnlOkCancel));
-    Ugnproce::AnchorLayout& commands = Ugnproce::AnchorLayoutOf(*PnlOkCancel);
+    OMvGnProceOP::AnchorLayout& commands = OMvGnProceOP::anchorLayoutOf(*PnlOkCancel);
     commands.setDesignSize({314, 44});
     commands.place(BitBtnAcepta, {20, 9, 90, 28});
     commands.place(MvDBQbe1, {116, 10, 90, 28});
@@ -327,15 +335,15 @@ void TFrmNmPvaca::layOutCommands()
 void TFrmNmPvaca::wireOwnHandlers()
 {
     static_cast<PageControl*>(PgeProceso)->onResize = [this] {
-        vcl::RunGuarded([this] { PgeProcesoResize(PgeProceso); });
+        vcl::runGuarded([this] { PgeProcesoResize(PgeProceso); });
     };
     DBGTblVacaEmpl->onEditButtonClick = [this](QObject& sender) {
         DBGTblVacaEmplEditButtonClick(&sender);
     };
     connect(BitBtnErrores, &QAbstractButton::clicked, this,
-            [this] { vcl::RunGuarded([this] { BitBtnErroresClick(BitBtnErrores); }); });
+            [this] { vcl::runGuarded([this] { BitBtnErroresClick(BitBtnErrores); }); });
     connect(btnActualizar, &QAbstractButton::clicked, this,
-            [this] { vcl::RunGuarded([this] { btnActualizarClick(btnActualizar); }); });
+            [this] { vcl::runGuarded([this] { btnActualizarClick(btnActualizar); }); });
 }
 
 TFrmNmPvaca::~TFrmNmPvaca() = default;
@@ -364,33 +372,33 @@ void TFrmNmPvaca::FormCreate(QObject* Sender)
     MvFecIndi->setDataSet(data.TblVacaEmpl);
     MvFecPago->setDataSet(data.TblVacaEmpl);
     MvDBQbe1->SetDataset(data.QryNmPvaca);
-    Ugnproce::gStNombProg = kNombProg.toString();
+    OMvGnProceOP::gStNombProg = kNombProg.toString();
 
     TFrmFormaProcesos::FormCreate(Sender);
 
     TDtmGnLibre& library = libreria();
-    library.gStCodUsua = Ugnproce::gStCodiUsua;
-    library.gStCodProg = Ugnproce::gStNombProg;
+    library.gStCodUsua = OMvGnProceOP::gStCodiUsua;
+    library.gStCodProg = OMvGnProceOP::gStNombProg;
     library.gStTituloRpt = kTituloRpt.toString();
     library.gStRptDefinicion.clear();
     gBoActualiza = false;
     // An export of the grid must never land on the database the form works on.
-    m_gridActions->setKeptFiles(direct::ConnectionSpec::parse(Ugnproce::gStAliasCnx,
-                                                              Ugnproce::gStParSrv,
-                                                              Ugnproce::gStParUsu)
+    m_gridActions->setKeptFiles(direct::ConnectionSpec::parse(OMvGnProceOP::gStAliasCnx,
+                                                              OMvGnProceOP::gStParSrv,
+                                                              OMvGnProceOP::gStParUsu)
                                     .localFiles());
     applyPreferences();
 }
 
 void TFrmNmPvaca::applyPreferences()
 {
-    m_preferences.emplace(Ugnproce::gStCodiUsua);
+    m_preferences.emplace(OMvGnProceOP::gStCodiUsua);
     DBGTblVacaEmpl->setUserWidths(m_preferences->columnWidths());
     connect(DBGTblVacaEmpl, &vcl::DBGrid::userWidthsChanged, this,
             [this] { m_preferences->setColumnWidths(DBGTblVacaEmpl->userWidths()); });
 
     const std::optional<int> company = m_preferences->lastCompany();
-    if (!Ugnproce::gStParEmp.trimmed().isEmpty() || !company || *company == selectedCompany())
+    if (!OMvGnProceOP::gStParEmp.trimmed().isEmpty() || !company || *company == selectedCompany())
         return;
     const int index = cmbEmpresa->findData(*company);
     if (index < 0)
@@ -421,7 +429,7 @@ void TFrmNmPvaca::habilitarComandos(bool habilitar)
 
 QString TFrmNmPvaca::CodiUsua() const
 {
-    return Ugnproce::gStCodiUsua;
+    return OMvGnProceOP::gStCodiUsua;
 }
 
 void TFrmNmPvaca::cmbEmpresaChange(QObject* Sender)
@@ -464,7 +472,7 @@ void TFrmNmPvaca::PgeProcesoResize(QObject*)
 {
     // Through the page's layout, which would otherwise put the button back
     // where it was designed the next time it lays the page out.
-    Ugnproce::AnchorLayout& page = Ugnproce::AnchorLayoutOf(*TbsProgreso);
+    OMvGnProceOP::AnchorLayout& page = OMvGnProceOP::anchorLayoutOf(*TbsProgreso);
     QRect bounds = page.designBounds(btnActualizar);
     bounds.moveLeft(PgeProceso->width() / 2 - btnActualizar->width() / 2);
     page.place(btnActualizar, bounds, page.anchors(btnActualizar));
@@ -472,7 +480,7 @@ void TFrmNmPvaca::PgeProcesoResize(QObject*)
 
 void TFrmNmPvaca::BitBtnErroresClick(QObject*)
 {
-    libreria().GenerarRptError(Ugnproce::gInSessionID, *vacaciones().QryGnEmpre, false);
+    libreria().GenerarRptError(OMvGnProceOP::gInSessionID, *vacaciones().QryGnEmpre, false);
 }
 
 report::Document TFrmNmPvaca::calendarioVacaciones(const CalendarRange& range) const
@@ -488,13 +496,13 @@ report::Document TFrmNmPvaca::calendarioVacaciones(const CalendarRange& range) c
                                          : UserPreferences(CodiUsua()).absentWarningPercent();
     const report::CalendarData data =
         readVacationCalendar(*DCOMCnction, company, range, percent / 100.0);
-    return vacationCalendarDocument(
-        data, {&companies, CodiUsua(), libreria().gStCodProg}, libreria().now());
+    return vacationCalendarDocument(data, {&companies, CodiUsua(), libreria().gStCodProg},
+                                    libreria().now());
 }
 
 void TFrmNmPvaca::mostrarCalendario()
 {
-    const QDate today = rtl::ToQDate(libreria().now());
+    const QDate today = rtl::toQDate(libreria().now());
     vcl::Dialogs::current().showReportPreview(
         calendarioVacaciones(m_gridActions->calendarRange(today)));
 }
@@ -503,7 +511,7 @@ void TFrmNmPvaca::btnActualizarClick(QObject*)
 {
     const std::int16_t company = vcl::Application::instance()->tagLow16();
     remote::Connection* connection = gBoActualiza ? nullptr : DCOMCnction;
-    const std::int32_t session = gBoActualiza ? 666 : Ugnproce::gInSessionID;
+    const std::int32_t session = gBoActualiza ? 666 : OMvGnProceOP::gInSessionID;
     ActEstadisticas(connection, company, session, *GgePorProc, *LblNomEmpl, *LblEllapsed,
                     *LblItemActual, gDtHorInic, LblSubProc);
 }
@@ -519,3 +527,5 @@ void TFrmNmPvaca::IniciarEstadisticas(std::int32_t pInCantRegis)
                      LblDesProc, true);
     gEstTimer->FDtHorInic = rtl::Now();
 }
+
+}  // namespace UNmPvaca

@@ -9,17 +9,20 @@
 
 #include "module/UNmPvaca/UserPreferences.h"
 #include "module/UNmPvaca/VacationCalendar.h"
-#include "report/Document.h"
 #include "packages/OMvGnProceOP/TFrmFormaProcesos.h"
+#include "report/Document.h"
 #include "rtl/DateTime.h"
 
 class QGroupBox;
 class QPoint;
 class QTabWidget;
 class QWidget;
-class GridActions;
+namespace UGnLibre {
 class TDtmGnLibre;
+}  // namespace UGnLibre
+namespace DNmPvaca {
 class TDtmNmPvaca;
+}  // namespace DNmPvaca
 
 namespace OMorvatOPR {
 class TMvFecha;
@@ -33,9 +36,13 @@ class Gauge;
 class Label;
 }  // namespace vcl
 
+namespace UNmPvaca {
+
+class GridActions;
+
 // The vacation form: the module's one window, derived from the base process
 // form. Its objectName is "FrmNmPvaca"; the load creates it through
-// Ugnproce::TFrmFormaProcesos::Create after both data modules, which it finds
+// OMvGnProceOP::TFrmFormaProcesos::Create after both data modules, which it finds
 // by name in the application object ("DtmGnLibre", "DtmNmPvaca").
 //
 // Components are public, named as the suite names them and owned by the
@@ -58,7 +65,7 @@ class Label;
 // pending events be processed once before their loops and not again until
 // they end; inside the loops only the statistics panel repaints (at most four
 // times a second, from the monitor's local register row they keep current).
-class TFrmNmPvaca : public Ugnproce::TFrmFormaProcesos {
+class TFrmNmPvaca : public OMvGnProceOP::TFrmFormaProcesos {
     Q_OBJECT
 
 public:
@@ -196,8 +203,8 @@ private:
     // Enables or disables MvDBQbe1 and the accept button together.
     void habilitarComandos(bool habilitar);
 
-    TDtmNmPvaca& vacaciones() const;
-    TDtmGnLibre& libreria() const;
+    DNmPvaca::TDtmNmPvaca& vacaciones() const;
+    UGnLibre::TDtmGnLibre& libreria() const;
 
     // Construction: the own controls in their containers, the inherited
     // command panel as this form arranges it, and the own handlers.
@@ -217,3 +224,5 @@ private:
     GridActions* m_gridActions = nullptr;
     std::optional<UserPreferences> m_preferences;  // once the user is known
 };
+
+}  // namespace UNmPvaca

@@ -4,6 +4,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace UNmPvaca {
+
 namespace {
 
 const QString kWidths = u"anchos"_s;
@@ -80,3 +82,5 @@ void UserPreferences::setAbsentWarningPercent(double percent)
     settings.beginGroup(m_group);
     settings.setValue(kAbsentWarning, percent);
 }
+
+}  // namespace UNmPvaca

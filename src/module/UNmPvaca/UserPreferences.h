@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace UNmPvaca {
+
 // What the vacation form remembers for each user of the suite on this
 // workstation: the grid's column widths (by field name) and the company the
 // user last picked. Kept in the user's settings file "morvat/DIzArudo.ini"
@@ -33,3 +35,5 @@ public:
 private:
     QString m_group;
 };
+
+}  // namespace UNmPvaca

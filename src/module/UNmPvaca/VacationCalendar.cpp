@@ -9,7 +9,13 @@
 #include "report/CalendarItems.h"
 #include "report/Report.h"
 
+using UGnLibre::cabeceraEmpresa;
+using UGnLibre::pieDePaginaSuite;
+using UGnLibre::variablesEncabezado;
+
 using namespace Qt::StringLiterals;
+
+namespace UNmPvaca {
 
 namespace {
 
@@ -31,10 +37,10 @@ void openForRange(OMorvatOPR::LvClientDataSet& dataSet, const QString& provider,
     dataSet.params().createParam(db::FieldType::SmallInt, u"PSM_COD_EMPR"_s).setAsSmallInt(company);
     dataSet.params()
         .createParam(db::FieldType::DateTime, u"PDT_FEC_DESD"_s)
-        .setAsDateTime(rtl::FromQDate(range.from));
+        .setAsDateTime(rtl::fromQDate(range.from));
     dataSet.params()
         .createParam(db::FieldType::DateTime, u"PDT_FEC_HAST"_s)
-        .setAsDateTime(rtl::FromQDate(range.to));
+        .setAsDateTime(rtl::fromQDate(range.to));
     dataSet.open();
 }
 
@@ -55,7 +61,7 @@ public:
     }
     QDate date(const QString& field, int row) const
     {
-        return rtl::ToQDate(value(field, row).toDouble());
+        return rtl::toQDate(value(field, row).toDouble());
     }
 
 private:
@@ -194,3 +200,5 @@ report::Document vacationCalendarDocument(const report::CalendarData& data,
         },
         now);
 }
+
+}  // namespace UNmPvaca

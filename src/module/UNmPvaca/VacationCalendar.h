@@ -14,6 +14,8 @@ class DataSet;
 class ProviderServer;
 }  // namespace db
 
+namespace UNmPvaca {
+
 // The vacation calendar of a company: who is away when, one row per
 // employee with an active contract, by prototype group and cost centre.
 
@@ -50,3 +52,5 @@ struct CalendarFrame {
 // the company dataset is not open.
 report::Document vacationCalendarDocument(const report::CalendarData& data,
                                           const CalendarFrame& frame, rtl::DateTime now);
+
+}  // namespace UNmPvaca

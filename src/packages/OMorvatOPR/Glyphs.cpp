@@ -88,7 +88,7 @@ QColor inkOf(NavigateButton button)
 
 }  // namespace
 
-QPixmap CalendarStrip()
+QPixmap calendarStrip()
 {
     QPixmap strip(2 * kSize, kSize);
     strip.fill(kTransparentKey);
@@ -98,7 +98,7 @@ QPixmap CalendarStrip()
     return strip;
 }
 
-QIcon NavigatorIcon(NavigateButton button)
+QIcon navigatorIcon(NavigateButton button)
 {
     QPixmap image(kSize, kSize);
     image.fill(Qt::transparent);

@@ -12,9 +12,9 @@ namespace OMorvatOPR::glyphs {
 // A calendar as a two-image strip for vcl::BitButton::setGlyph(): the
 // enabled image, then a greyed one; the bottom-left pixel is the
 // transparent colour.
-QPixmap CalendarStrip();
+QPixmap calendarStrip();
 
 // The image of a navigator button (Qt greys it when the button is disabled).
-QIcon NavigatorIcon(NavigateButton button);
+QIcon navigatorIcon(NavigateButton button);
 
 }  // namespace OMorvatOPR::glyphs

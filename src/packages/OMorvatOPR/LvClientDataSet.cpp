@@ -24,7 +24,7 @@ QString changeText(UpdateKind kind)
 
 }  // namespace
 
-QStringList SplitSqlLines(const QString& text)
+QStringList splitSqlLines(const QString& text)
 {
     QStringList lines;
     qsizetype start = 0;
@@ -44,7 +44,7 @@ QStringList SplitSqlLines(const QString& text)
     return lines;
 }
 
-QString JoinSqlLines(const QStringList& lines)
+QString joinSqlLines(const QStringList& lines)
 {
     qsizetype length = 0;
     for (const QString& line : lines)
@@ -79,7 +79,7 @@ void LvClientDataSet::setRemoteServer(db::ProviderServer* server)
 
 QStringList LvClientDataSet::sql() const
 {
-    return SplitSqlLines(commandText());
+    return splitSqlLines(commandText());
 }
 
 void LvClientDataSet::setSql(const QStringList& lines)
@@ -102,7 +102,7 @@ void LvClientDataSet::replaceStatement(const QStringList& lines)
     // The same text given again is a new query too: its parameters may have
     // new values, and the old result must not be taken for the new one.
     close();
-    setCommandText(JoinSqlLines(lines));
+    setCommandText(joinSqlLines(lines));
 }
 
 ReconcileAction LvClientDataSet::reconcileError(const rtl::Exception& error, UpdateKind kind)

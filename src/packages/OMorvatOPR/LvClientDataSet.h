@@ -92,8 +92,8 @@ private:
 
 // The lines of a statement text: split at CR LF, LF or CR; a line break at
 // the end starts no further line.
-QStringList SplitSqlLines(const QString& text);
+QStringList splitSqlLines(const QString& text);
 // The lines as one text, each line followed by CR LF.
-QString JoinSqlLines(const QStringList& lines);
+QString joinSqlLines(const QStringList& lines);
 
 }  // namespace OMorvatOPR

@@ -22,7 +22,7 @@ db::Params* paramsOf(db::DataSet& dataSet)
 void setStatement(db::DataSet& dataSet, const QString& text)
 {
     if (auto* query = qobject_cast<direct::Query*>(&dataSet)) {
-        query->setSql(SplitSqlLines(text));
+        query->setSql(splitSqlLines(text));
     } else if (auto* client = qobject_cast<db::ClientDataSet*>(&dataSet)) {
         client->setCommandText(text);
     } else {

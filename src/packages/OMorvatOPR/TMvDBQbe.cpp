@@ -32,12 +32,12 @@ QString TMvDBQbe::baseCommandText() const
 
 QList<db::QbeField> TMvDBQbe::queryFields() const
 {
-    return m_dataSet ? db::QbeFieldsOf(*m_dataSet) : QList<db::QbeField>();
+    return m_dataSet ? db::qbeFieldsOf(*m_dataSet) : QList<db::QbeField>();
 }
 
 void TMvDBQbe::handleClick()
 {
-    vcl::RunGuarded([this] {
+    vcl::runGuarded([this] {
         if (onClick)
             onClick(*this);
         execute();
@@ -56,7 +56,7 @@ bool TMvDBQbe::execute()
     // The dialog runs an event loop, in which the dataset may have gone.
     if (!answer || !m_dataSet)
         return false;
-    db::CheckQbeConditions(fields, *answer);
+    db::checkQbeConditions(fields, *answer);
     applyConditions(*answer);
     return true;
 }

@@ -17,7 +17,7 @@ namespace OMorvatOPR {
 
 // The query-by-example button.
 //
-// A click runs, in this order and under vcl::RunGuarded (a failure of the
+// A click runs, in this order and under vcl::runGuarded (a failure of the
 // family goes to the standard error display and ends the click):
 //  1. onClick, the form's handler, when one is assigned (assign it rather
 //     than connecting to clicked(), whose order is not the button's);

@@ -13,7 +13,7 @@ namespace OMorvatOPR {
 TMvFecha::TMvFecha(QWidget* parent) : vcl::BitButton(QString(), parent)
 {
     setFlat(true);
-    setGlyph(glyphs::CalendarStrip(), 2);
+    setGlyph(glyphs::calendarStrip(), 2);
     connect(this, &QAbstractButton::clicked, this, &TMvFecha::handleClick);
 }
 
@@ -21,7 +21,7 @@ TMvFecha::~TMvFecha() = default;
 
 void TMvFecha::handleClick()
 {
-    vcl::RunGuarded([this] { execute(); });
+    vcl::runGuarded([this] { execute(); });
 }
 
 bool TMvFecha::execute()

@@ -13,7 +13,7 @@ namespace OMorvatOPR {
 // when disabled).
 //
 // A click (also click() on a hidden button, as the grid's ellipsis does)
-// runs execute() under vcl::RunGuarded: the dialog service's date picker,
+// runs execute() under vcl::runGuarded: the dialog service's date picker,
 // captioned with the field's display label and starting on the field's date
 // (today when it holds none), stores the day picked into the field DatField
 // of the dataset's current row. A dataset in browse mode is edited (an

@@ -51,10 +51,10 @@ TMvNavegador::TMvNavegador(QWidget* parent) : QWidget(parent)
         auto* button = new QToolButton(this);
         button->setObjectName(info.name.toString());
         button->setToolTip(info.hint.toString());
-        button->setIcon(glyphs::NavigatorIcon(info.button));
+        button->setIcon(glyphs::navigatorIcon(info.button));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         connect(button, &QToolButton::clicked, this, [this, which = info.button] {
-            vcl::RunGuarded([this, which] { btnClick(which); });
+            vcl::runGuarded([this, which] { btnClick(which); });
         });
         layout->addWidget(button);
         m_buttons[indexOf(info.button)] = button;

@@ -41,7 +41,7 @@ inline constexpr int kNavigateButtonCount = 9;
 //  - edit: open and in browse mode;
 //  - post, cancel: editing or inserting.
 //
-// A click runs btnClick() under vcl::RunGuarded. Delete first asks "¿Borrar
+// A click runs btnClick() under vcl::runGuarded. Delete first asks "¿Borrar
 // el registro?" through the dialog service when confirmDelete() is on (the
 // default) and deletes only on "Sí".
 class TMvNavegador : public QWidget {

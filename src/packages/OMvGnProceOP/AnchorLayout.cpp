@@ -7,7 +7,7 @@
 
 #include "rtl/Exception.h"
 
-namespace Ugnproce {
+namespace OMvGnProceOP {
 
 namespace {
 
@@ -30,7 +30,7 @@ Span anchoredSpan(Span span, bool nearEnd, bool farEnd, int change)
 
 }  // namespace
 
-QRect AnchoredBounds(const QRect& bounds, Anchors anchors, const QSize& designSize,
+QRect anchoredBounds(const QRect& bounds, Anchors anchors, const QSize& designSize,
                      const QSize& size)
 {
     const Span x = anchoredSpan({bounds.x(), bounds.width()}, anchors.testFlag(Anchor::Left),
@@ -75,7 +75,7 @@ void AnchorLayout::place(QWidget* widget, const QRect& bounds, Anchors anchors)
     entry.anchors = anchors;
     entry.placed = true;
     if (const QWidget* container = parentWidget())
-        widget->setGeometry(AnchoredBounds(bounds, anchors, m_designSize, container->size()));
+        widget->setGeometry(anchoredBounds(bounds, anchors, m_designSize, container->size()));
     invalidate();
 }
 
@@ -131,7 +131,7 @@ void AnchorLayout::setGeometry(const QRect& rect)
             continue;
         // Straight to the widget: a layout item would bend the bounds to the
         // widget's size policy and hints, which the design does not follow.
-        const QRect bounds = AnchoredBounds(entry.bounds, entry.anchors, m_designSize, rect.size());
+        const QRect bounds = anchoredBounds(entry.bounds, entry.anchors, m_designSize, rect.size());
         entry.item->widget()->setGeometry(bounds.translated(rect.topLeft()));
     }
 }
@@ -145,7 +145,7 @@ int AnchorLayout::indexOf(const QWidget* widget) const
     return -1;
 }
 
-AnchorLayout& AnchorLayoutOf(QWidget& container)
+AnchorLayout& anchorLayoutOf(QWidget& container)
 {
     if (!container.layout())
         return *new AnchorLayout(&container, container.size());
@@ -157,4 +157,4 @@ AnchorLayout& AnchorLayoutOf(QWidget& container)
     return *layout;
 }
 
-}  // namespace Ugnproce
+}  // namespace OMvGnProceOP

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace Ugnproce {
+namespace OMvGnProceOP {
 
 // The sides of its container a control keeps its distance to, as the
 // original forms anchor their controls.
@@ -25,12 +25,12 @@ inline constexpr Anchors kAllSides = Anchor::Left | Anchor::Top | Anchor::Right 
 // end (right, bottom) it moves by d; at neither it moves by d / 2 (cut toward
 // zero), so it stays centred; only at the near end it stays. Width and height
 // never go below 0.
-QRect AnchoredBounds(const QRect& bounds, Anchors anchors, const QSize& designSize,
+QRect anchoredBounds(const QRect& bounds, Anchors anchors, const QSize& designSize,
                      const QSize& size);
 
 // Lays out the widgets of a container as the original forms do: every
 // widget has design bounds, measured in a container of the design size, and
-// anchors (AnchoredBounds). The layout never asks its container for a
+// anchors (anchoredBounds). The layout never asks its container for a
 // minimum size, so a smaller container clips its controls instead of growing;
 // its size hint is the design size.
 //
@@ -79,6 +79,6 @@ private:
 // The anchor layout of `container`; when the container has no layout yet,
 // one is made with the container's current size as its design size. Raises
 // rtl::EInvalidCast when the container has a layout of another kind.
-AnchorLayout& AnchorLayoutOf(QWidget& container);
+AnchorLayout& anchorLayoutOf(QWidget& container);
 
-}  // namespace Ugnproce
+}  // namespace OMvGnProceOP

@@ -1,6 +1,6 @@
 #include "packages/OMvGnProceOP/HostGlobals.h"
 
-namespace Ugnproce {
+namespace OMvGnProceOP {
 
 QString gStParSrv;
 QString gStParUsu;
@@ -22,4 +22,4 @@ QString gStNombProg;
 QString gStCodiUsua;
 std::int32_t gInSessionID = 0;
 
-}  // namespace Ugnproce
+}  // namespace OMvGnProceOP

@@ -9,7 +9,7 @@
 // module's load writes for the base form, and what the base form fills in
 // for the module. They live for the whole process, like the unit globals of
 // the original package; everything runs on the host's UI thread.
-namespace Ugnproce {
+namespace OMvGnProceOP {
 
 // Written by the load, in the order the load writes them.
 extern QString gStParSrv;    // server
@@ -35,4 +35,4 @@ extern QString gStNombProg;
 extern QString gStCodiUsua;
 extern std::int32_t gInSessionID;
 
-}  // namespace Ugnproce
+}  // namespace OMvGnProceOP

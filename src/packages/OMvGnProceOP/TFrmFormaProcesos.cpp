@@ -22,7 +22,7 @@
 #include "vcl/BitButton.h"
 #include "vcl/Dialogs.h"
 
-namespace Ugnproce {
+namespace OMvGnProceOP {
 
 namespace {
 
@@ -162,11 +162,11 @@ void TFrmFormaProcesos::wireHandlers()
         }};
     for (const auto& [sender, handler] : clicks) {
         connect(sender, &QAbstractButton::clicked, this,
-                [this, sender, handler] { vcl::RunGuarded([&] { (this->*handler)(sender); }); });
+                [this, sender, handler] { vcl::runGuarded([&] { (this->*handler)(sender); }); });
     }
     // Only the user's choice is a change; filling the list is not.
     connect(cmbEmpresa, &QComboBox::activated, this,
-            [this] { vcl::RunGuarded([this] { cmbEmpresaChange(cmbEmpresa); }); });
+            [this] { vcl::runGuarded([this] { cmbEmpresaChange(cmbEmpresa); }); });
 }
 
 void TFrmFormaProcesos::FormCreate(QObject*)
@@ -281,4 +281,4 @@ void TFrmFormaProcesos::showSessionState()
                                 .arg(company));
 }
 
-}  // namespace Ugnproce
+}  // namespace OMvGnProceOP

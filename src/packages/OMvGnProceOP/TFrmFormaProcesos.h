@@ -28,9 +28,9 @@ class TMvDBQbe;
 class TMvNotas;
 }  // namespace OMorvatOPR
 
-namespace Ugnproce {
+namespace OMvGnProceOP {
 
-// The base process form of the suite (unit Ugnproce): the window a process
+// The base process form of the suite (unit OMvGnProceOP): the window a process
 // module derives its own form from. It brings the connection to the
 // application server, the company selector, the command panel, a progress
 // bar, the scroll box for the derived form's own controls, a status bar and
@@ -38,13 +38,13 @@ namespace Ugnproce {
 //
 // Components are public, named as the suite names them (objectName equals
 // the member's name) and owned by the form. Containers lay their controls
-// out with an AnchorLayout (AnchorLayoutOf), so a derived form moves an
+// out with an AnchorLayout (anchorLayoutOf), so a derived form moves an
 // inherited control by placing it again in its container; the derived
 // form's own controls go into ScBFrm->widget().
 //
 // Handlers are virtual: a derived form's handler runs in place of the base's
 // and calls the base's where it inherits it, as the suite's forms do. Clicks
-// run under vcl::RunGuarded.
+// run under vcl::runGuarded.
 //
 // Design (pixels at 96 dpi, client area 814 x 454):
 //   ScBFrm       0, 0, 814, 274  anchored on all sides
@@ -159,4 +159,4 @@ Form* TFrmFormaProcesos::Create(vcl::Application& application)
     return form;
 }
 
-}  // namespace Ugnproce
+}  // namespace OMvGnProceOP

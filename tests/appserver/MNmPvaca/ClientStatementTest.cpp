@@ -91,7 +91,7 @@ TEST_P(ClientStatementTest, RunsTheLibrarysPoliticalDivisionStatements)
     const db::DataPacket countries = records(QStringLiteral("select * from gn_paise"));
     QStringList fields;
     for (const db::FieldDef& field : countries.fields)
-        fields << field.name + u':' + db::FieldTypeName(field.type);
+        fields << field.name + u':' + db::fieldTypeName(field.type);
     EXPECT_EQ(
         fields.join(u' '),
         QStringLiteral("COD_PAIS:smallint NOM_PAIS:string ABR_PAIS:string IND_PAIS:integer "

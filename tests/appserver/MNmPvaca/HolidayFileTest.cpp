@@ -22,8 +22,8 @@ QString fixture(const char* name)
 TEST(HolidayFileTest, FixedDaysAndEachYearOfAYearlyEvent)
 {
     const HolidayFile file = HolidayFile::read(fixture("festivos.ics"));
-    const std::vector<QDate> expected = {QDate(2026, 1, 1), QDate(2026, 1, 6),
-                                         QDate(2026, 1, 20), QDate(2027, 1, 20)};
+    const std::vector<QDate> expected = {QDate(2026, 1, 1), QDate(2026, 1, 6), QDate(2026, 1, 20),
+                                         QDate(2027, 1, 20)};
     EXPECT_EQ(file.days(2026, 2027), expected);
     // The yearly event starts in 2020: none before.
     EXPECT_EQ(file.days(2018, 2026).front(), QDate(2020, 1, 20));
@@ -54,7 +54,8 @@ TEST(HolidayFileTest, FilesThatAreNoHolidayCalendarAreRefused)
         const char16_t* expected;
     } cases[] = {
         {"NotICalendar", "hola\n", u"no es un calendario iCalendar"},
-        {"Unterminated", head + "DTSTART;VALUE=DATE:20260101\r\n", u"no es un calendario iCalendar"},
+        {"Unterminated", head + "DTSTART;VALUE=DATE:20260101\r\n",
+         u"no es un calendario iCalendar"},
         {"AnotherComponent", "BEGIN:VTODO\r\nSUMMARY:x\r\nEND:VTODO\r\n",
          u"no es un calendario iCalendar"},
         {"NulByte", head + "DTSTART;VALUE=DATE:20260101\r\n" + QByteArray(1, '\0') + tail,
@@ -99,7 +100,8 @@ TEST(HolidayFileTest, UnreadableMalformedAndOversizedFilesAreRefused)
                                "festivos.")
                     .arg(large)},
         {dir.filePath(QStringLiteral("no-existe.ics")),
-         QStringLiteral("No se pudo leer el archivo %1").arg(dir.filePath(QStringLiteral("no-existe.ics")))},
+         QStringLiteral("No se pudo leer el archivo %1")
+             .arg(dir.filePath(QStringLiteral("no-existe.ics")))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -107,7 +109,8 @@ TEST(HolidayFileTest, UnreadableMalformedAndOversizedFilesAreRefused)
             HolidayFile::read(c.path);
             ADD_FAILURE() << "accepted";
         } catch (const rtl::Exception& refusal) {
-            EXPECT_TRUE(refusal.message().startsWith(c.expected)) << refusal.message().toStdString();
+            EXPECT_TRUE(refusal.message().startsWith(c.expected))
+                << refusal.message().toStdString();
         }
     }
 }

@@ -43,11 +43,13 @@ protected:
     {
         std::map<std::pair<int, QDate>, DayRow> days;
         QSqlQuery query(db());
-        EXPECT_TRUE(query.exec(QStringLiteral(
-            "SELECT COD_TIPC, FEC_CALE, TIP_DIAS, IND_LABO, ACT_USUA FROM GN_CALEN WHERE "
-            "COD_EMPR = %1").arg(kCompany)));
+        EXPECT_TRUE(query.exec(
+            QStringLiteral(
+                "SELECT COD_TIPC, FEC_CALE, TIP_DIAS, IND_LABO, ACT_USUA FROM GN_CALEN WHERE "
+                "COD_EMPR = %1")
+                .arg(kCompany)));
         while (query.next()) {
-            days[{query.value(0).toInt(), rtl::ToQDate(query.value(1).toDouble())}] = {
+            days[{query.value(0).toInt(), rtl::toQDate(query.value(1).toDouble())}] = {
                 query.value(2).toString().trimmed(), query.value(3).toString().trimmed(),
                 query.value(4).toString().trimmed()};
         }
@@ -67,8 +69,8 @@ protected:
                 .arg(type)
                 .arg(kCompany)
                 .arg(kCalendar)
-                .arg(rtl::FromQDate(QDate(2026, 1, 1)))
-                .arg(rtl::FromQDate(QDate(2026, 12, 31)))));
+                .arg(rtl::fromQDate(QDate(2026, 1, 1)))
+                .arg(rtl::fromQDate(QDate(2026, 12, 31)))));
     }
 };
 
@@ -76,14 +78,15 @@ TEST_P(HolidayImportTest, MarksExactlyTheFilesDaysOfEachCalendarsYears)
 {
     copyCalendarFor2026(7);
     const auto before = calendars();
-    const HolidayFile file = HolidayFile::read(QStringLiteral(MORVAT_HOLIDAY_FIXTURES "/festivos.ics"));
+    const HolidayFile file =
+        HolidayFile::read(QStringLiteral(MORVAT_HOLIDAY_FIXTURES "/festivos.ics"));
     const appserver::HolidayImportSummary summary =
         appserver::importHolidays(db(), file, kCompany, {kCalendar, 7}, QStringLiteral("ANA"));
 
     // The demo calendar spans 2015 to 2030; the copy only 2026.
     std::set<std::pair<int, QDate>> imported;
-    for (const QDate& day : file.days(appserver::Seeder::kFirstCalendarYear,
-                                      appserver::Seeder::kLastCalendarYear))
+    for (const QDate& day :
+         file.days(appserver::Seeder::kFirstCalendarYear, appserver::Seeder::kLastCalendarYear))
         imported.insert({kCalendar, day});
     for (const QDate& day : file.days(2026, 2026))
         imported.insert({7, day});
@@ -118,7 +121,8 @@ TEST_P(HolidayImportTest, ARefusalChangesNoCalendar)
 {
     copyCalendarFor2026(7);
     const auto before = calendars();
-    const HolidayFile file = HolidayFile::read(QStringLiteral(MORVAT_HOLIDAY_FIXTURES "/festivos.ics"));
+    const HolidayFile file =
+        HolidayFile::read(QStringLiteral(MORVAT_HOLIDAY_FIXTURES "/festivos.ics"));
     const QByteArray later =
         "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20270105\r\n"
         "SUMMARY:Solo 2027\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
@@ -128,9 +132,12 @@ TEST_P(HolidayImportTest, ARefusalChangesNoCalendar)
         std::vector<int> calendars;
         QString expected;
     } cases[] = {
-        {"CalendarTheCompanyLacks", file, {kCalendar, 99},
+        {"CalendarTheCompanyLacks",
+         file,
+         {kCalendar, 99},
          QStringLiteral("La empresa 1 no tiene el calendario 99.")},
-        {"EventOutsideTheSecondCalendarsYears", HolidayFile::parse(later, QStringLiteral("x.ics")),
+        {"EventOutsideTheSecondCalendarsYears",
+         HolidayFile::parse(later, QStringLiteral("x.ics")),
          {kCalendar, 7},
          QStringLiteral("El evento \"Solo 2027\" del 05/01/2027 del archivo x.ics está fuera de "
                         "los años del calendario (2026 a 2026).")},
@@ -151,9 +158,10 @@ TEST_P(HolidayImportTest, ADayMissingFromTheCalendarIsRefused)
 {
     QSqlQuery query(db());
     ASSERT_TRUE(query.exec(QStringLiteral("DELETE FROM GN_CALEN WHERE FEC_CALE = %1")
-                               .arg(rtl::FromQDate(QDate(2026, 1, 6)))));
+                               .arg(rtl::fromQDate(QDate(2026, 1, 6)))));
     const auto before = calendars();
-    const HolidayFile file = HolidayFile::read(QStringLiteral(MORVAT_HOLIDAY_FIXTURES "/festivos.ics"));
+    const HolidayFile file =
+        HolidayFile::read(QStringLiteral(MORVAT_HOLIDAY_FIXTURES "/festivos.ics"));
     try {
         appserver::importHolidays(db(), file, kCompany, {kCalendar}, QStringLiteral("ANA"));
         ADD_FAILURE() << "accepted";

@@ -96,7 +96,7 @@ QString structureOf(const db::DataPacket& packet)
 {
     QStringList fields;
     for (const db::FieldDef& field : packet.fields)
-        fields << field.name + u':' + db::FieldTypeName(field.type);
+        fields << field.name + u':' + db::fieldTypeName(field.type);
     return fields.join(u' ');
 }
 
@@ -344,22 +344,27 @@ TEST_P(ProvidersTest, ActiveContractsTakeTheConditionsOfAQueryByExample)
     // What the button sends: the base, then one term per line, values bound.
     const db::DataPacket one = withConditions(
         QStringLiteral("  AND (COD_EMPL = :QBE1)\r\n  AND (NRO_CONT LIKE :QBE2 ESCAPE '!')\r\n"),
-        paramsOf({{QStringLiteral("QBE1"), FieldType::Float, rtl::Variant(m_sample.employee)},
-                  {QStringLiteral("QBE2"), FieldType::String, rtl::Variant(contract.left(3) + u'%')}}));
-    const int active = scalar(QStringLiteral("SELECT COUNT(*) FROM NM_CONTR WHERE COD_EMPL = %1 AND "
-                                             "IND_ACTI = 'A' AND NRO_CONT LIKE '%2%'")
-                                  .arg(QString::number(m_sample.employee, 'f', 0), contract.left(3)))
-                           .toInt();
+        paramsOf(
+            {{QStringLiteral("QBE1"), FieldType::Float, rtl::Variant(m_sample.employee)},
+             {QStringLiteral("QBE2"), FieldType::String, rtl::Variant(contract.left(3) + u'%')}}));
+    const int active =
+        scalar(QStringLiteral("SELECT COUNT(*) FROM NM_CONTR WHERE COD_EMPL = %1 AND "
+                              "IND_ACTI = 'A' AND NRO_CONT LIKE '%2%'")
+                   .arg(QString::number(m_sample.employee, 'f', 0), contract.left(3)))
+            .toInt();
     EXPECT_EQ(static_cast<int>(one.rows.size()), active);
     for (const auto& row : one.rows)
         EXPECT_EQ(row[1].toDouble(), m_sample.employee);
 
-    const auto hire = paramsOf({{QStringLiteral("QBE1"), FieldType::DateTime, rtl::Variant::FromDate(0)},
-                                {QStringLiteral("QBE2"), FieldType::DateTime,
-                                 rtl::Variant::FromDate(rtl::EncodeDate(2100, 1, 1))}});
-    EXPECT_EQ(static_cast<int>(withConditions(QStringLiteral("  AND (FEC_INGR BETWEEN :QBE1 AND :QBE2)\r\n"), hire)
-                                   .rows.size()),
-              scalar(QStringLiteral("SELECT COUNT(*) FROM NM_CONTR WHERE IND_ACTI = 'A'")).toInt());
+    const auto hire =
+        paramsOf({{QStringLiteral("QBE1"), FieldType::DateTime, rtl::Variant::FromDate(0)},
+                  {QStringLiteral("QBE2"), FieldType::DateTime,
+                   rtl::Variant::FromDate(rtl::EncodeDate(2100, 1, 1))}});
+    EXPECT_EQ(
+        static_cast<int>(
+            withConditions(QStringLiteral("  AND (FEC_INGR BETWEEN :QBE1 AND :QBE2)\r\n"), hire)
+                .rows.size()),
+        scalar(QStringLiteral("SELECT COUNT(*) FROM NM_CONTR WHERE IND_ACTI = 'A'")).toInt());
 
     struct Case {
         const char* what;
@@ -368,10 +373,13 @@ TEST_P(ProvidersTest, ActiveContractsTakeTheConditionsOfAQueryByExample)
     } refused[] = {
         {"a condition of the user's own", base + QStringLiteral("  OR 1 = 1\r\n"),
          QStringLiteral("Condición de consulta no válida: ")},
-        {"a column the provider does not give", base + QStringLiteral("  AND (SUE_TOTA = :QBE1)\r\n"),
+        {"a column the provider does not give",
+         base + QStringLiteral("  AND (SUE_TOTA = :QBE1)\r\n"),
          QStringLiteral("Condición de consulta no válida: columna desconocida SUE_TOTA")},
-        {"another base statement", QStringLiteral("SELECT * FROM NM_CONTR WHERE 1 = 1\r\n  AND (COD_EMPL = :QBE1)\r\n"),
-         QStringLiteral("Condición de consulta no válida: la sentencia no empieza con la sentencia del proveedor")},
+        {"another base statement",
+         QStringLiteral("SELECT * FROM NM_CONTR WHERE 1 = 1\r\n  AND (COD_EMPL = :QBE1)\r\n"),
+         QStringLiteral("Condición de consulta no válida: la sentencia no empieza con la sentencia "
+                        "del proveedor")},
         {"a value missing", base + QStringLiteral("  AND (COD_EMPL = :QBE1)\r\n"),
          QStringLiteral("Falta el parámetro QBE1 del proveedor DtsPNmPvaca.")},
     };

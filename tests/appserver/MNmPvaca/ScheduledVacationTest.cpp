@@ -92,14 +92,28 @@ TEST_P(ScheduledVacationTest, RefusesTheSamePeriodTwiceAndOverlappingDays)
         Outcome expected;
     } cases[] = {
         {"same period, same days", kBooked, {false, ScheduleConflict::AlreadyScheduled}},
-        {"same period, later days", {1, 100, 3, 0, 45900, 45910}, {false, ScheduleConflict::AlreadyScheduled}},
-        {"other period, overlapping the last day", {1, 100, 4, 0, 45814, 45820}, {false, ScheduleConflict::Overlap}},
-        {"deferral of the period, inside", {1, 100, 3, 1, 45805, 45806}, {false, ScheduleConflict::Overlap}},
-        {"other period, covering it", {1, 100, 5, 0, 45790, 45830}, {false, ScheduleConflict::Overlap}},
-        {"other period, the day after", {1, 100, 4, 0, 45815, 45820}, {true, ScheduleConflict::None}},
+        {"same period, later days",
+         {1, 100, 3, 0, 45900, 45910},
+         {false, ScheduleConflict::AlreadyScheduled}},
+        {"other period, overlapping the last day",
+         {1, 100, 4, 0, 45814, 45820},
+         {false, ScheduleConflict::Overlap}},
+        {"deferral of the period, inside",
+         {1, 100, 3, 1, 45805, 45806},
+         {false, ScheduleConflict::Overlap}},
+        {"other period, covering it",
+         {1, 100, 5, 0, 45790, 45830},
+         {false, ScheduleConflict::Overlap}},
+        {"other period, the day after",
+         {1, 100, 4, 0, 45815, 45820},
+         {true, ScheduleConflict::None}},
         {"other employee, same days", {1, 200, 3, 0, 45800, 45814}, {true, ScheduleConflict::None}},
-        {"same code in another company", {2, 100, 3, 0, 45800, 45814}, {true, ScheduleConflict::None}},
-        {"last day before the first", {1, 100, 9, 0, 45900, 45899}, {false, ScheduleConflict::None}},
+        {"same code in another company",
+         {2, 100, 3, 0, 45800, 45814},
+         {true, ScheduleConflict::None}},
+        {"last day before the first",
+         {1, 100, 9, 0, 45900, 45899},
+         {false, ScheduleConflict::None}},
     };
     int accepted = 1;
     for (const auto& c : cases) {
@@ -117,10 +131,12 @@ TEST_P(ScheduledVacationTest, RefusesAnUpdateThatMakesDaysOverlap)
     ASSERT_TRUE(insert(db(), kBooked).accepted);
     ASSERT_TRUE(insert(db(), {1, 100, 4, 0, 45830, 45840}).accepted);
     QSqlQuery query(db());
-    EXPECT_FALSE(query.exec(QStringLiteral("UPDATE NM_PROVA SET FEC_INDI = 45810 WHERE SEC_EMPL = 4")));
+    EXPECT_FALSE(
+        query.exec(QStringLiteral("UPDATE NM_PROVA SET FEC_INDI = 45810 WHERE SEC_EMPL = 4")));
     EXPECT_EQ(appserver::scheduleConflictOf(query.lastError()), ScheduleConflict::Overlap);
     // Moving a vacation within its own days is no overlap with itself.
-    EXPECT_TRUE(query.exec(QStringLiteral("UPDATE NM_PROVA SET FEC_FIDI = 45845 WHERE SEC_EMPL = 4")))
+    EXPECT_TRUE(
+        query.exec(QStringLiteral("UPDATE NM_PROVA SET FEC_FIDI = 45845 WHERE SEC_EMPL = 4")))
         << query.lastError().text().toStdString();
 }
 

@@ -61,7 +61,8 @@ TEST_P(SchemaTest, CreatesEveryTableWithItsColumnsAtTheCurrentVersion)
 TEST_P(SchemaTest, EnsuringAnUpToDateDatabaseKeepsItsRows)
 {
     Schema().ensure(db());
-    ASSERT_TRUE(run(QStringLiteral("INSERT INTO GN_PAISE (COD_PAIS, NOM_PAIS) VALUES (57, 'Colombia')")));
+    ASSERT_TRUE(
+        run(QStringLiteral("INSERT INTO GN_PAISE (COD_PAIS, NOM_PAIS) VALUES (57, 'Colombia')")));
     Schema().ensure(db());
     EXPECT_EQ(count(QStringLiteral("GN_PAISE")), 1);
 }
@@ -74,7 +75,8 @@ TEST_P(SchemaTest, RefusesANewerVersionAndLeavesItAlone)
     const QString message = ensureError(Schema());
     EXPECT_TRUE(message.contains(QStringLiteral("versión %1 del esquema").arg(newer)))
         << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("hasta la versión %1").arg(Schema::kCurrentVersion)));
+    EXPECT_TRUE(
+        message.contains(QStringLiteral("hasta la versión %1").arg(Schema::kCurrentVersion)));
     EXPECT_EQ(Schema::installedVersion(db()), newer);
 }
 
@@ -120,7 +122,8 @@ TEST_P(SchemaTest, AWorkSessionLeavesADatabaseWithoutTheSchemaAsItWas)
             message = error.message();
         }
 
-        EXPECT_TRUE(message.contains(QStringLiteral("no tiene el esquema de Morvat"))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("no tiene el esquema de Morvat")))
+            << message.toStdString();
         EXPECT_TRUE(message.contains(QStringLiteral("morvat-seed")));
         EXPECT_EQ(tables(), before);
         EXPECT_EQ(bytes(), file);
@@ -182,8 +185,9 @@ TEST_P(SchemaTest, AMissingStepIsRefused)
 TEST_P(SchemaTest, DatesAreDayCountsThatCompareAsDays)
 {
     Schema().ensure(db());
-    ASSERT_TRUE(run(QStringLiteral("INSERT INTO GN_EMPRE (COD_EMPR, INI_EMPR, NOM_EMPR, NIT_EMPR) "
-                                   "VALUES (1, 'E1', 'Empresa', 900)")));
+    ASSERT_TRUE(
+        run(QStringLiteral("INSERT INTO GN_EMPRE (COD_EMPR, INI_EMPR, NOM_EMPR, NIT_EMPR) "
+                           "VALUES (1, 'E1', 'Empresa', 900)")));
     // 45658 is 1 January 2025.
     for (int day = 45656; day <= 45660; ++day) {
         ASSERT_TRUE(run(QStringLiteral("INSERT INTO GN_CALEN (COD_EMPR, COD_TIPC, FEC_CALE, "
@@ -207,8 +211,9 @@ TEST_P(SchemaTest, DatesAreDayCountsThatCompareAsDays)
 TEST_P(SchemaTest, TypesAndSizesAreEnforcedAlikeOnBothEngines)
 {
     Schema().ensure(db());
-    ASSERT_TRUE(run(QStringLiteral("INSERT INTO GN_EMPRE (COD_EMPR, INI_EMPR, NOM_EMPR, NIT_EMPR) "
-                                   "VALUES (1, 'E1', 'Empresa', 900)")));
+    ASSERT_TRUE(
+        run(QStringLiteral("INSERT INTO GN_EMPRE (COD_EMPR, INI_EMPR, NOM_EMPR, NIT_EMPR) "
+                           "VALUES (1, 'E1', 'Empresa', 900)")));
     const QString contract =
         QStringLiteral("INSERT INTO NM_CONTR (COD_EMPR, COD_EMPL, NRO_CONT, IND_ACTI) VALUES (%1)");
     const QString day = QStringLiteral(
@@ -218,16 +223,16 @@ TEST_P(SchemaTest, TypesAndSizesAreEnforcedAlikeOnBothEngines)
         bool accepted;
     } cases[] = {
         {contract.arg(u"1, 10, '123456789012', 'A'"), true},
-        {contract.arg(u"1, 11, '1234567890123', 'A'"), false},       // 13 characters
-        {contract.arg(u"1, 12, 'ÑÑÑÑÑÑÑÑÑÑÑÑ', 'A'"), true},         // 12 characters, 24 bytes
-        {contract.arg(u"1, 13, 'C-13', 'AB'"), false},               // fixed text 1
-        {contract.arg(u"1, 14, NULL, 'A'"), false},                  // required
-        {contract.arg(u"2, 15, 'C-15', 'A'"), false},                // no such company
-        {contract.arg(u"40000, 16, 'C-16', 'A'"), false},            // beyond 16 bits
-        {contract.arg(u"'uno', 17, 'C-17', 'A'"), false},            // text in a number
+        {contract.arg(u"1, 11, '1234567890123', 'A'"), false},  // 13 characters
+        {contract.arg(u"1, 12, 'ÑÑÑÑÑÑÑÑÑÑÑÑ', 'A'"), true},    // 12 characters, 24 bytes
+        {contract.arg(u"1, 13, 'C-13', 'AB'"), false},          // fixed text 1
+        {contract.arg(u"1, 14, NULL, 'A'"), false},             // required
+        {contract.arg(u"2, 15, 'C-15', 'A'"), false},           // no such company
+        {contract.arg(u"40000, 16, 'C-16', 'A'"), false},       // beyond 16 bits
+        {contract.arg(u"'uno', 17, 'C-17', 'A'"), false},       // text in a number
         {day.arg(u"1, 1, 45658, 'H', 'S'"), true},
-        {day.arg(u"1, 1, 45659.25, 'H', 'S'"), false},               // a calendar day is whole
-        {day.arg(u"1, 1, 45658, 'F', 'N'"), false},                  // one row per day
+        {day.arg(u"1, 1, 45659.25, 'H', 'S'"), false},  // a calendar day is whole
+        {day.arg(u"1, 1, 45658, 'F', 'N'"), false},     // one row per day
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.statement.toStdString());

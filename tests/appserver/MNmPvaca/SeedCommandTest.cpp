@@ -32,12 +32,13 @@ TEST(SeedCommandTest, WritesTheDemoDatabaseAndSaysWhat)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("demo.db"));
     const SeedRun run = seed({QStringLiteral("--db"), QStringLiteral("sqlite:") + path,
-                          QStringLiteral("--companies=2"), QStringLiteral("--contracts"),
-                          QStringLiteral("25"), QStringLiteral("--seed"), QStringLiteral("3")});
+                              QStringLiteral("--companies=2"), QStringLiteral("--contracts"),
+                              QStringLiteral("25"), QStringLiteral("--seed"), QStringLiteral("3")});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.startsWith(
         QStringLiteral("Datos de demostración escritos en la base de datos SQLite \"%1\": 2 "
-                       "empresas, ").arg(path)))
+                       "empresas, ")
+            .arg(path)))
         << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(u" 25 contratos, "));
     EXPECT_TRUE(run.err.isEmpty());
@@ -52,7 +53,8 @@ TEST(SeedCommandTest, BadArgumentsTouchNoDatabase)
         QStringList arguments;
         const char16_t* expected;
     } cases[] = {
-        {{QStringLiteral("--companies"), QStringLiteral("1"), QStringLiteral("--contracts"), QStringLiteral("1")},
+        {{QStringLiteral("--companies"), QStringLiteral("1"), QStringLiteral("--contracts"),
+          QStringLiteral("1")},
          u"Falta la opción --db"},
         {{QStringLiteral("--db"), path, QStringLiteral("--companies"), QStringLiteral("dos"),
           QStringLiteral("--contracts"), QStringLiteral("1")},
@@ -94,10 +96,12 @@ TEST(SeedCommandTest, ADatabaseThatCannotBeOpenedIsNamed)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("no-existe/demo.db"));
-    const SeedRun run = seed({QStringLiteral("--db"), path, QStringLiteral("--companies"),
-                          QStringLiteral("1"), QStringLiteral("--contracts"), QStringLiteral("1")});
+    const SeedRun run =
+        seed({QStringLiteral("--db"), path, QStringLiteral("--companies"), QStringLiteral("1"),
+              QStringLiteral("--contracts"), QStringLiteral("1")});
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(run.err.startsWith(QStringLiteral("No se pudo abrir la base de datos SQLite \"%1\"").arg(path)))
+    EXPECT_TRUE(run.err.startsWith(
+        QStringLiteral("No se pudo abrir la base de datos SQLite \"%1\"").arg(path)))
         << run.err.toStdString();
     EXPECT_TRUE(run.out.isEmpty());
 }
@@ -109,9 +113,10 @@ QString holidayFixture(const char* name)
 
 QStringList holidayArguments(const QString& db, const QString& file, const QString& calendars)
 {
-    return {QStringLiteral("--db"), db, QStringLiteral("--holidays"), file,
-            QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--calendar"),
-            calendars};
+    return {QStringLiteral("--db"),       db,
+            QStringLiteral("--holidays"), file,
+            QStringLiteral("--company"),  QStringLiteral("1"),
+            QStringLiteral("--calendar"), calendars};
 }
 
 TEST(SeedCommandTest, ImportsHolidaysAndSaysHowManyDaysChanged)
@@ -157,11 +162,13 @@ TEST(SeedCommandTest, HolidayImportsThatCannotBeDoneChangeNothing)
          QStringLiteral("El valor de --calendar debe ser mayor que 0: 0.")},
         {holidayArguments(path, file, QStringLiteral("1")) << QStringLiteral("--contracts=4"), 2,
          QStringLiteral("La opción --contracts no se usa con --holidays.")},
-        {{QStringLiteral("--db"), path, QStringLiteral("--holidays"), file}, 2,
+        {{QStringLiteral("--db"), path, QStringLiteral("--holidays"), file},
+         2,
          QStringLiteral("Falta la opción --company.")},
         {{QStringLiteral("--db"), path, QStringLiteral("--companies=1"),
           QStringLiteral("--contracts=1"), QStringLiteral("--calendar=1")},
-         2, QStringLiteral("La opción --calendar solo se usa con --holidays.")},
+         2,
+         QStringLiteral("La opción --calendar solo se usa con --holidays.")},
         {holidayArguments(path, holidayFixture("malformado.ics"), QStringLiteral("1")), 1,
          QStringLiteral("El archivo %1 tiene 1 línea(s) que no son iCalendar válido. No se "
                         "cambió nada.")
@@ -197,13 +204,16 @@ TEST(SeedCommandPostgreSQL, LogsInAsTheUriUserWithMorvatPasswordAndShowsNoPasswo
     url.setPassword(QString());
     const QString wrong = QStringLiteral("Clave-Equivocada-42");
     qputenv("MORVAT_PASSWORD", wrong.toUtf8());
-    const SeedRun run = seed({QStringLiteral("--db"), url.toString(), QStringLiteral("--companies"),
-                          QStringLiteral("1"), QStringLiteral("--contracts"), QStringLiteral("1")});
+    const SeedRun run =
+        seed({QStringLiteral("--db"), url.toString(), QStringLiteral("--companies"),
+              QStringLiteral("1"), QStringLiteral("--contracts"), QStringLiteral("1")});
     // The password reached the server, for the URI's user, and was used up.
     EXPECT_FALSE(qEnvironmentVariableIsSet("MORVAT_PASSWORD"));
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(run.err.contains(u"el usuario o la contraseña no son correctos")) << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains(QStringLiteral("\"%1\"").arg(url.userName()))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(u"el usuario o la contraseña no son correctos"))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("\"%1\"").arg(url.userName())))
+        << run.err.toStdString();
     EXPECT_FALSE(run.err.contains(wrong));
     EXPECT_TRUE(run.out.isEmpty());
 }

@@ -17,8 +17,8 @@
 #include "rtl/DateTime.h"
 #include "rtl/Exception.h"
 
-using appserver::SeedOptions;
 using appserver::Seeder;
+using appserver::SeedOptions;
 
 namespace {
 
@@ -47,23 +47,25 @@ QByteArray digest(const QSqlDatabase& db)
             key << name.toString();
         QSqlQuery query(db);
         query.setForwardOnly(true);
-        EXPECT_TRUE(query.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
-                                   .arg(columns.join(u", "), table.name.toString(), key.join(u", "))));
+        EXPECT_TRUE(
+            query.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                           .arg(columns.join(u", "), table.name.toString(), key.join(u", "))));
         while (query.next()) {
             for (int i = 0; i < static_cast<int>(table.columns.size()); ++i) {
                 const QVariant value = query.value(i);
                 QByteArray text;
                 switch (table.columns[static_cast<std::size_t>(i)].kind) {
-                case appserver::ColumnKind::FixedText:
-                case appserver::ColumnKind::Text:
-                case appserver::ColumnKind::Memo:
-                    text = value.toString().toUtf8();
-                    break;
-                case appserver::ColumnKind::Blob:
-                    text = QCryptographicHash::hash(value.toByteArray(), QCryptographicHash::Sha256);
-                    break;
-                default:
-                    text = QByteArray::number(value.toDouble(), 'g', 17);
+                    case appserver::ColumnKind::FixedText:
+                    case appserver::ColumnKind::Text:
+                    case appserver::ColumnKind::Memo:
+                        text = value.toString().toUtf8();
+                        break;
+                    case appserver::ColumnKind::Blob:
+                        text = QCryptographicHash::hash(value.toByteArray(),
+                                                        QCryptographicHash::Sha256);
+                        break;
+                    default:
+                        text = QByteArray::number(value.toDouble(), 'g', 17);
                 }
                 hash.addData(value.isNull() ? QByteArray("<null>") : text);
                 hash.addData(QByteArray("|"));
@@ -99,9 +101,11 @@ TEST_P(SeederTest, ASmallDatabaseHoldsEveryKindOfRowTheModuleMeets)
         {"contracts of employees without names",
          u"SELECT COUNT(*) FROM NM_CONTR C WHERE NOT EXISTS (SELECT 1 FROM BI_EMPLE B WHERE "
          u"B.COD_EMPR = C.COD_EMPR AND B.COD_EMPL = C.COD_EMPL)"},
-        {"first names longer than 25", u"SELECT COUNT(*) FROM BI_EMPLE WHERE LENGTH(NOM_EMPL) > 25"},
+        {"first names longer than 25",
+         u"SELECT COUNT(*) FROM BI_EMPLE WHERE LENGTH(NOM_EMPL) > 25"},
         {"last names longer than 25", u"SELECT COUNT(*) FROM BI_EMPLE WHERE LENGTH(APE_EMPL) > 25"},
-        {"contracts in the group without calendar", u"SELECT COUNT(*) FROM NM_CONTR WHERE COD_GPRO = 9"},
+        {"contracts in the group without calendar",
+         u"SELECT COUNT(*) FROM NM_CONTR WHERE COD_GPRO = 9"},
         {"contracts without group", u"SELECT COUNT(*) FROM NM_CONTR WHERE COD_GPRO IS NULL"},
         {"pending balances", u"SELECT COUNT(*) FROM NM_VACAC WHERE DIA_ACUM - DIA_TOMT >= 1"},
         {"zero balances", u"SELECT COUNT(*) FROM NM_VACAC WHERE DIA_ACUM - DIA_TOMT = 0"},
@@ -117,7 +121,8 @@ TEST_P(SeederTest, ASmallDatabaseHoldsEveryKindOfRowTheModuleMeets)
          u"V.COD_EMPR, V.COD_EMPL HAVING MAX(V.FEC_CAU2) < 45658) T"},
         {"deferrals of type A", u"SELECT COUNT(*) FROM NM_APLVA WHERE TIP_INTE = 'A'"},
         {"deferrals of type I", u"SELECT COUNT(*) FROM NM_APLVA WHERE TIP_INTE = 'I'"},
-        {"deferrals with days pending", u"SELECT COUNT(*) FROM NM_APLVA WHERE DIA_APLA - DIA_TOMA > 0"},
+        {"deferrals with days pending",
+         u"SELECT COUNT(*) FROM NM_APLVA WHERE DIA_APLA - DIA_TOMA > 0"},
         {"deferrals joined to their period",
          u"SELECT COUNT(*) FROM NM_APLVA A, NM_VACAC B WHERE A.COD_EMPR = B.COD_EMPR AND "
          u"A.COD_EMPL = B.COD_EMPL AND A.NRO_CONT = B.NRO_CONT AND A.SEC_EMPL = B.SEC_EMPL"},
@@ -160,7 +165,7 @@ TEST_P(SeederTest, CalendarDaysAreWorkingDaysExceptWeekendsAndHolidays)
                              "COD_TIPC = 1 AND FEC_CALE = :day"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.date.toString(Qt::ISODate).toStdString());
-        query.bindValue(QStringLiteral(":day"), rtl::FromQDate(c.date));
+        query.bindValue(QStringLiteral(":day"), rtl::fromQDate(c.date));
         appserver::execute(query);
         ASSERT_TRUE(query.next());
         EXPECT_EQ(query.value(0).toString(), QString::fromUtf16(c.kind));
@@ -170,8 +175,8 @@ TEST_P(SeederTest, CalendarDaysAreWorkingDaysExceptWeekendsAndHolidays)
     EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM GN_CALEN WHERE COD_EMPR = 1 AND "
                                           "TIP_DIAS = 'H' AND IND_LABO = 'S' AND FEC_CALE >= %1 "
                                           "AND FEC_CALE < %2")
-                               .arg(rtl::FromQDate(QDate(2024, 1, 1)))
-                               .arg(rtl::FromQDate(QDate(2025, 1, 1)))),
+                               .arg(rtl::fromQDate(QDate(2024, 1, 1)))
+                               .arg(rtl::fromQDate(QDate(2025, 1, 1)))),
               246);
 }
 
@@ -231,11 +236,14 @@ TEST_P(SeederTest, AFailedLoadLeavesNoRows)
 {
     appserver::Schema().ensure(db());
     // Makes the second active contract fail, deep into the load.
-    appserver::execute(db(), QStringLiteral("CREATE UNIQUE INDEX ONE_ACTIVE ON NM_CONTR (IND_ACTI)"));
+    appserver::execute(db(),
+                       QStringLiteral("CREATE UNIQUE INDEX ONE_ACTIVE ON NM_CONTR (IND_ACTI)"));
     EXPECT_THROW(Seeder(kSmall).run(db()), rtl::EDatabaseError);
     for (const char16_t* table : {u"GN_PAISE", u"GN_EMPRE", u"GN_CALEN", u"NM_CONTR"}) {
         SCOPED_TRACE(QString::fromUtf16(table).toStdString());
-        EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromUtf16(table))), 0);
+        EXPECT_EQ(
+            scalar(db(), QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromUtf16(table))),
+            0);
     }
 }
 

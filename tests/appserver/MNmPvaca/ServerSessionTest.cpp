@@ -181,8 +181,9 @@ TEST_F(SessionTest, APostgreSQLDatabaseServesOnlyOnceTheSeedHasMadeItsSchema)
         direct::ConnectionSpec::parse(own.toString()).open(QStringLiteral("session-seed"));
     auto tables = [&] {
         QSqlQuery query(seed);
-        query.exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE "
-                                  "table_schema NOT IN ('pg_catalog', 'information_schema')"));
+        query.exec(
+            QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE "
+                           "table_schema NOT IN ('pg_catalog', 'information_schema')"));
         return query.next() ? query.value(0).toInt() : -1;
     };
 

@@ -14,7 +14,6 @@
 
 namespace {
 
-
 // An entry point of the library, by its own name and type.
 #define RESOLVED(function) resolve<decltype(&function)>(#function)
 
@@ -102,7 +101,6 @@ protected:
         return module().loadW(0, wide(protocol), wide(database), nullptr, wide(user),
                               wide(password), wide(company), nullptr, wide(version));
     }
-
 };
 
 TEST_P(ExportsTest, TheFormIsFoundByItsWindowIdAndResizedThroughBothFlavours)

@@ -15,7 +15,8 @@ class SplitFreeParametersTest : public ::testing::TestWithParam<SplitCase> {};
 TEST_P(SplitFreeParametersTest, GivesEntriesAndCondition)
 {
     const SplitCase& c = GetParam();
-    const DIzArudo::FreeParameters result = DIzArudo::SplitFreeParameters(QString::fromUtf16(c.text));
+    const DIzArudo::FreeParameters result =
+        DIzArudo::SplitFreeParameters(QString::fromUtf16(c.text));
     EXPECT_EQ(result.entries, c.entries);
     EXPECT_EQ(result.condition, QString::fromUtf16(c.condition));
 }
@@ -35,7 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Both entries begin with "AND" once upper-cased; the first one wins.
         SplitCase{u"Andrea \"AND COD_EMPL > 5\"", {}, u"Andrea"},
         SplitCase{u"uno dos tres",
-                  {QStringLiteral("uno"), QStringLiteral("dos"), QStringLiteral("tres")}, u""},
+                  {QStringLiteral("uno"), QStringLiteral("dos"), QStringLiteral("tres")},
+                  u""},
         // A leading blank yields one empty entry first.
         SplitCase{u" P1 P2", {QString(), QStringLiteral("P1"), QStringLiteral("P2")}, u""},
         // An unclosed quote yields an empty entry, then the rest.

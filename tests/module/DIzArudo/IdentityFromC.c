@@ -44,7 +44,8 @@ int main(void)
         {"getServerNameNetW", "getServerNameNet", "MNmPvacaBD.MNmPvaca"},
         {"getServerPublicTW", "getServerPublicT", "7f3a0c6e19b4e2d8"},
     };
-    MvOpStr (*strAlloc)(const MvOpChar*, uint32_t) = (MvOpStr(*)(const MvOpChar*, uint32_t))dlsym(module, "MvOpStrAlloc");
+    MvOpStr (*strAlloc)(const MvOpChar*, uint32_t) =
+        (MvOpStr(*)(const MvOpChar*, uint32_t))dlsym(module, "MvOpStrAlloc");
     void (*strFree)(MvOpStr) = (void (*)(MvOpStr))dlsym(module, "MvOpStrFree");
     uint32_t (*strLen)(MvOpStr) = (uint32_t(*)(MvOpStr))dlsym(module, "MvOpStrLen");
     expect(strAlloc && strFree && strLen, "string allocator exported");
@@ -70,7 +71,8 @@ int main(void)
         plain(&result);
         expect(result != NULL && sameText(result, identities[i].value), identities[i].plain);
         expect(strLen(result) == strlen(identities[i].value), "length prefix counts characters");
-        expect(((const uint32_t*)result)[-1] == 2 * strlen(identities[i].value), "prefix holds bytes");
+        expect(((const uint32_t*)result)[-1] == 2 * strlen(identities[i].value),
+               "prefix holds bytes");
         strFree(result);
     }
 

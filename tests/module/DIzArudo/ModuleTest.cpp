@@ -18,6 +18,9 @@
 #include "support/BackendTest.h"
 #include "vcl/ScriptedDialogs.h"
 
+using UGnLibre::TDtmGnLibre;
+using UNmPvaca::TFrmNmPvaca;
+
 namespace {
 
 using namespace DIzArudo;
@@ -129,7 +132,7 @@ TEST_P(ModuleTest, LoadCreatesInOrderAndUnloadDestroysInReverse)
     EXPECT_FALSE(form->actualiza());
     EXPECT_EQ(m_application.tag(), 2);
 
-    using namespace Ugnproce;
+    using namespace OMvGnProceOP;
     EXPECT_EQ(gStAliasCnx, testDatabase().alias());
     EXPECT_EQ(gStParUsu, user());
     EXPECT_EQ(gStParPas, password());
@@ -176,12 +179,12 @@ TEST_P(ModuleTest, ABlankFreeParameterTextLeavesTheListAndTheText)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        Ugnproce::gSlParams = {QStringLiteral("kept")};
+        OMvGnProceOP::gSlParams = {QStringLiteral("kept")};
         remote::SessionValues a = arguments();
         a.parameters = QString::fromUtf8(c.text);
         Load(a);
-        EXPECT_EQ(Ugnproce::gSlParams, c.params);
-        EXPECT_EQ(Ugnproce::gStParHpv, QString::fromUtf8(c.condition));
+        EXPECT_EQ(OMvGnProceOP::gSlParams, c.params);
+        EXPECT_EQ(OMvGnProceOP::gStParHpv, QString::fromUtf8(c.condition));
         Unload();
     }
 }
@@ -248,7 +251,7 @@ TEST_P(ModuleTest, CallsOutOfOrderDoNothing)
 
 TEST_P(ModuleTest, ALoadFromAnotherThreadIsRefusedBeforeAnythingIsWritten)
 {
-    Ugnproce::gStParUsu = QStringLiteral("untouched");
+    OMvGnProceOP::gStParUsu = QStringLiteral("untouched");
     QString refusal;
     std::thread other([&] {
         try {
@@ -259,7 +262,7 @@ TEST_P(ModuleTest, ALoadFromAnotherThreadIsRefusedBeforeAnythingIsWritten)
     });
     other.join();
     EXPECT_TRUE(refusal.contains(QStringLiteral("hilo"))) << refusal.toStdString();
-    EXPECT_EQ(Ugnproce::gStParUsu, QStringLiteral("untouched"));
+    EXPECT_EQ(OMvGnProceOP::gStParUsu, QStringLiteral("untouched"));
     EXPECT_FALSE(Loaded());
 }
 

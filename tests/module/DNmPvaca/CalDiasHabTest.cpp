@@ -16,6 +16,8 @@
 #include "rtl/Exception.h"
 #include "rtl/FormatSettings.h"
 
+using DNmPvaca::TDtmNmPvaca;
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace dnmpvacatest {

@@ -8,6 +8,8 @@
 #include "module/DNmPvaca/TDtmNmPvaca.h"
 #include "packages/OMorvatOPR/LvClientDataSet.h"
 
+using DNmPvaca::TDtmNmPvaca;
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace dnmpvacatest {

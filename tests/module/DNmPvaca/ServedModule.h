@@ -16,7 +16,9 @@
 #include "rtl/Variant.h"
 #include "support/BackendTest.h"
 
+namespace DNmPvaca {
 class TDtmNmPvaca;
+}  // namespace DNmPvaca
 namespace OMorvatOPR {
 class LvClientDataSet;
 }
@@ -34,7 +36,7 @@ protected:
     void prepare() override;
     void TearDown() override;
 
-    TDtmNmPvaca& module() { return *m_module; }
+    DNmPvaca::TDtmNmPvaca& module() { return *m_module; }
 
     // The server's own connection to the test's database.
     QSqlDatabase serverDatabase();
@@ -53,7 +55,7 @@ protected:
 private:
     remote::ServerRegistry m_registry;
     std::unique_ptr<OMorvatOPR::LvDCOMConnection> m_connection;
-    std::unique_ptr<TDtmNmPvaca> m_module;
+    std::unique_ptr<DNmPvaca::TDtmNmPvaca> m_module;
 };
 
 }  // namespace dnmpvacatest

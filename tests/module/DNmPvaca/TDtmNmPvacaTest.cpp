@@ -16,6 +16,9 @@
 #include "rtl/Exception.h"
 #include "vcl/ScriptedDialogs.h"
 
+using DNmPvaca::PdfExportFilter;
+using DNmPvaca::TDtmNmPvaca;
+
 using namespace Qt::Literals::StringLiterals;
 using db::FieldType;
 
@@ -144,7 +147,7 @@ void expectFields(const db::DataSet& dataSet, const std::vector<FieldCase>& expe
         const db::Field* field = dataSet.field(i);
         EXPECT_EQ(field->fieldName(), QString::fromLatin1(c.name));
         EXPECT_EQ(field->dataType(), c.type);
-        if (db::IsTextType(c.type)) {
+        if (db::isTextType(c.type)) {
             EXPECT_EQ(field->size(), c.size);
         }
         EXPECT_EQ(field->displayLabel(), QString::fromUtf8(c.label ? c.label : c.name));

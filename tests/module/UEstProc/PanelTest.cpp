@@ -8,6 +8,11 @@
 #include "module/UGnLibre/TDtmGnLibre.h"
 #include "rtl/DateTime.h"
 
+using UEstProc::ActEstadisticas;
+using UEstProc::gEstTimer;
+using UEstProc::InicEstadisticas;
+using UGnLibre::TDtmGnLibre;
+
 using namespace Qt::StringLiterals;
 
 namespace estproc_test {

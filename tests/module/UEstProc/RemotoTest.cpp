@@ -19,6 +19,9 @@
 #include "support/TestDatabase.h"
 #include "vcl/Timer.h"
 
+using UEstProc::gEstTimer;
+using UEstProc::TEstTimer;
+
 using namespace Qt::StringLiterals;
 
 namespace estproc_test {
@@ -61,30 +64,31 @@ private:
 
 // The demo company of three contracts and, in its process register, the rows
 // of the sessions above (and one of another company).
-const morvat::testing::Seed kRegistro{u"estproc"_s, [](const morvat::testing::TestDatabase& base) {
-    QSqlDatabase db = base.openConnection(u"estproc-seed"_s);
-    appserver::SeedOptions options;
-    options.contracts = 3;
-    appserver::Seeder(options).run(db);
-    {
-        QSqlQuery query(db);
-        const char* filas[] = {
-            "1, 77, 'ANA', 'MNmPvaca', 1001, '  PEREZ ANA  ', 200, '  Liquidando  ', 120, "
-            "45000.9",
-            "1, 77, 'LUIS', 'MNmPvaca', 1002, 'GOMEZ LUIS', 150, 'Paso viejo', 10, 45000.1",
-            "1, 78, 'ANA', 'MNmPvaca', 0, 'NADIE', 150, 'Sin empleado', 5, 45000.5",
-            "2, 79, 'ANA', 'MNmPvaca', 2001, 'OTRA EMPRESA', 150, 'Otra', 5, 45000.5",
-        };
-        for (const char* fila : filas) {
-            EXPECT_TRUE(query.exec(
-                u"INSERT INTO GN_RGPRO (COD_EMPR, RMT_IPRO, COD_USUA, COD_PROG, COD_EMPL, "
-                "NOM_EMPL, NUM_RGPR, DES_RGPR, NRO_REGI, ACT_HORA, ACT_USUA, ACT_ESTA) "
-                "VALUES (%1, 'ANA', 'A')"_s.arg(QString::fromLatin1(fila))))
-                << query.lastError().text().toStdString();
+const morvat::testing::Seed kRegistro{
+    u"estproc"_s, [](const morvat::testing::TestDatabase& base) {
+        QSqlDatabase db = base.openConnection(u"estproc-seed"_s);
+        appserver::SeedOptions options;
+        options.contracts = 3;
+        appserver::Seeder(options).run(db);
+        {
+            QSqlQuery query(db);
+            const char* filas[] = {
+                "1, 77, 'ANA', 'MNmPvaca', 1001, '  PEREZ ANA  ', 200, '  Liquidando  ', 120, "
+                "45000.9",
+                "1, 77, 'LUIS', 'MNmPvaca', 1002, 'GOMEZ LUIS', 150, 'Paso viejo', 10, 45000.1",
+                "1, 78, 'ANA', 'MNmPvaca', 0, 'NADIE', 150, 'Sin empleado', 5, 45000.5",
+                "2, 79, 'ANA', 'MNmPvaca', 2001, 'OTRA EMPRESA', 150, 'Otra', 5, 45000.5",
+            };
+            for (const char* fila : filas) {
+                EXPECT_TRUE(query.exec(
+                    u"INSERT INTO GN_RGPRO (COD_EMPR, RMT_IPRO, COD_USUA, COD_PROG, COD_EMPL, "
+                    "NOM_EMPL, NUM_RGPR, DES_RGPR, NRO_REGI, ACT_HORA, ACT_USUA, ACT_ESTA) "
+                    "VALUES (%1, 'ANA', 'A')"_s.arg(QString::fromLatin1(fila))))
+                    << query.lastError().text().toStdString();
+            }
         }
-    }
-    morvat::testing::TestDatabase::closeConnection(db);
-}};
+        morvat::testing::TestDatabase::closeConnection(db);
+    }};
 
 class RemotoTest : public PanelTest,
                    public ::testing::WithParamInterface<morvat::testing::Backend> {

@@ -12,6 +12,10 @@
 #include "rtl/Exception.h"
 #include "vcl/Timer.h"
 
+using UEstProc::ActEstadisticas;
+using UEstProc::gEstTimer;
+using UEstProc::TEstTimer;
+
 using namespace Qt::StringLiterals;
 
 namespace estproc_test {

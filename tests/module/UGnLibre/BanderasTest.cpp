@@ -14,6 +14,8 @@
 #include "packages/OMorvatOPR/LvQuery.h"
 #include "rtl/Exception.h"
 
+using UGnLibre::TDtmGnLibre;
+
 using namespace Qt::StringLiterals;
 
 namespace gnlibre_test {
@@ -178,7 +180,7 @@ TEST_P(BanderaTest, UnArchivoQueNoSePuedeAbrirDejaElRegistroCerrado)
     const QString archivoComun = m_carpeta.filePath(u"comun.txt"_s);
     QFile comun(archivoComun);
     ASSERT_TRUE(comun.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(ugnlibre::BloquearArchivo(comun)) << "held as another process would";
+    ASSERT_TRUE(UGnLibre::BloquearArchivo(comun)) << "held as another process would";
     const QString carpeta = m_carpeta.filePath(u"una-carpeta"_s);
     ASSERT_TRUE(QDir().mkpath(carpeta));
 

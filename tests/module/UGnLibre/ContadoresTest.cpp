@@ -14,6 +14,8 @@
 #include "packages/OMorvatOPR/LvDatabase.h"
 #include "rtl/Exception.h"
 
+using UGnLibre::TDtmGnLibre;
+
 using namespace Qt::StringLiterals;
 
 namespace gnlibre_test {
@@ -227,21 +229,21 @@ TEST(SentenciasContador, CadaSentenciaEsElTextoDeLaSuiteYLaLecturaBloqueaSegunEl
         QString esperada;
     };
     const Caso casos[] = {
-        {u"read, SQLITE"_s, ugnlibre::SentenciaLeerContador(u"SQLITE"_s),
+        {u"read, SQLITE"_s, UGnLibre::SentenciaLeerContador(u"SQLITE"_s),
          u" SELECT RMT_MAXI  FROM GN_CORMT "_s + clave},
-        {u"read, unknown driver"_s, ugnlibre::SentenciaLeerContador(u"OTRO"_s),
+        {u"read, unknown driver"_s, UGnLibre::SentenciaLeerContador(u"OTRO"_s),
          u" SELECT RMT_MAXI  FROM GN_CORMT "_s + clave},
-        {u"read, MSSQL"_s, ugnlibre::SentenciaLeerContador(u"MSSQL"_s),
+        {u"read, MSSQL"_s, UGnLibre::SentenciaLeerContador(u"MSSQL"_s),
          u" SELECT RMT_MAXI  FROM GN_CORMT WITH (UPDLOCK, HOLDLOCK) "_s + clave},
-        {u"read, ORA"_s, ugnlibre::SentenciaLeerContador(u"ORA"_s),
+        {u"read, ORA"_s, UGnLibre::SentenciaLeerContador(u"ORA"_s),
          u" SELECT RMT_MAXI  FROM GN_CORMT "_s + clave + u"FOR UPDATE "_s},
-        {u"read, pg"_s, ugnlibre::SentenciaLeerContador(u"pg"_s),
+        {u"read, pg"_s, UGnLibre::SentenciaLeerContador(u"pg"_s),
          u" SELECT RMT_MAXI  FROM GN_CORMT "_s + clave + u"FOR UPDATE "_s},
-        {u"highest in use"_s, ugnlibre::SentenciaMaximoEnUso(u"GN_DLOGF"_s, u"RMT_FLAG"_s),
+        {u"highest in use"_s, UGnLibre::SentenciaMaximoEnUso(u"GN_DLOGF"_s, u"RMT_FLAG"_s),
          u" SELECT MAX (RMT_FLAG) AS SECUENCIAL  FROM GN_DLOGF WHERE (COD_EMPR = :P_COD_EMPR) "_s},
-        {u"insert"_s, ugnlibre::SentenciaInsertarContador(),
+        {u"insert"_s, UGnLibre::SentenciaInsertarContador(),
          u" INSERT INTO GN_CORMT  VALUES (:P_COD_EMPR, UPPER (:P_NOM_TABL), :P_RMT_MAXI) "_s},
-        {u"update"_s, ugnlibre::SentenciaActualizarContador(),
+        {u"update"_s, UGnLibre::SentenciaActualizarContador(),
          u" UPDATE GN_CORMT SET RMT_MAXI = :P_RMT_MAXI "_s + clave},
     };
     for (const Caso& caso : casos) {

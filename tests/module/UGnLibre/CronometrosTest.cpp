@@ -1,6 +1,8 @@
 #include "GnLibreTest.h"
 #include "rtl/Exception.h"
 
+using UGnLibre::TDtmGnLibre;
+
 using namespace Qt::StringLiterals;
 
 namespace gnlibre_test {

@@ -16,7 +16,7 @@ rtl::DateTime Fecha(int year, int month, int day, int hour, int minute, int seco
 
 std::string Texto(rtl::DateTime value)
 {
-    return rtl::ToQDateTime(value).toString(u"dd/MM/yyyy hh:mm:ss.zzz"_s).toStdString();
+    return rtl::toQDateTime(value).toString(u"dd/MM/yyyy hh:mm:ss.zzz"_s).toStdString();
 }
 
 }  // namespace gnlibre_test

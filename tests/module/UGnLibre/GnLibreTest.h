@@ -25,7 +25,7 @@ std::string Texto(rtl::DateTime value);
 class GnLibreTest : public ::testing::Test {
 protected:
     rtl::ScopedFormatSettings m_settings{rtl::FormatSettings::spanishColombia()};
-    TDtmGnLibre m_library{nullptr};
+    UGnLibre::TDtmGnLibre m_library{nullptr};
 };
 
 }  // namespace gnlibre_test

@@ -1,5 +1,7 @@
 #include "LibreriaBaseDatos.h"
 
+using UGnLibre::TDtmGnLibre;
+
 using namespace Qt::StringLiterals;
 
 namespace gnlibre_test {

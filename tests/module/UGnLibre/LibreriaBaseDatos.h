@@ -15,7 +15,7 @@ protected:
     void prepare() override;
 
     // Gives `libreria`'s DBGnLibre this test's database.
-    void definirDBGnLibre(TDtmGnLibre& libreria) const;
+    void definirDBGnLibre(UGnLibre::TDtmGnLibre& libreria) const;
     // RMT_MAXI of the counter row, -1 without a row and -2 for a null one.
     int contador(int empresa, const QString& tabla);
     int filas(const QString& tabla);

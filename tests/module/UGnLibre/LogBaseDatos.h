@@ -55,7 +55,7 @@ protected:
     OMorvatOPR::LvDatabase m_conexion;
     remote::ServerRegistry m_registro;
     OMorvatOPR::LvDCOMConnection m_dcom{nullptr, &m_registro};
-    TDtmGnLibre m_library{nullptr};
+    UGnLibre::TDtmGnLibre m_library{nullptr};
 };
 
 }  // namespace gnlibre_test

@@ -132,12 +132,12 @@ TEST_F(LogClienteTest, CopiarErroresAgregaLasFilasDelPaqueteSinTocarLaMarca)
     paquete.fields = {db::FieldDef{u"TEX_EROR"_s, db::FieldType::Memo}};
     paquete.rows = {
         {rtl::Variant(u"uno"_s)}, {rtl::Variant(u"dos"_s)}, {rtl::Variant(QString(1500, u'z'))}};
-    m_library.CopiarErrores(QString::fromUtf8(db::DataPacketToXml(paquete)));
+    m_library.CopiarErrores(QString::fromUtf8(db::dataPacketToXml(paquete)));
     EXPECT_EQ(mensajes(), (QStringList{u"propio"_s, u"uno"_s, u"dos"_s, QString(1024, u'z')}));
     EXPECT_FALSE(m_library.gBoIndErro);
 
     paquete.fields = {db::FieldDef{u"OTRO"_s, db::FieldType::Memo}};
-    EXPECT_THROW(m_library.CopiarErrores(QString::fromUtf8(db::DataPacketToXml(paquete))),
+    EXPECT_THROW(m_library.CopiarErrores(QString::fromUtf8(db::dataPacketToXml(paquete))),
                  rtl::EDatabaseError);
     EXPECT_THROW(m_library.CopiarErrores(u"<no es un paquete"_s), rtl::EDatabaseError);
     EXPECT_EQ(mensajes().size(), 4) << "a refused packet adds nothing";

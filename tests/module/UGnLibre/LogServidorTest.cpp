@@ -148,7 +148,8 @@ TEST_P(LogServidorTest, UnProgramaQueElMaestroNoTieneNoIniciaElLog)
     };
     iniciar();
     EXPECT_EQ(failureOf([&] { iniciarCon(u"NOEXISTE"_s); }), kProgramaNoEncontrado);
-    EXPECT_TRUE(failureOf([&] { m_library.GrabarLogQ2(u"x"_s); }).startsWith(u"Error GrabarLog: "_s))
+    EXPECT_TRUE(
+        failureOf([&] { m_library.GrabarLogQ2(u"x"_s); }).startsWith(u"Error GrabarLog: "_s))
         << "a log whose start failed writes nothing";
     EXPECT_TRUE(filasLog().isEmpty());
     EXPECT_EQ(failureOf([&] { iniciarCon(u"   "_s); }), kProgramaNoEncontrado)

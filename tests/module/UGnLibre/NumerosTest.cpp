@@ -5,6 +5,12 @@
 #include "GnLibreTest.h"
 #include "rtl/Exception.h"
 
+using UGnLibre::TArrayVar;
+using UGnLibre::TTipoRedondeo;
+using UGnLibre::TTipoRedondeo::trNormal;
+using UGnLibre::TTipoRedondeo::trPorAbajo;
+using UGnLibre::TTipoRedondeo::trPorArriba;
+
 using namespace Qt::StringLiterals;
 
 namespace gnlibre_test {

@@ -19,6 +19,8 @@
 #include "rtl/FormatSettings.h"
 #include "support/BackendTest.h"
 
+using UGnLibre::TDtmGnLibre;
+
 using namespace Qt::StringLiterals;
 
 namespace gnlibre_test {
@@ -54,14 +56,15 @@ struct Empleado {
 };
 
 // Two companies whose employees have one to three contracts each.
-const morvat::testing::Seed kDosEmpresas{u"reconsulta"_s, [](const morvat::testing::TestDatabase& base) {
-    QSqlDatabase db = base.openConnection(u"reconsulta-seed"_s);
-    appserver::SeedOptions options;
-    options.companies = 2;
-    options.contracts = 120;
-    appserver::Seeder(options).run(db);
-    morvat::testing::TestDatabase::closeConnection(db);
-}};
+const morvat::testing::Seed kDosEmpresas{
+    u"reconsulta"_s, [](const morvat::testing::TestDatabase& base) {
+        QSqlDatabase db = base.openConnection(u"reconsulta-seed"_s);
+        appserver::SeedOptions options;
+        options.companies = 2;
+        options.contracts = 120;
+        appserver::Seeder(options).run(db);
+        morvat::testing::TestDatabase::closeConnection(db);
+    }};
 
 class ReConsultaProveedorTest : public morvat::testing::BackendTest {
 protected:
@@ -116,10 +119,7 @@ protected:
         ASSERT_GT(m_qry.currentPosition(), 0);
     }
 
-    double empleadoActual() const
-    {
-        return m_qry.fieldByName(u"COD_EMPL"_s)->value().toDouble();
-    }
+    double empleadoActual() const { return m_qry.fieldByName(u"COD_EMPL"_s)->value().toDouble(); }
 
     rtl::ScopedFormatSettings m_settings{rtl::FormatSettings::spanishColombia()};
     TDtmGnLibre m_library{nullptr};
@@ -213,7 +213,8 @@ TEST_P(ReConsultaProveedorTest, AnUnassignedInputParameterStopsBeforeTheServer)
         m_library.ReConsultar(m_qry, {e.empresa});
         FAIL() << "an unassigned parameter was sent";
     } catch (const rtl::Exception& error) {
-        EXPECT_EQ(error.message(), u"No se ha asignado el parámetro 2 de la consulta QryEmpleado"_s);
+        EXPECT_EQ(error.message(),
+                  u"No se ha asignado el parámetro 2 de la consulta QryEmpleado"_s);
     }
     EXPECT_FALSE(m_qry.active());
     EXPECT_EQ(m_server.calls(), 0);

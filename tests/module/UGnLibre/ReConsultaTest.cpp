@@ -68,7 +68,8 @@ TEST_F(ReConsultaTest, AssignsByParameterTypeOrElseByValueKind)
         {"kind uint64", FieldType::Unknown, 7ULL, FieldType::Integer, 7},
         {"boolean takes an integer", FieldType::Boolean, 1, FieldType::Integer, 1},
         {"kind single", FieldType::Unknown, 1.5F, FieldType::Float, 1.5},
-        {"time takes a float", FieldType::Time, Variant::FromCurrency(1.25), FieldType::Float, 1.25},
+        {"time takes a float", FieldType::Time, Variant::FromCurrency(1.25), FieldType::Float,
+         1.25},
         {"kind date", FieldType::Unknown, Variant::FromDate(45000.25), FieldType::DateTime,
          Variant::FromDate(45000.25)},
         {"wide text as text", FieldType::WideString, u"abc"_s, FieldType::String, u"abc"_s},
@@ -81,9 +82,10 @@ TEST_F(ReConsultaTest, AssignsByParameterTypeOrElseByValueKind)
         const db::Param& param = parametro(caso.tipo);
         m_library.ReConsultar(m_qry, {caso.valor});
         EXPECT_TRUE(m_qry.active());
-        EXPECT_EQ(param.dataType(), caso.tipoFinal) << db::FieldTypeName(param.dataType()).toStdString();
+        EXPECT_EQ(param.dataType(), caso.tipoFinal)
+            << db::fieldTypeName(param.dataType()).toStdString();
         EXPECT_EQ(param.value().type(), caso.esperado.type())
-            << rtl::VarTypeName(param.value().type()).toStdString();
+            << rtl::varTypeName(param.value().type()).toStdString();
         EXPECT_EQ(param.value(), caso.esperado) << param.value().toString().toStdString();
     }
 }
@@ -165,8 +167,9 @@ TEST_F(ReConsultaQueryTest, KeepsTheOpenResultUnlessForcedOrChanged)
 
 TEST_F(ReConsultaQueryTest, RefusesToOpenWithAnUnassignedParameter)
 {
-    m_qry.setSql({u"SELECT NOM_EMPL FROM EMPLEADOS WHERE COD_EMPR = :PSM_COD_EMPR "
-                  "AND COD_EMPL = :PIN_COD_EMPL"_s});
+    m_qry.setSql(
+        {u"SELECT NOM_EMPL FROM EMPLEADOS WHERE COD_EMPR = :PSM_COD_EMPR "
+         "AND COD_EMPL = :PIN_COD_EMPL"_s});
     try {
         m_library.ReConsultar(m_qry, {1});
         FAIL() << "opened with parameter 2 unassigned";

@@ -33,7 +33,7 @@ protected:
     {
         auto archivo = std::make_unique<QFile>(ruta(nombre));
         ASSERT_TRUE(archivo->open(QIODevice::ReadWrite)) << nombre.toStdString();
-        ASSERT_TRUE(ugnlibre::BloquearArchivo(*archivo));
+        ASSERT_TRUE(UGnLibre::BloquearArchivo(*archivo));
         m_enUso.push_back(std::move(archivo));
     }
     void carpeta(const QString& nombre) { ASSERT_TRUE(QDir().mkpath(ruta(nombre))); }

@@ -8,9 +8,9 @@ using namespace Qt::StringLiterals;
 namespace gnlibre_test {
 namespace {
 
-using ugnlibre::LineasAgregarLog;
-using ugnlibre::LineasInsertarLog;
-using ugnlibre::SentenciasDeSesion;
+using UGnLibre::LineasAgregarLog;
+using UGnLibre::LineasInsertarLog;
+using UGnLibre::SentenciasDeSesion;
 
 QStringList agregarCon(const QString& lineaTexto)
 {

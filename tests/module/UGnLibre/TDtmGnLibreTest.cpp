@@ -4,6 +4,8 @@
 
 #include "GnLibreTest.h"
 
+using UGnLibre::TDtmGnLibre;
+
 using namespace Qt::StringLiterals;
 
 TEST(TDtmGnLibre, IsNamedDtmGnLibreAndOwnedByItsOwner)

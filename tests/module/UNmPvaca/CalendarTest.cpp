@@ -29,11 +29,16 @@
 #include "report/BandLayout.h"
 #include "report/CalendarItems.h"
 #include "report/PdfExport.h"
-#include "report/preview/PreviewWindow.h"
 #include "report/TextExport.h"
+#include "report/preview/PreviewWindow.h"
 #include "rtl/DateTime.h"
 #include "rtl/Exception.h"
 #include "support/BackendTest.h"
+
+using UNmPvaca::CalendarRange;
+using UNmPvaca::GridActions;
+using UNmPvaca::TFrmNmPvaca;
+using UNmPvaca::UserPreferences;
 
 namespace {
 
@@ -62,7 +67,7 @@ protected:
         vacation(102, u"C-102A"_s, 4, QDate(2019, 3, 1), QDate(2019, 3, 29));
         exec(
             u"UPDATE GN_CALEN SET TIP_DIAS = 'F', IND_LABO = 'N' WHERE COD_EMPR = 7 AND "
-            u"COD_TIPC = 70 AND FEC_CALE = %1"_s.arg(rtl::FromQDate(april(18))));
+            u"COD_TIPC = 70 AND FEC_CALE = %1"_s.arg(rtl::fromQDate(april(18))));
         exec(u"UPDATE NM_CONTR SET COD_CCOS = 12 WHERE COD_EMPR = 7 AND COD_EMPL = 105"_s);
     }
 
@@ -80,8 +85,8 @@ protected:
             u"%3, 0, 'C', %4, %5, 5, 'ANA', %4, 'A')"_s.arg(employee)
                 .arg(contract)
                 .arg(sequence)
-                .arg(rtl::FromQDate(first))
-                .arg(rtl::FromQDate(last)));
+                .arg(rtl::fromQDate(first))
+                .arg(rtl::fromQDate(last)));
     }
 
     TFrmNmPvaca& form() const { return m_harness->form(); }
@@ -289,7 +294,7 @@ TEST_P(CalendarTest, TheGridsEntryOpensThePreviewForTheLoadedRowsFirstDays)
     int row = 0;
     for (table.first(); !table.eof(); table.next()) {
         table.edit();
-        table.fieldByName(u"FEC_INDI"_s)->setAsDateTime(rtl::FromQDate(firstDays[row++ % 3]));
+        table.fieldByName(u"FEC_INDI"_s)->setAsDateTime(rtl::fromQDate(firstDays[row++ % 3]));
         table.post();
     }
     const CalendarRange loaded = actions.calendarRange(QDate(2019, 3, 15));

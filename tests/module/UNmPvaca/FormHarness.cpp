@@ -22,6 +22,10 @@
 #include "vcl/BitButton.h"
 #include "vcl/DBGrid.h"
 
+using DNmPvaca::TDtmNmPvaca;
+using UGnLibre::TDtmGnLibre;
+using UNmPvaca::TFrmNmPvaca;
+
 namespace morvat::testing {
 
 FormHarness::FormHarness(const TestDatabase& database, const QString& company)
@@ -30,7 +34,7 @@ FormHarness::FormHarness(const TestDatabase& database, const QString& company)
     if (!remote::ServerRegistry::global().contains(
             appserver::MNmPvacaServer::kServerName.toString()))
         appserver::MNmPvacaServer::registerIn(remote::ServerRegistry::global());
-    using namespace Ugnproce;
+    using namespace OMvGnProceOP;
     gStProtocolo = QStringLiteral("local");
     gStAliasCnx = database.alias();
     gStParSrv.clear();
@@ -51,7 +55,7 @@ FormHarness::~FormHarness()
 
 TFrmNmPvaca& FormHarness::open()
 {
-    m_form = Ugnproce::TFrmFormaProcesos::Create<TFrmNmPvaca>(m_application);
+    m_form = OMvGnProceOP::TFrmFormaProcesos::Create<TFrmNmPvaca>(m_application);
     return *m_form;
 }
 

@@ -14,9 +14,15 @@
 #include "vcl/Application.h"
 #include "vcl/ScriptedDialogs.h"
 
+namespace UGnLibre {
 class TDtmGnLibre;
+}  // namespace UGnLibre
+namespace DNmPvaca {
 class TDtmNmPvaca;
+}  // namespace DNmPvaca
+namespace UNmPvaca {
 class TFrmNmPvaca;
+}  // namespace UNmPvaca
 
 namespace morvat::testing {
 
@@ -35,11 +41,11 @@ public:
 
     // Makes the form (its creation connects and selects the company). Raises
     // what the creation raises.
-    TFrmNmPvaca& open();
+    UNmPvaca::TFrmNmPvaca& open();
 
-    TFrmNmPvaca& form() const { return *m_form; }
-    TDtmNmPvaca& vacation() const { return *m_vacation; }
-    TDtmGnLibre& library() const { return *m_library; }
+    UNmPvaca::TFrmNmPvaca& form() const { return *m_form; }
+    DNmPvaca::TDtmNmPvaca& vacation() const { return *m_vacation; }
+    UGnLibre::TDtmGnLibre& library() const { return *m_library; }
     vcl::Application& application() { return m_application; }
     vcl::ScriptedDialogs& dialogs() { return m_dialogs; }
 
@@ -70,9 +76,9 @@ private:
     vcl::ScriptedDialogs m_dialogs;
     vcl::ScopedDialogs m_scoped{m_dialogs};
     vcl::Application m_application;
-    TDtmGnLibre* m_library = nullptr;
-    TDtmNmPvaca* m_vacation = nullptr;
-    TFrmNmPvaca* m_form = nullptr;
+    UGnLibre::TDtmGnLibre* m_library = nullptr;
+    DNmPvaca::TDtmNmPvaca* m_vacation = nullptr;
+    UNmPvaca::TFrmNmPvaca* m_form = nullptr;
     QString m_sqlConnection;
 };
 

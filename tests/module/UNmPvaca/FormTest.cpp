@@ -51,6 +51,10 @@
 #include "vcl/Style.h"
 #include "vcl/Timer.h"
 
+using DNmPvaca::TDtmNmPvaca;
+using UEstProc::gEstTimer;
+using UNmPvaca::TFrmNmPvaca;
+
 // Readable geometry in failure messages.
 inline void PrintTo(const QPoint& point, std::ostream* os)
 {
@@ -68,8 +72,8 @@ using namespace Qt::Literals::StringLiterals;
 using morvat::testing::Backend;
 using morvat::testing::FormHarness;
 using morvat::testing::TestDatabase;
-using Ugnproce::Anchor;
-using Ugnproce::Anchors;
+using OMvGnProceOP::Anchor;
+using OMvGnProceOP::Anchors;
 
 // What the form asked of the server, in order: "provider(first parameter)"
 // for records, the method's name for calls.
@@ -136,8 +140,8 @@ protected:
         m_database = std::make_unique<TestDatabase>(GetParam(), TestDatabase::Contents::Empty);
         ASSERT_TRUE(m_database->valid());
         m_harness = morvat::testing::ScenarioHarness(*m_database);
-        Ugnproce::gStServerGUID = RecordingServer::kGuid.toString();
-        Ugnproce::gStServerName = RecordingServer::kName.toString();
+        OMvGnProceOP::gStServerGUID = RecordingServer::kGuid.toString();
+        OMvGnProceOP::gStServerName = RecordingServer::kName.toString();
         m_harness->open();
     }
 
@@ -197,21 +201,21 @@ TEST_P(FormLayoutTest, ControlsLieWhereTheFormIsDesigned)
     constexpr Anchors kLTR = Anchor::Left | Anchor::Top | Anchor::Right;
     const Case cases[] = {
         {"PgeProceso", "ScBFrmArea", {12, 25, 776, 243}, kLTR},
-        {"MvFecIndi", "ScBFrmArea", {505, 210, 24, 24}, Ugnproce::kTopLeft},
-        {"MvFecPago", "ScBFrmArea", {481, 210, 24, 24}, Ugnproce::kTopLeft},
+        {"MvFecIndi", "ScBFrmArea", {505, 210, 24, 24}, OMvGnProceOP::kTopLeft},
+        {"MvFecPago", "ScBFrmArea", {481, 210, 24, 24}, OMvGnProceOP::kTopLeft},
         {"DBGTblVacaEmpl", "tsGrid", {0, 3, 768, 183}, kLTR},
         {"MvNTblVacaEmpl", "tsGrid", {531, 186, 234, 25}, Anchor::Top | Anchor::Right},
         {"grp1", "TbsProgreso", {22, 18, 723, 94}, kLTR},
         // Designed at 292; the page control's resize centres it at once.
-        {"btnActualizar", "TbsProgreso", {341, 118, 94, 29}, Ugnproce::kTopLeft},
+        {"btnActualizar", "TbsProgreso", {341, 118, 94, 29}, OMvGnProceOP::kTopLeft},
         {"GgePorProc", "grp1", {17, 67, 690, 14}, kLTR},
         {"LblItemActual", "grp1", {546, 40, 161, -1}, kLTR},
         {"PnlOkCancel", "FrmNmPvaca", {191, 278, 314, 44}, Anchor::Bottom},
-        {"BitBtnAcepta", "PnlOkCancel", {20, 9, 90, 28}, Ugnproce::kTopLeft},
-        {"MvDBQbe1", "PnlOkCancel", {116, 10, 90, 28}, Ugnproce::kTopLeft},
-        {"BitBtnErrores", "PnlOkCancel", {212, 9, 90, 28}, Ugnproce::kTopLeft},
-        {"BitBtnAyuda", "PnlOkCancel", {216, 56, 90, 28}, Ugnproce::kTopLeft},
-        {"BitBtnCancela", "PnlOkCancel", {212, 67, 90, 28}, Ugnproce::kTopLeft},
+        {"BitBtnAcepta", "PnlOkCancel", {20, 9, 90, 28}, OMvGnProceOP::kTopLeft},
+        {"MvDBQbe1", "PnlOkCancel", {116, 10, 90, 28}, OMvGnProceOP::kTopLeft},
+        {"BitBtnErrores", "PnlOkCancel", {212, 9, 90, 28}, OMvGnProceOP::kTopLeft},
+        {"BitBtnAyuda", "PnlOkCancel", {216, 56, 90, 28}, OMvGnProceOP::kTopLeft},
+        {"BitBtnCancela", "PnlOkCancel", {212, 67, 90, 28}, OMvGnProceOP::kTopLeft},
         // Auto-sized labels: only their corner is designed.
         {"Label1", "ScBFrmArea", {16, 5, -1, -1}, {}},
         {"LblSubProc", "TbsProgreso", {22, 137, -1, -1}, {}},
@@ -247,7 +251,7 @@ TEST_P(FormLayoutTest, ControlsLieWhereTheFormIsDesigned)
                 EXPECT_EQ(widget->height(), c.bounds.height());
             }
             if (c.anchors) {
-                Ugnproce::AnchorLayout& layout = Ugnproce::AnchorLayoutOf(*container);
+                OMvGnProceOP::AnchorLayout& layout = OMvGnProceOP::anchorLayoutOf(*container);
                 EXPECT_EQ(layout.anchors(widget), c.anchors);
                 EXPECT_EQ(layout.designBounds(widget).topLeft(), c.bounds.topLeft());
             }
@@ -283,7 +287,7 @@ TEST_P(FormLayoutTest, CaptionsFontsAndStatesAreTheDesigned)
         EXPECT_EQ(label->caption(), caption) << label->objectName().toStdString();
     EXPECT_TRUE(f.LblDesProc->isHidden());
 
-    const QFont bold = vcl::ArialFont(11, true);
+    const QFont bold = vcl::arialFont(11, true);
     for (QWidget* widget :
          std::initializer_list<QWidget*>{f.Label5, f.Label16, f.LblItemActual, f.GgePorProc}) {
         SCOPED_TRACE(widget->objectName().toStdString());
@@ -456,8 +460,8 @@ TEST_P(FormLayoutTest, GridShowsTheThirteenColumnsOfTheWorkTable)
         EXPECT_EQ(column.pickList,
                   i == 10 ? (QStringList{u"S - Si"_s, u"N - No"_s}) : QStringList());
     }
-    EXPECT_EQ(grid.palette().color(QPalette::Base), vcl::InfoBackgroundColor());
-    EXPECT_EQ(grid.horizontalHeader()->font().family(), vcl::ArialFont(11).family());
+    EXPECT_EQ(grid.palette().color(QPalette::Base), vcl::infoBackgroundColor());
+    EXPECT_EQ(grid.horizontalHeader()->font().family(), vcl::arialFont(11).family());
     EXPECT_EQ(grid.horizontalHeader()->font().pixelSize(), 11);
 }
 
@@ -735,7 +739,7 @@ TEST_P(FormTest, RefreshRetargetsTheMonitorAndLeavesThePanelAsTheProcessLeftIt)
         refreshChangesNothing();
     }
     EXPECT_EQ(gEstTimer->connection(), form().DCOMCnction);
-    EXPECT_EQ(gEstTimer->sessionId(), Ugnproce::gInSessionID);
+    EXPECT_EQ(gEstTimer->sessionId(), OMvGnProceOP::gInSessionID);
 
     // The next run's progress is timed on this computer: its own start is
     // the one time it asks the server for.

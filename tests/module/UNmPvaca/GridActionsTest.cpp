@@ -33,6 +33,10 @@
 #include "support/BackendTest.h"
 #include "vcl/DBGrid.h"
 
+using UNmPvaca::GridActions;
+using UNmPvaca::TFrmNmPvaca;
+using UNmPvaca::UserPreferences;
+
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
@@ -321,7 +325,7 @@ TEST_P(GridActionsTest, WidthsAndTheCompanyPickedAreRememberedForTheUser)
     const int designed = grid.columnWidth(3);
     grid.horizontalHeader()->resizeSection(3, 140);
     m_harness->selectCompany(8);
-    const QString user = Ugnproce::gStCodiUsua;
+    const QString user = OMvGnProceOP::gStCodiUsua;
     EXPECT_EQ(UserPreferences(user).columnWidths(), (QHash<QString, int>{{u"NRO_CONT"_s, 140}}));
     EXPECT_EQ(UserPreferences(user).lastCompany(), 8);
     EXPECT_EQ(UserPreferences(u"OTRO"_s).lastCompany(), std::nullopt);

@@ -30,6 +30,8 @@
 #include "vcl/DBGrid.h"
 #include "vcl/Label.h"
 
+using UNmPvaca::TFrmNmPvaca;
+
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
@@ -43,16 +45,26 @@ const QStringList kShown{u"NRO_CONT"_s, u"EST_VACA"_s, u"SEC_EMPL"_s, u"PER_DISF
 // The scenario's work table after the query by example on 15 March 2019:
 // the rows of a load in the reverse order of their making.
 const QList<QStringList> kLoaded{
-    {u"C-103"_s, u"C"_s, u"1"_s, u"1"_s, u"01/03/2018"_s, u"28/02/2019"_s, u"15"_s, u"0"_s, u"N"_s, u""_s, u"N"_s, u"15/03/2019"_s},
-    {u"C-102B"_s, u"C"_s, u"5"_s, u"3"_s, u"01/01/2019"_s, u"31/12/2019"_s, u"15"_s, u"0"_s, u""_s, u"BRUNO"_s, u"N"_s, u"15/03/2019"_s},
-    {u"C-102B"_s, u"C"_s, u"4"_s, u"2"_s, u"01/01/2018"_s, u"31/12/2018"_s, u"5"_s, u"0"_s, u"N"_s, u"BRUNO"_s, u"N"_s, u"15/03/2019"_s},
-    {u"C-102A"_s, u"C"_s, u"5"_s, u"3"_s, u"01/01/2019"_s, u"31/12/2019"_s, u"15"_s, u"0"_s, u""_s, u"BRUNO"_s, u"N"_s, u"15/03/2019"_s},
-    {u"C-102A"_s, u"C"_s, u"4"_s, u"2"_s, u"01/01/2018"_s, u"31/12/2018"_s, u"5"_s, u"0"_s, u"N"_s, u"BRUNO"_s, u"N"_s, u"15/03/2019"_s},
-    {u"C-101"_s, u"C"_s, u"4"_s, u"4"_s, u"01/01/2019"_s, u"31/12/2019"_s, u"15"_s, u"0"_s, u""_s, u"ANA MARÍA DE LOS ÁNGELES "_s, u"N"_s, u"15/03/2019"_s},
-    {u"C-101"_s, u"C"_s, u"4"_s, u"4"_s, u"01/01/2018"_s, u"31/12/2018"_s, u"15"_s, u"0"_s, u""_s, u"ANA MARÍA DE LOS ÁNGELES "_s, u"N"_s, u"15/03/2019"_s},
-    {u"C-101"_s, u"C"_s, u"3"_s, u"3"_s, u"01/01/2017"_s, u"31/12/2017"_s, u"1,5"_s, u"0"_s, u"N"_s, u"ANA MARÍA DE LOS ÁNGELES "_s, u"N"_s, u"15/03/2019"_s},
-    {u"C-101"_s, u"C"_s, u"2"_s, u"2"_s, u"01/01/2016"_s, u"31/12/2016"_s, u"0,6"_s, u"0"_s, u"N"_s, u"ANA MARÍA DE LOS ÁNGELES "_s, u"N"_s, u"15/03/2019"_s},
-    {u"C-101"_s, u"I"_s, u"2"_s, u"2"_s, u"01/01/2016"_s, u"31/12/2016"_s, u"5"_s, u"2"_s, u"H"_s, u"ANA MARÍA DE LOS ÁNGELES "_s, u"N"_s, u"15/03/2019"_s},
+    {u"C-103"_s, u"C"_s, u"1"_s, u"1"_s, u"01/03/2018"_s, u"28/02/2019"_s, u"15"_s, u"0"_s, u"N"_s,
+     u""_s, u"N"_s, u"15/03/2019"_s},
+    {u"C-102B"_s, u"C"_s, u"5"_s, u"3"_s, u"01/01/2019"_s, u"31/12/2019"_s, u"15"_s, u"0"_s, u""_s,
+     u"BRUNO"_s, u"N"_s, u"15/03/2019"_s},
+    {u"C-102B"_s, u"C"_s, u"4"_s, u"2"_s, u"01/01/2018"_s, u"31/12/2018"_s, u"5"_s, u"0"_s, u"N"_s,
+     u"BRUNO"_s, u"N"_s, u"15/03/2019"_s},
+    {u"C-102A"_s, u"C"_s, u"5"_s, u"3"_s, u"01/01/2019"_s, u"31/12/2019"_s, u"15"_s, u"0"_s, u""_s,
+     u"BRUNO"_s, u"N"_s, u"15/03/2019"_s},
+    {u"C-102A"_s, u"C"_s, u"4"_s, u"2"_s, u"01/01/2018"_s, u"31/12/2018"_s, u"5"_s, u"0"_s, u"N"_s,
+     u"BRUNO"_s, u"N"_s, u"15/03/2019"_s},
+    {u"C-101"_s, u"C"_s, u"4"_s, u"4"_s, u"01/01/2019"_s, u"31/12/2019"_s, u"15"_s, u"0"_s, u""_s,
+     u"ANA MARÍA DE LOS ÁNGELES "_s, u"N"_s, u"15/03/2019"_s},
+    {u"C-101"_s, u"C"_s, u"4"_s, u"4"_s, u"01/01/2018"_s, u"31/12/2018"_s, u"15"_s, u"0"_s, u""_s,
+     u"ANA MARÍA DE LOS ÁNGELES "_s, u"N"_s, u"15/03/2019"_s},
+    {u"C-101"_s, u"C"_s, u"3"_s, u"3"_s, u"01/01/2017"_s, u"31/12/2017"_s, u"1,5"_s, u"0"_s, u"N"_s,
+     u"ANA MARÍA DE LOS ÁNGELES "_s, u"N"_s, u"15/03/2019"_s},
+    {u"C-101"_s, u"C"_s, u"2"_s, u"2"_s, u"01/01/2016"_s, u"31/12/2016"_s, u"0,6"_s, u"0"_s, u"N"_s,
+     u"ANA MARÍA DE LOS ÁNGELES "_s, u"N"_s, u"15/03/2019"_s},
+    {u"C-101"_s, u"I"_s, u"2"_s, u"2"_s, u"01/01/2016"_s, u"31/12/2016"_s, u"5"_s, u"2"_s, u"H"_s,
+     u"ANA MARÍA DE LOS ÁNGELES "_s, u"N"_s, u"15/03/2019"_s},
 };
 
 const QString kFailedDeferral =
@@ -76,10 +88,7 @@ protected:
         m_harness->open();
     }
 
-    void load()
-    {
-        m_harness->queryByExample({FormHarness::equals(u"cod_empr"_s, u"7"_s)});
-    }
+    void load() { m_harness->queryByExample({FormHarness::equals(u"cod_empr"_s, u"7"_s)}); }
 
     // Types `text` into the cell of `field` on work-table row `row`.
     bool type(int row, const QString& field, const QString& text)
@@ -97,16 +106,17 @@ protected:
     QStringList stored()
     {
         QSqlQuery query(m_harness->sql());
-        EXPECT_TRUE(query.exec(u"SELECT NRO_CONT, SEC_EMPL, SEC_APLA, EST_VACA, FEC_INDI, FEC_FIDI, "
-                               u"DIA_DISF FROM NM_PROVA ORDER BY COD_EMPL, SEC_EMPL, SEC_APLA"_s));
+        EXPECT_TRUE(
+            query.exec(u"SELECT NRO_CONT, SEC_EMPL, SEC_APLA, EST_VACA, FEC_INDI, FEC_FIDI, "
+                       u"DIA_DISF FROM NM_PROVA ORDER BY COD_EMPL, SEC_EMPL, SEC_APLA"_s));
         QStringList rows;
         while (query.next()) {
             rows << u"%1 %2/%3 %4 %5..%6 %7"_s.arg(query.value(0).toString().trimmed())
                         .arg(query.value(1).toInt())
                         .arg(query.value(2).toInt())
                         .arg(query.value(3).toString())
-                        .arg(rtl::ToQDate(query.value(4).toDouble()).toString(u"yyyy-MM-dd"_s))
-                        .arg(rtl::ToQDate(query.value(5).toDouble()).toString(u"yyyy-MM-dd"_s))
+                        .arg(rtl::toQDate(query.value(4).toDouble()).toString(u"yyyy-MM-dd"_s))
+                        .arg(rtl::toQDate(query.value(5).toDouble()).toString(u"yyyy-MM-dd"_s))
                         .arg(query.value(6).toDouble());
         }
         return rows;
@@ -331,7 +341,8 @@ TEST_P(VacationProcessTest, ErrorReportOfTheLoadingNamesTheBrokenContract)
     ASSERT_TRUE(text.waitForFinished(30000));
     const QString shown = QString::fromUtf8(text.readAllStandardOutput());
     EXPECT_TRUE(shown.contains(u"Reporte de Errores de MNmPvaca"_s)) << shown.toStdString();
-    EXPECT_TRUE(shown.contains(u"no Tiene Tipo de Interrupción Asociado."_s)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(u"no Tiene Tipo de Interrupción Asociado."_s))
+        << shown.toStdString();
     EXPECT_TRUE(shown.contains(u"Sec. Aplazamiento: 1"_s)) << shown.toStdString();
 }
 

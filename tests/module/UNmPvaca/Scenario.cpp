@@ -62,19 +62,21 @@ void employee(const QSqlDatabase& db, int companyCode, double code, const QStrin
 void contract(const QSqlDatabase& db, int companyCode, double employeeCode, const QString& number,
               int groupCode, const QString& active = QStringLiteral("A"))
 {
-    Exec(db,
-         QStringLiteral(
-             "INSERT INTO NM_CONTR (COD_EMPR, COD_EMPL, NRO_CONT, IND_ACTI, SUE_BASI, TIP_CONT, "
-             "TIP_SALA, FEC_INGR, COD_CCOS, COD_CARG, COD_TNOM, COD_GPRO, COD_CENP, FEC_RESO, "
-             "COD_ARBO, IDE_ARBO, COD_NIV1, COD_NIV2, COD_NIV3, COD_NIV4, COD_NIV5, COD_NIV6, "
-             "COD_NIV7, RMT_NIVE, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (?, ?, ?, ?, 1500000, 'I', "
-             "'F', ?, 11, 'AUX01', 1, ?, 5, NULL, 2, 'AB', 1, 12, 123, NULL, NULL, NULL, NULL, 77") +
-             kAudit,
-         {companyCode, employeeCode, number, active, day(2014, 2, 1), groupCode});
+    Exec(
+        db,
+        QStringLiteral(
+            "INSERT INTO NM_CONTR (COD_EMPR, COD_EMPL, NRO_CONT, IND_ACTI, SUE_BASI, TIP_CONT, "
+            "TIP_SALA, FEC_INGR, COD_CCOS, COD_CARG, COD_TNOM, COD_GPRO, COD_CENP, FEC_RESO, "
+            "COD_ARBO, IDE_ARBO, COD_NIV1, COD_NIV2, COD_NIV3, COD_NIV4, COD_NIV5, COD_NIV6, "
+            "COD_NIV7, RMT_NIVE, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (?, ?, ?, ?, 1500000, 'I', "
+            "'F', ?, 11, 'AUX01', 1, ?, 5, NULL, 2, 'AB', 1, 12, 123, NULL, NULL, NULL, NULL, 77") +
+            kAudit,
+        {companyCode, employeeCode, number, active, day(2014, 2, 1), groupCode});
 }
 
-void period(const QSqlDatabase& db, int companyCode, double employeeCode, const QString& contractNumber,
-            int sequence, int enjoyed, double from, double to, double accrued, double taken)
+void period(const QSqlDatabase& db, int companyCode, double employeeCode,
+            const QString& contractNumber, int sequence, int enjoyed, double from, double to,
+            double accrued, double taken)
 {
     Exec(db,
          QStringLiteral("INSERT INTO NM_VACAC (COD_EMPR, COD_EMPL, NRO_CONT, SEC_EMPL, PER_DISF, "

@@ -1,6 +1,5 @@
 #include "ContractServer.h"
 
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -94,7 +93,7 @@ QStringList ContractsStatementLines()
 
 QString ContractsStatement()
 {
-    return OMorvatOPR::JoinSqlLines(ContractsStatementLines());
+    return OMorvatOPR::joinSqlLines(ContractsStatementLines());
 }
 
 void SeedDemo(const TestDatabase& database, int contracts)
@@ -118,7 +117,7 @@ db::DataPacket ContractServer::getRecords(const QString& providerName, const db:
 {
     if (providerName == u"DtsPContratos") {
         const QString statement = commandText.isEmpty() ? ContractsStatement() : commandText;
-        db::CheckQbeCommandText(statement, ContractsStatement(), ContractColumns());
+        db::checkQbeCommandText(statement, ContractsStatement(), ContractColumns());
         return run(statement, params);
     }
     if (providerName == u"DtsPTemporal")
@@ -136,7 +135,7 @@ db::DataPacket ContractServer::run(const QString& statement, const db::Params& p
 {
     OMorvatOPR::LvQuery query;
     query.setConnection(&m_database);
-    query.setSql(OMorvatOPR::SplitSqlLines(statement));
+    query.setSql(OMorvatOPR::splitSqlLines(statement));
     query.setColumnDefs({db::FieldDef{QStringLiteral("FEC_INGR"), db::FieldType::DateTime}});
     for (int i = 0; i < query.params().count(); ++i) {
         db::Param& param = query.params().at(i);

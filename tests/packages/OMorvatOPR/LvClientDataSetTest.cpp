@@ -36,10 +36,10 @@ TEST(SqlLines, SplitAtEveryKindOfLineBreakAndJoinWithCrLf)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
-        EXPECT_EQ(OMorvatOPR::SplitSqlLines(c.text), c.lines);
-        EXPECT_EQ(OMorvatOPR::SplitSqlLines(OMorvatOPR::JoinSqlLines(c.lines)), c.lines);
+        EXPECT_EQ(OMorvatOPR::splitSqlLines(c.text), c.lines);
+        EXPECT_EQ(OMorvatOPR::splitSqlLines(OMorvatOPR::joinSqlLines(c.lines)), c.lines);
     }
-    EXPECT_EQ(OMorvatOPR::JoinSqlLines({QStringLiteral("A"), QStringLiteral("B")}),
+    EXPECT_EQ(OMorvatOPR::joinSqlLines({QStringLiteral("A"), QStringLiteral("B")}),
               QStringLiteral("A\r\nB\r\n"));
 }
 
@@ -112,10 +112,10 @@ protected:
     {
         return testDatabase()
             .scalar(QStringLiteral("SELECT COUNT(*) FROM NM_CONTR WHERE %1 AND FEC_INGR >= %2 "
-                                    "AND FEC_INGR <= %3")
-                         .arg(companyCondition)
-                         .arg(from)
-                         .arg(to))
+                                   "AND FEC_INGR <= %3")
+                        .arg(companyCondition)
+                        .arg(from)
+                        .arg(to))
             .toInt();
     }
 
@@ -135,7 +135,8 @@ TEST_P(ServedDataSetTest, OpensThroughTheConnectionsInProcessServer)
     EXPECT_TRUE(m_connection->connected());
     EXPECT_EQ(opened, 1);
     const int active =
-        testDatabase().scalar(QStringLiteral("SELECT COUNT(*) FROM NM_CONTR WHERE IND_ACTI = 'A'"))
+        testDatabase()
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM NM_CONTR WHERE IND_ACTI = 'A'"))
             .toInt();
     ASSERT_GT(active, 0);
     EXPECT_EQ(contracts->recordCount(), active);
@@ -148,7 +149,8 @@ TEST_P(ServedDataSetTest, OpensThroughTheConnectionsInProcessServer)
             .arg(contracts->fieldByName(QStringLiteral("cod_empl"))->asFloat(), 0, 'f', 0)
             .arg(contracts->fieldByName(QStringLiteral("nro_cont"))->asString());
     EXPECT_EQ(hired->asDateTime(),
-              testDatabase().scalar(QStringLiteral("SELECT FEC_INGR FROM NM_CONTR WHERE ") + firstRow)
+              testDatabase()
+                  .scalar(QStringLiteral("SELECT FEC_INGR FROM NM_CONTR WHERE ") + firstRow)
                   .toDouble());
 
     std::array<rtl::Variant, 0> none{};

@@ -34,7 +34,7 @@ protected:
     }
 
     morvat::testing::TestDatabase m_contracts{morvat::testing::Backend::Sqlite,
-                                                morvat::testing::TestDatabase::Contents::Empty};
+                                              morvat::testing::TestDatabase::Contents::Empty};
     OMorvatOPR::LvDatabase m_database;
     OMorvatOPR::LvQuery m_query;
     OMorvatOPR::LvProvider m_provider;

@@ -15,7 +15,7 @@ inline void PrintTo(const QString& text, std::ostream* os)
 namespace rtl {
 inline void PrintTo(const Variant& value, std::ostream* os)
 {
-    *os << VarTypeName(value.type()).toStdString();
+    *os << varTypeName(value.type()).toStdString();
     if (!value.isEmptyOrNull() && !value.isArray())
         *os << ' ' << value.toString().toStdString();
 }

@@ -6,8 +6,8 @@
 
 namespace {
 
-using Ugnproce::Anchor;
-using Ugnproce::Anchors;
+using OMvGnProceOP::Anchor;
+using OMvGnProceOP::Anchors;
 
 struct AnchorCase {
     const char* what;
@@ -23,7 +23,7 @@ constexpr QSize kDesign{100, 50};
 TEST(AnchoredBounds, FollowsTheAnchorsOfEachAxis)
 {
     const AnchorCase cases[] = {
-        {"top left stays", Ugnproce::kTopLeft, {150, 80}, {10, 10, 20, 10}},
+        {"top left stays", OMvGnProceOP::kTopLeft, {150, 80}, {10, 10, 20, 10}},
         {"left and right stretch",
          Anchor::Left | Anchor::Top | Anchor::Right,
          {150, 80},
@@ -31,7 +31,7 @@ TEST(AnchoredBounds, FollowsTheAnchorsOfEachAxis)
         {"right alone moves", Anchor::Right | Anchor::Top, {150, 80}, {60, 10, 20, 10}},
         {"no side across stays centred", Anchor::Top, {150, 80}, {35, 10, 20, 10}},
         {"bottom alone moves down", Anchor::Left | Anchor::Bottom, {150, 80}, {10, 40, 20, 10}},
-        {"all sides stretch both ways", Ugnproce::kAllSides, {150, 80}, {10, 10, 70, 40}},
+        {"all sides stretch both ways", OMvGnProceOP::kAllSides, {150, 80}, {10, 10, 70, 40}},
         {"no side at all stays centred", Anchors(), {150, 80}, {35, 25, 20, 10}},
         {"a shrink never gives a negative width",
          Anchor::Left | Anchor::Right,
@@ -43,7 +43,7 @@ TEST(AnchoredBounds, FollowsTheAnchorsOfEachAxis)
     };
     for (const AnchorCase& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(Ugnproce::AnchoredBounds(kBounds, c.anchors, kDesign, c.size), c.expected);
+        EXPECT_EQ(OMvGnProceOP::anchoredBounds(kBounds, c.anchors, kDesign, c.size), c.expected);
     }
 }
 
@@ -51,7 +51,7 @@ TEST(AnchorLayout, PlacesChildrenWhenTheContainerResizes)
 {
     QWidget container;
     container.resize(kDesign);
-    auto& layout = *new Ugnproce::AnchorLayout(&container, kDesign);
+    auto& layout = *new OMvGnProceOP::AnchorLayout(&container, kDesign);
     auto* stretched = new QWidget;
     auto* bottomRight = new QWidget;
     layout.place(stretched, kBounds, Anchor::Left | Anchor::Top | Anchor::Right);
@@ -68,7 +68,7 @@ TEST(AnchorLayout, PlacesChildrenWhenTheContainerResizes)
     // Placing again replaces the design bounds and anchors.
     layout.place(stretched, {0, 0, 5, 5});
     EXPECT_EQ(layout.designBounds(stretched), QRect(0, 0, 5, 5));
-    EXPECT_EQ(layout.anchors(stretched), Ugnproce::kTopLeft);
+    EXPECT_EQ(layout.anchors(stretched), OMvGnProceOP::kTopLeft);
     EXPECT_EQ(stretched->geometry(), QRect(0, 0, 5, 5));
     // The container is never held at a minimum size.
     container.resize(10, 10);

@@ -30,7 +30,7 @@ namespace {
 
 using morvat::testing::Backend;
 using morvat::testing::TestDatabase;
-using Ugnproce::TFrmFormaProcesos;
+using OMvGnProceOP::TFrmFormaProcesos;
 
 constexpr auto kServerGuid = u"{9AF20D3D-2980-4730-8786-6358DF1B2DF2}";
 constexpr auto kServerName = u"MNmPvaca.MNmPvacaDmr";
@@ -39,7 +39,7 @@ constexpr auto kServerName = u"MNmPvaca.MNmPvacaDmr";
 void writeSession(const QString& alias, const QString& password, const QString& user,
                   const QString& company)
 {
-    using namespace Ugnproce;
+    using namespace OMvGnProceOP;
     gStProtocolo = QStringLiteral("local");
     gStAliasCnx = alias;
     gStParSrv.clear();
@@ -96,8 +96,8 @@ TEST_P(ProcessFormTest, CreationConnectsAndFillsTheCompanySelector)
     session(user, QStringLiteral("2"));
     TFrmFormaProcesos* form = TFrmFormaProcesos::Create<TFrmFormaProcesos>(m_application);
 
-    EXPECT_EQ(Ugnproce::gStCodiUsua, user.trimmed().toUpper());
-    EXPECT_GT(Ugnproce::gInSessionID, 0);
+    EXPECT_EQ(OMvGnProceOP::gStCodiUsua, user.trimmed().toUpper());
+    EXPECT_GT(OMvGnProceOP::gInSessionID, 0);
     EXPECT_TRUE(form->DCOMCnction->connected());
     EXPECT_EQ(m_application.components(), QList<QObject*>{form});
 
@@ -109,7 +109,7 @@ TEST_P(ProcessFormTest, CreationConnectsAndFillsTheCompanySelector)
     }
     EXPECT_EQ(form->selectedCompany(), 2);
     EXPECT_EQ(m_application.tag(), 2);
-    EXPECT_TRUE(form->StatusBar1->currentMessage().contains(Ugnproce::gStCodiUsua));
+    EXPECT_TRUE(form->StatusBar1->currentMessage().contains(OMvGnProceOP::gStCodiUsua));
 
     // The user's choice is a company change.
     form->cmbEmpresa->setCurrentIndex(2);
@@ -158,12 +158,12 @@ TEST_P(ProcessFormTest, TheUserCodeIsUpperCasedOrRefused)
         // refusals come before any login.
         if (*c.code && !m_database->user().isEmpty())
             continue;
-        Ugnproce::gStCodiUsua = QStringLiteral("before");
+        OMvGnProceOP::gStCodiUsua = QStringLiteral("before");
         session(QString::fromUtf8(c.user), QString());
         if (*c.code) {
             std::unique_ptr<TFrmFormaProcesos> form(
                 TFrmFormaProcesos::Create<TFrmFormaProcesos>(m_application));
-            EXPECT_EQ(Ugnproce::gStCodiUsua, QString::fromUtf8(c.code));
+            EXPECT_EQ(OMvGnProceOP::gStCodiUsua, QString::fromUtf8(c.code));
             continue;
         }
         try {
@@ -173,7 +173,7 @@ TEST_P(ProcessFormTest, TheUserCodeIsUpperCasedOrRefused)
             EXPECT_TRUE(refused.message().contains(QString::fromUtf8(c.message)))
                 << refused.message().toStdString();
         }
-        EXPECT_EQ(Ugnproce::gStCodiUsua, QStringLiteral("before"));
+        EXPECT_EQ(OMvGnProceOP::gStCodiUsua, QStringLiteral("before"));
         EXPECT_TRUE(m_application.components().isEmpty());
     }
 }
@@ -203,7 +203,7 @@ TEST_P(ProcessFormTest, EverySessionGetsANumberOfItsOwnAlsoAtTheSameTime)
     for (int i = 0; i < 2; ++i) {
         std::unique_ptr<TFrmFormaProcesos> form(
             TFrmFormaProcesos::Create<TFrmFormaProcesos>(m_application));
-        numbers.insert(Ugnproce::gInSessionID);
+        numbers.insert(OMvGnProceOP::gInSessionID);
     }
     EXPECT_EQ(numbers.size(), 2);
 
@@ -297,7 +297,8 @@ TEST(ProcessFormCommands, TheProcessIsNamedByItsNotesAndElseByItsWindow)
         QString named;
     } cases[] = {
         {QString(), QStringLiteral("Ventana del proceso")},
-        {QStringLiteral("Programación de Vacaciones"), QStringLiteral("Programación de Vacaciones")},
+        {QStringLiteral("Programación de Vacaciones"),
+         QStringLiteral("Programación de Vacaciones")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.named.toStdString());
