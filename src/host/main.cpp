@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QTextStream>
 
+#include <unistd.h>
+
 #include <utility>
 
 #include "direct/ConnectionSpec.h"
@@ -34,6 +36,20 @@ bool hasDisplay()
     return !qEnvironmentVariable("QT_QPA_PLATFORM").isEmpty() ||
            !qEnvironmentVariable("DISPLAY").isEmpty() ||
            !qEnvironmentVariable("WAYLAND_DISPLAY").isEmpty();
+}
+
+// Started from the desktop's menu there is no terminal to show standard
+// error, so a refused command line is shown in a box there as well.
+int refuseCommandLine(int& argc, char** argv, const QString& message)
+{
+    say(message);
+    if (!isatty(STDERR_FILENO) && hasDisplay() &&
+        qEnvironmentVariable("QT_QPA_PLATFORM") != u"offscreen") {
+        QApplication application(argc, argv);
+        vcl::installToolkitTranslations();
+        QMessageBox::critical(nullptr, QStringLiteral("Morvat"), message);
+    }
+    return kUsage;
 }
 
 // The client's version and the date of this program's build.
@@ -116,10 +132,8 @@ int main(int argc, char** argv)
         arguments << QString::fromLocal8Bit(argv[i]);
     QString error;
     const std::optional<host::HostOptions> options = host::parseHostOptions(arguments, error);
-    if (!options) {
-        say(error);
-        return kUsage;
-    }
+    if (!options)
+        return refuseCommandLine(argc, argv, error);
     if (!options->helpText.isEmpty()) {
         QTextStream(stdout) << options->helpText;
         return 0;
