@@ -1,5 +1,6 @@
 #include "session/Company.h"
 
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -23,30 +24,29 @@ int companyCode(const QString& text)
     return code;
 }
 
-void requireCompany(const direct::ConnectionSpec& spec, int code)
+void requireCompany(const QSqlDatabase& db, const QString& description, int code)
 {
-    QString failure;
-    bool found = false;
-    QString connection;
-    {
-        const QSqlDatabase db = spec.open(QStringLiteral("company-check"));
-        connection = db.connectionName();
-        QSqlQuery query(db);
-        query.prepare(QStringLiteral("SELECT 1 FROM GN_EMPRE WHERE COD_EMPR = ?"));
-        query.addBindValue(code);
-        if (query.exec())
-            found = query.next();
-        else
-            failure = query.lastError().text();
-    }
-    QSqlDatabase::removeDatabase(connection);
-    if (!failure.isEmpty()) {
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT 1 FROM GN_EMPRE WHERE COD_EMPR = ?"));
+    query.addBindValue(code);
+    if (!query.exec()) {
         throw rtl::EDatabaseError(QStringLiteral("No se pudo leer la tabla de empresas de %1: %2")
-                                      .arg(spec.describe(), failure));
+                                      .arg(description, query.lastError().text()));
     }
-    if (!found)
+    if (!query.next())
         throw rtl::Exception(
             QStringLiteral("No existe la empresa %1 en la base de datos.").arg(code));
+}
+
+void requireCompany(const direct::ConnectionSpec& spec, int code)
+{
+    QSqlDatabase db = spec.open(QStringLiteral("company-check"));
+    const QString connection = db.connectionName();
+    const auto removed = qScopeGuard([&] {
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connection);
+    });
+    requireCompany(db, spec.describe(), code);
 }
 
 }  // namespace session

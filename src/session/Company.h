@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlDatabase>
 #include <QString>
 
 #include "direct/ConnectionSpec.h"
@@ -14,5 +15,9 @@ int companyCode(const QString& text);
 // The module would start with no company selected instead, and the run
 // would find nothing to do, which reads like success.
 void requireCompany(const direct::ConnectionSpec& spec, int code);
+
+// The same on an open connection to the database `description` names in
+// messages.
+void requireCompany(const QSqlDatabase& db, const QString& description, int code);
 
 }  // namespace session

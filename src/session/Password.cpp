@@ -63,20 +63,21 @@ void wipeFromEnvironment(const char* name)
     qunsetenv(name);
 }
 
-QString fromVariable()
+}  // namespace
+
+QString takeSecretVariable(const char* name)
 {
-    const QString password = qEnvironmentVariable(kVariable);
-    wipeFromEnvironment(kVariable);
-    return password;
+    const QString secret = qEnvironmentVariable(name);
+    wipeFromEnvironment(name);
+    return secret;
 }
 
-QString fromFile(const QString& path)
+QString passwordFromFile(const QString& path, const QString& setting)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw rtl::Exception(
-            QStringLiteral("No se pudo leer el archivo de contraseña %1 (%2): %3.")
-                .arg(path, QString::fromLatin1(kFileVariable), file.errorString()));
+        throw rtl::Exception(QStringLiteral("No se pudo leer el archivo de contraseña %1 (%2): %3.")
+                                 .arg(path, setting, file.errorString()));
     }
     // The mode of the file opened, not of whatever the path names later.
     struct stat status {};
@@ -94,8 +95,6 @@ QString fromFile(const QString& path)
         line.chop(1);
     return QString::fromUtf8(line);
 }
-
-}  // namespace
 
 SessionLogin logIn(const QString& alias, const QString& server, const QString& user,
                    bool interactive)
@@ -118,9 +117,9 @@ SessionLogin logIn(const QString& alias, const QString& server, const QString& u
 QString sessionPassword(bool needsLogin, bool interactive, const QString& user)
 {
     if (qEnvironmentVariableIsSet(kVariable))
-        return fromVariable();
+        return takeSecretVariable(kVariable);
     if (const QString file = qEnvironmentVariable(kFileVariable); !file.isEmpty())
-        return fromFile(file);
+        return passwordFromFile(file, QString::fromLatin1(kFileVariable));
     if (!needsLogin)
         return {};
     if (isatty(STDIN_FILENO))

@@ -34,6 +34,16 @@ SessionLogin logIn(const QString& alias, const QString& server, const QString& u
 // sources of a password apply (for PostgreSQL PGPASSWORD or ~/.pgpass).
 QString sessionPassword(bool needsLogin, bool interactive, const QString& user);
 
+// The value of the environment variable `name`, read once: overwritten in
+// the process's environment block and removed, as sessionPassword() does
+// with MORVAT_PASSWORD.
+QString takeSecretVariable(const char* name);
+
+// The first line of the password file `path`, refused (rtl::Exception) when
+// it cannot be read or its group or others have any access to it; messages
+// name the file and `setting`, where the path came from.
+QString passwordFromFile(const QString& path, const QString& setting);
+
 // The login name of whoever runs the program: MORVAT_USER, USER or LOGNAME,
 // the first that is set, else the name of the effective user's account in
 // the password database; empty when the account has none.

@@ -1,0 +1,133 @@
+#include "server/access/SessionOpener.h"
+
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTextStream>
+
+#include <cstdio>
+
+#include "appserver/MNmPvaca/MNmPvacaServer.h"
+#include "direct/ConnectionSpec.h"
+#include "rtl/Exception.h"
+#include "server/access/UsersFile.h"
+#include "session/Company.h"
+
+namespace server::access {
+
+namespace {
+
+// The same for a wrong password and an unknown user, so that a refusal does
+// not tell which users exist.
+constexpr QStringView kWrongLogin = u"Usuario o contraseña incorrectos.";
+
+// How PostgreSQL refuses a login (libpq's words), as opposed to a database
+// that cannot be reached. An unknown role reads as a wrong password there.
+constexpr QStringView kLoginRefusals[] = {
+    u"password authentication failed",
+    u"no password supplied",
+    u"is not permitted to log in",
+};
+
+bool isLoginRefusal(const QString& message)
+{
+    return std::any_of(std::begin(kLoginRefusals), std::end(kLoginRefusals),
+                       [&](QStringView refusal) { return message.contains(refusal); });
+}
+
+// A client's text as one line of the log, so a name cannot forge lines.
+QString printable(const QString& text)
+{
+    static const QRegularExpression control(QStringLiteral("[\\x00-\\x1f\\x7f]"));
+    return QString(text).replace(control, QStringLiteral("?"));
+}
+
+void toStandardError(const QString& line)
+{
+    QTextStream(stderr) << line << '\n' << Qt::flush;
+}
+
+// The database no longer needs the password once connected; the driver
+// would keep it for reopening, which the server never does.
+void forgetPassword(const appserver::MNmPvacaServer& server)
+{
+    QSqlDatabase handle = server.database();
+    handle.setPassword(QString());
+}
+
+}  // namespace
+
+SessionOpener::SessionOpener(const ServerSettings& settings, LoginLimiter::Clock clock, Log log)
+    : m_settings(settings),
+      m_postgreSql(direct::ConnectionSpec::parse(settings.database).driver() ==
+                   direct::ConnectionSpec::Driver::PostgreSql),
+      m_limiter(std::move(clock)),
+      m_log(log ? std::move(log) : Log(toStandardError))
+{
+}
+
+OpenedSession SessionOpener::open(ClerkLogin login)
+{
+    const auto wiped = qScopeGuard([&] { wipe(login.password); });
+    if (const auto wait = m_limiter.begin(login.peer, login.user); wait.count() > 0) {
+        refuse(login,
+               QStringLiteral("retenido %1 s más tras varios intentos fallidos").arg(wait.count()),
+               QStringLiteral("Demasiados intentos fallidos de inicio de sesión de este usuario "
+                              "desde esta dirección: espere %1 s e inténtelo de nuevo.")
+                   .arg(wait.count()));
+    }
+    std::unique_ptr<appserver::MNmPvacaServer> server;
+    try {
+        server = logIn(login);
+    } catch (const rtl::Exception& error) {
+        m_limiter.abandoned(login.peer, login.user);
+        logRefusal(login, error.message());
+        throw;
+    }
+    if (!server)
+        refuse(login, QStringLiteral("usuario o contraseña incorrectos"), kWrongLogin.toString());
+    m_limiter.succeeded(login.peer, login.user);
+    try {
+        session::requireCompany(server->database(), m_settings.database, login.company);
+    } catch (const rtl::Exception& error) {
+        refuse(login, error.message(), error.message());
+    }
+    return {std::move(server), login.user, login.company};
+}
+
+std::unique_ptr<appserver::MNmPvacaServer> SessionOpener::logIn(const ClerkLogin& login)
+{
+    if (login.user.isEmpty() || login.password.isEmpty())
+        return nullptr;
+    if (!m_postgreSql && !checkUser(m_settings.usersFile, login.user, login.password))
+        return nullptr;
+    remote::SessionValues values;
+    values.alias = m_settings.database;
+    values.user = login.user;
+    // SQLite has no login of its own: the password was checked above.
+    if (m_postgreSql)
+        values.password = login.password;
+    const auto wiped = qScopeGuard([&] { wipe(values.password); });
+    try {
+        std::unique_ptr<appserver::MNmPvacaServer> server = appserver::MNmPvacaServer::open(values);
+        forgetPassword(*server);
+        return server;
+    } catch (const rtl::EDatabaseError& error) {
+        if (m_postgreSql && isLoginRefusal(error.message()))
+            return nullptr;
+        throw;
+    }
+}
+
+void SessionOpener::logRefusal(const ClerkLogin& login, const QString& reason)
+{
+    m_log(QStringLiteral("morvat-server: inicio de sesión rechazado: usuario '%1' desde %2: %3")
+              .arg(printable(login.user), printable(login.peer), printable(reason)));
+}
+
+void SessionOpener::refuse(const ClerkLogin& login, const QString& reason, const QString& message)
+{
+    logRefusal(login, reason);
+    throw rtl::Exception(message);
+}
+
+}  // namespace server::access
