@@ -89,7 +89,8 @@ OpenedSession SessionOpener::open(ClerkLogin login)
     try {
         session::requireCompany(server->database(), m_settings.database, login.company);
     } catch (const rtl::Exception& error) {
-        refuse(login, error.message(), error.message());
+        logRefusal(login, error.message());
+        throw;
     }
     return {std::move(server), login.user, login.company};
 }
