@@ -57,6 +57,14 @@ void run(const QSqlDatabase& db, const QString& statement)
         fail(query.lastError().text() + u' ' + statement);
 }
 
+// Every benchmark here gives the counter rows/s: the CSV output takes its
+// columns from the first benchmark and refuses a counter it has not seen.
+// A round trip reads one employee's row.
+void countRows(benchmark::State& state)
+{
+    state.counters["rows/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 // ---- provider round trip ------------------------------------------------------
 
 // A seeded SQLite file, a connection to its server and the employees to ask for.
@@ -118,6 +126,7 @@ void BM_ProviderRoundTrip(benchmark::State& state)
         db::DataPacket packet = f.connection.getRecords(QStringLiteral("DtsPBiEmple"), params, {});
         benchmark::DoNotOptimize(packet);
     }
+    countRows(state);
     state.SetLabel("floor<=3");
 }
 BENCHMARK(BM_ProviderRoundTrip);
@@ -147,13 +156,15 @@ void BM_ProviderRoundTrip_Floor(benchmark::State& state)
     db.close();
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(name);
+    countRows(state);
 }
 BENCHMARK(BM_ProviderRoundTrip_Floor);
 
 // ---- 10,000 scheduled vacations -------------------------------------------------
 
 // One database per measurement: company 1 with kCalls employees, each with
-// one contract and one accrued period of 15 days to schedule.
+// one contract and one accrued period of 15 days to schedule, and a calendar
+// of the days scheduled.
 class ScheduleDatabase {
 public:
     explicit ScheduleDatabase(bool postgreSql)
@@ -213,6 +224,15 @@ private:
         run(m_admin, QStringLiteral("INSERT INTO NM_PARCO (COD_EMPR, COD_VACT) VALUES (1, 140)"));
         run(m_admin,
             QStringLiteral("INSERT INTO NM_GPROT (COD_EMPR, COD_GPRO, CAL_VACA) VALUES (1, 1, 1)"));
+        // The company's calendar spans the vacations' days.
+        QSqlQuery days(m_admin);
+        days.prepare(
+            QStringLiteral("INSERT INTO GN_CALEN (COD_EMPR, COD_TIPC, FEC_CALE, TIP_DIAS, "
+                           "IND_LABO) VALUES (1, 1, ?, 'H', 'S')"));
+        for (double day = kFirstDay; day <= kLastDay; ++day) {
+            days.addBindValue(day);
+            run(days);
+        }
         QSqlQuery contracts(m_admin);
         contracts.prepare(
             QStringLiteral("INSERT INTO NM_CONTR (COD_EMPR, COD_EMPL, NRO_CONT, IND_ACTI, "
@@ -278,21 +298,10 @@ rtl::Variant periodPayload(int i)
     return payload;
 }
 
-bool skipWithoutServer(benchmark::State& state, bool postgreSql)
-{
-    if (postgreSql && qEnvironmentVariable("MORVAT_PG_URI").isEmpty()) {
-        state.SkipWithError("MORVAT_PG_URI is not set");
-        return true;
-    }
-    return false;
-}
-
 // Each measurement is one iteration over a fresh database, made and dropped
 // outside the timed loop.
 void insertarNmProva(benchmark::State& state, bool postgreSql)
 {
-    if (skipWithoutServer(state, postgreSql))
-        return;
     ScheduleDatabase database(postgreSql);
     appserver::MNmPvacaServer server(database.connect());
     std::vector<rtl::Variant> payloads;
@@ -311,8 +320,6 @@ void insertarNmProva(benchmark::State& state, bool postgreSql)
 // The rows the function stores, inserted as they are, one transaction each.
 void rawInserts(benchmark::State& state, bool postgreSql)
 {
-    if (skipWithoutServer(state, postgreSql))
-        return;
     ScheduleDatabase database(postgreSql);
     QSqlDatabase db = database.connect();
     {
@@ -355,27 +362,28 @@ void BM_InsertarNmProva_Sqlite_Floor(benchmark::State& state)
 {
     rawInserts(state, false);
 }
-void BM_InsertarNmProva_PostgreSQL(benchmark::State& state)
-{
-    insertarNmProva(state, true);
-}
-void BM_InsertarNmProva_PostgreSQL_Floor(benchmark::State& state)
-{
-    rawInserts(state, true);
-}
 BENCHMARK(BM_InsertarNmProva_Sqlite)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_InsertarNmProva_Sqlite_Floor)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_InsertarNmProva_PostgreSQL)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_InsertarNmProva_PostgreSQL_Floor)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+
+// PostgreSQL only when a server is named.
+[[maybe_unused]] const bool kPostgreSqlMeasured = [] {
+    if (qEnvironmentVariableIsEmpty("MORVAT_PG_URI"))
+        return false;
+    benchmark::RegisterBenchmark("BM_InsertarNmProva_PostgreSQL",
+                                 [](benchmark::State& state) { insertarNmProva(state, true); })
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_InsertarNmProva_PostgreSQL_Floor",
+                                 [](benchmark::State& state) { rawInserts(state, true); })
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    return true;
+}();
 
 }  // namespace
 

@@ -175,10 +175,13 @@ private:
     OMorvatOPR::LvDCOMConnection m_connection{nullptr, &m_registry};
 };
 
+// The companies made so far, by years of calendar; main() releases them
+// before the application goes.
+std::map<int, std::unique_ptr<CalendarCompany>> g_companies;
+
 CalendarCompany& company(int years)
 {
-    static std::map<int, std::unique_ptr<CalendarCompany>> companies;
-    std::unique_ptr<CalendarCompany>& entry = companies[years];
+    std::unique_ptr<CalendarCompany>& entry = g_companies[years];
     if (!entry)
         entry = std::make_unique<CalendarCompany>(years);
     return *entry;
@@ -317,5 +320,5 @@ BENCHMARK(BM_CalDiasHabThenFilter)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    return RunBenchmarks<QCoreApplication>(argc, argv);
+    return RunBenchmarks<QCoreApplication>(argc, argv, [] { g_companies.clear(); });
 }
