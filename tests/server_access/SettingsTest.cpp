@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "server/access/ServerSettings.h"
@@ -148,6 +149,28 @@ TEST_F(SettingsFile, RefusesAFileItCannotRead)
     const QString missing = dir() + u"/absent.ini"_s;
     const QString message = failureOf([&] { server::access::readServerSettings(missing); });
     EXPECT_TRUE(message.contains(missing)) << message.toStdString();
+}
+
+// The commented example the package ships: what it sets reads, and so does
+// every key it shows commented out.
+TEST_F(SettingsFile, TheExampleReadsWithEveryKeyItShows)
+{
+    QFile example(QStringLiteral(MORVAT_EXAMPLE_SETTINGS));
+    ASSERT_TRUE(example.open(QIODevice::ReadOnly));
+    const QByteArray text = example.readAll();
+    const ServerSettings settings = read(text);
+    EXPECT_TRUE(settings.database.startsWith(u"postgresql://"_s));
+    EXPECT_EQ(settings.plainText, QStringList{u"unix:/run/morvat/server.sock"_s});
+
+    static const QRegularExpression commentedKey(u"^; (\\w+ = )"_s,
+                                                 QRegularExpression::MultilineOption);
+    const QString everyKey = QString::fromUtf8(text).replace(commentedKey, u"\\1"_s);
+    const ServerSettings all = read(everyKey.toUtf8());
+    EXPECT_FALSE(all.clientCaFile.isEmpty());
+    EXPECT_TRUE(all.requireClientCertificate);
+    EXPECT_FALSE(all.passwordFile.isEmpty());
+    EXPECT_FALSE(all.passwordVariable.isEmpty());
+    EXPECT_FALSE(all.usersFile.isEmpty());
 }
 
 class SettingsProblems : public SettingsFile {
