@@ -346,9 +346,12 @@ bool BatchRun::load(TFrmNmPvaca& form)
         writeError(u"La consulta por ejemplo no se hizo."_s);
         return false;
     }
-    if (!m_options.listFile.isEmpty())
-        report::writeFileAtomically(m_options.listFile,
-                                    dataSetCsv(*DIzArudo::VacationDataModule()->TblVacaEmpl));
+    if (!m_options.listFile.isEmpty()) {
+        report::AtomicFileWriter list(m_options.listFile);
+        writeDataSetCsv(*DIzArudo::VacationDataModule()->TblVacaEmpl,
+                        [&list](const QByteArray& piece) { list.write(piece); });
+        list.commit();
+    }
     return true;
 }
 

@@ -16,7 +16,7 @@ using db::csvCell;
 using db::csvDate;
 using db::csvNumber;
 using db::csvText;
-using db::dataSetCsv;
+using db::writeDataSetCsv;
 
 // A file read as a header and rows, every row as wide as the header.
 struct CsvTable {

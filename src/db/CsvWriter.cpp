@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <utility>
+
 #include "db/DataSet.h"
 #include "db/Field.h"
 #include "rtl/DateTime.h"
@@ -89,31 +91,84 @@ QString csvText(const QString& cell)
                                                                                   : cell;
 }
 
+namespace {
+
+// Lines gathered as UTF-8 and handed on in pieces of kCsvPieceBytes.
+class CsvLines {
+public:
+    CsvLines(QList<const Field*> fields, CsvSink sink)
+        : m_fields(std::move(fields)), m_sink(std::move(sink))
+    {
+        for (const Field* field : m_fields)
+            m_cells << quoted(field->fieldName());
+        addLine();
+    }
+
+    void addRow(int position)
+    {
+        for (const Field* field : m_fields)
+            m_cells << quoted(csvCell(*field, field->valueAt(position)));
+        addLine();
+    }
+
+    void finish()
+    {
+        if (!m_pending.isEmpty())
+            m_sink(m_pending);
+        m_pending.clear();
+    }
+
+private:
+    // A line is converted with its end, so that the pieces join into the
+    // bytes of the whole text converted at once.
+    void addLine()
+    {
+        m_pending += (m_cells.join(u',') + u'\n').toUtf8();
+        m_cells.clear();
+        if (m_pending.size() >= kCsvPieceBytes) {
+            m_sink(m_pending);
+            m_pending.clear();
+        }
+    }
+
+    QList<const Field*> m_fields;
+    CsvSink m_sink;
+    QStringList m_cells;
+    QByteArray m_pending;
+};
+
+// A sink that gathers the pieces into `bytes`.
+CsvSink appendingTo(QByteArray& bytes)
+{
+    return [&bytes](const QByteArray& piece) { bytes += piece; };
+}
+
+}  // namespace
+
 QByteArray rowsCsv(const QList<const Field*>& fields, const QList<int>& positions)
 {
-    QString text;
-    QStringList cells;
-    for (const Field* field : fields)
-        cells << quoted(field->fieldName());
-    text += cells.join(u',') + u'\n';
-    for (int position : positions) {
-        cells.clear();
-        for (const Field* field : fields)
-            cells << quoted(csvCell(*field, field->valueAt(position)));
-        text += cells.join(u',') + u'\n';
-    }
-    return text.toUtf8();
+    QByteArray bytes;
+    CsvLines lines(fields, appendingTo(bytes));
+    for (int position : positions)
+        lines.addRow(position);
+    lines.finish();
+    return bytes;
+}
+
+void writeDataSetCsv(const DataSet& dataSet, const CsvSink& sink)
+{
+    CsvLines lines({dataSet.fields().cbegin(), dataSet.fields().cend()}, sink);
+    const int rows = dataSet.active() ? dataSet.visibleRowCount() : 0;
+    for (int position = 0; position < rows; ++position)
+        lines.addRow(position);
+    lines.finish();
 }
 
 QByteArray dataSetCsv(const DataSet& dataSet)
 {
-    QList<const Field*> fields(dataSet.fields().cbegin(), dataSet.fields().cend());
-    QList<int> positions;
-    if (dataSet.active()) {
-        for (int position = 0; position < dataSet.visibleRowCount(); ++position)
-            positions << position;
-    }
-    return rowsCsv(fields, positions);
+    QByteArray bytes;
+    writeDataSetCsv(dataSet, appendingTo(bytes));
+    return bytes;
 }
 
 }  // namespace db

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 #include "rtl/Variant.h"
 
 namespace db {
@@ -39,5 +41,15 @@ QByteArray rowsCsv(const QList<const Field*>& fields, const QList<int>& position
 // The dataset's visible rows in its order, from its first, with a header of
 // its field names in field order. The cursor does not move.
 QByteArray dataSetCsv(const DataSet& dataSet);
+
+// Receives a file's bytes in order, in pieces of whole lines.
+using CsvSink = std::function<void(const QByteArray& piece)>;
+
+// Pieces are handed on once they pass this size (by at most one line).
+inline constexpr qsizetype kCsvPieceBytes = 64 * 1024;
+
+// The bytes of dataSetCsv(), handed to `sink` piece by piece, so that a
+// large dataset is written without its whole text in memory.
+void writeDataSetCsv(const DataSet& dataSet, const CsvSink& sink);
 
 }  // namespace db

@@ -85,46 +85,6 @@ int createBeside(const QByteArray& target, QByteArray& name)
     return -1;
 }
 
-void writeInPlace(const QString& path, const QByteArray& bytes)
-{
-    const int descriptor =
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (descriptor < 0)
-        fail(path, reasonOf(errno));
-    const int error = writeAll(descriptor, bytes);
-    ::close(descriptor);
-    if (error != 0)
-        fail(path, reasonOf(error));
-}
-
-// `existing` is the file being replaced, or null for a new one.
-void replace(const QString& path, const QByteArray& target, const struct stat* existing,
-             const QByteArray& bytes)
-{
-    QByteArray temporary;
-    const int descriptor = createBeside(target, temporary);
-    if (descriptor < 0)
-        fail(path, creationReason(path, errno));
-    int error = 0;
-    if (existing && ::fchmod(descriptor, existing->st_mode & 0777) != 0)
-        error = errno;
-    if (error == 0)
-        error = writeAll(descriptor, bytes);
-    // Space a file system only allocates on the way to the disk fails here.
-    if (error == 0 && ::fsync(descriptor) != 0)
-        error = errno;
-    if (::close(descriptor) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0) {
-        ::unlink(temporary.constData());
-        fail(path, QStringLiteral("no se pudo reemplazar el archivo existente"));
-    }
-    if (error != 0) {
-        ::unlink(temporary.constData());
-        fail(path, reasonOf(error));
-    }
-}
-
 // The file a link leads to is the one replaced; the link stays a link.
 QByteArray resolved(const QByteArray& path)
 {
@@ -156,26 +116,86 @@ OutputKind outputKindOf(const QString& path)
 
 void writeFileAtomically(const QString& path, const QByteArray& bytes)
 {
+    AtomicFileWriter file(path);
+    file.write(bytes);
+    file.commit();
+}
+
+AtomicFileWriter::AtomicFileWriter(const QString& path) : m_path(path)
+{
     if (path.isEmpty())
         fail(path, QStringLiteral("no se indicó el nombre del archivo"));
     const QByteArray native = QFile::encodeName(path);
     struct stat existing {};
-    if (::stat(native.constData(), &existing) != 0) {
-        replace(path, native, nullptr, bytes);
-        return;
-    }
-    switch (kindOf(existing)) {
+    const bool exists = ::stat(native.constData(), &existing) == 0;
+    switch (exists ? kindOf(existing) : OutputKind::Missing) {
+        case OutputKind::Missing:
+            m_target = native;
+            break;
         case OutputKind::Regular:
-            replace(path, resolved(native), &existing, bytes);
-            return;
+            m_target = resolved(native);
+            break;
         case OutputKind::Stream:
-            writeInPlace(path, bytes);
+            m_descriptor = ::open(native.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+            if (m_descriptor < 0)
+                fail(path, reasonOf(errno));
             return;
         case OutputKind::Folder:
             fail(path, QStringLiteral("es una carpeta"));
-        default:
+        case OutputKind::Special:
             fail(path, QStringLiteral("no es un archivo común y no se reemplaza"));
     }
+    m_descriptor = createBeside(m_target, m_temporary);
+    if (m_descriptor < 0)
+        fail(path, creationReason(path, errno));
+    // A replaced file keeps its permissions.
+    if (exists && ::fchmod(m_descriptor, existing.st_mode & 0777) != 0)
+        abandon(reasonOf(errno));
+}
+
+AtomicFileWriter::~AtomicFileWriter()
+{
+    discard();
+}
+
+void AtomicFileWriter::discard() noexcept
+{
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+    m_descriptor = -1;
+    if (!m_temporary.isEmpty())
+        ::unlink(m_temporary.constData());
+    m_temporary.clear();
+}
+
+void AtomicFileWriter::abandon(const QString& reason)
+{
+    discard();
+    fail(m_path, reason);
+}
+
+void AtomicFileWriter::write(const QByteArray& bytes)
+{
+    Q_ASSERT(m_descriptor >= 0);
+    if (const int error = writeAll(m_descriptor, bytes); error != 0)
+        abandon(reasonOf(error));
+}
+
+void AtomicFileWriter::commit()
+{
+    Q_ASSERT(m_descriptor >= 0);
+    // Space a file system only allocates on the way to the disk fails here.
+    if (!m_temporary.isEmpty() && ::fsync(m_descriptor) != 0)
+        abandon(reasonOf(errno));
+    const int closed = ::close(m_descriptor);
+    m_descriptor = -1;
+    if (closed != 0)
+        abandon(reasonOf(errno));
+    if (m_temporary.isEmpty())
+        return;
+    if (::rename(m_temporary.constData(), m_target.constData()) != 0)
+        abandon(QStringLiteral("no se pudo reemplazar el archivo existente"));
+    m_temporary.clear();
 }
 
 }  // namespace report

@@ -25,4 +25,32 @@ OutputKind outputKindOf(const QString& path);
 // naming the path and the reason (a full disk or quota says so).
 void writeFileAtomically(const QString& path, const QByteArray& bytes);
 
+// A file written piece by piece with the guarantees of writeFileAtomically:
+// a regular or new file is written beside the path and takes its place only
+// at commit(), so a writer destroyed before (a failed write, a failure while
+// the pieces are made) leaves any existing file as it was and no temporary
+// behind; a stream is written in place as the pieces come. Each call raises
+// rtl::EInOutError as writeFileAtomically does.
+class AtomicFileWriter {
+public:
+    explicit AtomicFileWriter(const QString& path);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    void write(const QByteArray& bytes);
+    // Syncs the file and puts it at the path; nothing is written after.
+    void commit();
+
+private:
+    // Closes and removes the temporary file, if any.
+    void discard() noexcept;
+    [[noreturn]] void abandon(const QString& reason);
+
+    QString m_path;
+    QByteArray m_target;     // the file replaced at commit(); empty for a stream
+    QByteArray m_temporary;  // where the pieces go until then
+    int m_descriptor = -1;
+};
+
 }  // namespace report

@@ -38,4 +38,37 @@ TEST(RowsCsv, WritesTheFieldsAndRowsAskedForInTheirOrderWithoutMovingTheCursor)
     EXPECT_EQ(db::dataSetCsv(table).count('\n'), 4);
 }
 
+TEST(WriteDataSetCsv, HandsOnWholeLinesInBoundedPiecesThatJoinIntoTheWholeText)
+{
+    db::ClientDataSet table;
+    table.setFieldDefs(
+        {{u"COD_EMPL"_s, db::FieldType::Float}, {u"NOM_EMPL"_s, db::FieldType::String, 60}});
+    table.createDataSet();
+    // Several pieces' worth of lines, with quoted cells and characters of
+    // two, three and four UTF-8 bytes.
+    for (int i = 0; i < 4000; ++i) {
+        table.append();
+        table.fieldByName(u"COD_EMPL"_s)->setAsFloat(i + 0.25);
+        table.fieldByName(u"NOM_EMPL"_s)
+            ->setAsString(u"PEÑA, JOSÉ € \U0001F600 %1 \"el de la esquina\""_s.arg(i));
+        table.post();
+    }
+
+    QList<QByteArray> pieces;
+    db::writeDataSetCsv(table, [&](const QByteArray& piece) { pieces << piece; });
+
+    EXPECT_GT(pieces.size(), 2);
+    constexpr qsizetype kLongestLine = 80;
+    for (const QByteArray& piece : pieces) {
+        EXPECT_TRUE(piece.endsWith('\n'));
+        EXPECT_LE(piece.size(), db::kCsvPieceBytes + kLongestLine);
+    }
+    EXPECT_EQ(pieces.join(), db::dataSetCsv(table));
+    QList<int> all(4000);
+    std::iota(all.begin(), all.end(), 0);
+    EXPECT_EQ(
+        pieces.join(),
+        db::rowsCsv({table.fieldByName(u"COD_EMPL"_s), table.fieldByName(u"NOM_EMPL"_s)}, all));
+}
+
 }  // namespace

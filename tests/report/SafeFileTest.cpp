@@ -137,6 +137,30 @@ TEST(SafeFileTest, StreamsAreWrittenInPlaceAndOtherSpecialFilesRefused)
     ::close(socket);
 }
 
+TEST(SafeFileTest, PiecesTakeThePathOnlyAtCommitAndAWriterDroppedBeforeLeavesTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"lista.csv"_s);
+    put(path, "viejo");
+    const auto entries = [&] {
+        return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    };
+    {
+        report::AtomicFileWriter dropped(path);
+        dropped.write("COD_EMPL\n");
+        EXPECT_EQ(contentsOf(path), "viejo");
+    }
+    EXPECT_EQ(contentsOf(path), "viejo");
+    EXPECT_EQ(entries(), QStringList{u"lista.csv"_s});
+
+    report::AtomicFileWriter file(path);
+    file.write("COD_EMPL\n");
+    file.write("101\n");
+    file.commit();
+    EXPECT_EQ(contentsOf(path), "COD_EMPL\n101\n");
+    EXPECT_EQ(entries(), QStringList{u"lista.csv"_s});
+}
+
 TEST(SafeFileTest, AFullDiskIsToldAsSuch)
 {
     // Every write to /dev/full fails as on a disk without room left.
