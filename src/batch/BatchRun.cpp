@@ -384,6 +384,9 @@ bool BatchRun::mark(TFrmNmPvaca& form, const QList<FileRow>& rows)
     QObject::connect(&model, &db::TableModel::editRejected, &model,
                      [&refused](const QString& message) { refused = message; });
     const int loaded = model.rowCount();
+    // The grid and its count of marked rows learn of the marks once, at the
+    // end: a recount of every row after each mark made marking quadratic.
+    const db::DisabledControls quiet(*DIzArudo::VacationDataModule()->TblVacaEmpl);
     for (int row = 0; row < loaded; ++row) {
         if (m_options.process == ProcessMode::File && !chosen.contains(row))
             continue;
