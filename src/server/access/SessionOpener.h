@@ -58,9 +58,10 @@ public:
     explicit SessionOpener(const ServerSettings& settings,
                            LoginLimiter::Clock clock = LoginLimiter::steadyClock, Log log = {});
 
-    // Takes `login` by value and clears its password once used. Raises
-    // rtl::Exception for a refusal and rtl::EDatabaseError when the database
-    // cannot be reached.
+    // Wipes the password of `login` once used: moved in, that is the only
+    // copy (a copy shares its characters, which the wipe cannot reach then).
+    // Raises rtl::Exception for a refusal and rtl::EDatabaseError when the
+    // database cannot be reached.
     OpenedSession open(ClerkLogin login);
 
 private:
