@@ -8,6 +8,9 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include <array>
+
+#include "rtl/DateTime.h"
 #include "rtl/Exception.h"
 #include "rtl/Variant.h"
 #include "server/access/SessionOpener.h"
@@ -46,6 +49,7 @@ protected:
                 u"CREATE ROLE %1 LOGIN PASSWORD '%2'"_s.arg(m_clerk, kPassword)));
             m_roleMade = true;
             grant(u"GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1"_s);
+            grant(u"GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO %1"_s);
         } else {
             m_settings.usersFile = m_dir.filePath(u"users"_s);
             server::access::addUser(m_settings.usersFile, m_clerk, kPassword);
@@ -161,6 +165,81 @@ TEST_P(ClerkSessions, LogsAClientsNameAsOneLine)
     failureOf([&] { m_opener->open(login(u"x"_s, 1, u"ana\nmorvat-server: sesión abierta"_s)); });
     ASSERT_EQ(m_log.size(), 1);
     EXPECT_FALSE(m_log[0].contains(u'\n'));
+}
+
+// A deferral of the demo data with days still to take, asked under `user`
+// for one day at the end of the demo calendar, after any other vacation.
+struct Deferral {
+    int company = 0;
+    rtl::Variant payload;
+};
+
+Deferral deferralOf(const morvat::testing::TestDatabase& database, const QString& user)
+{
+    QSqlDatabase db = database.openConnection();
+    Deferral deferral;
+    {
+        QSqlQuery query(db);
+        query.exec(
+            u"SELECT a.COD_EMPR, a.COD_EMPL, a.NRO_CONT, a.SEC_EMPL, a.SEC_APLA, a.TIP_INTE "
+            "FROM NM_APLVA a WHERE a.DIA_APLA - a.DIA_TOMA >= 1 AND NOT EXISTS (SELECT 1 "
+            "FROM NM_PROVA p WHERE p.COD_EMPR = a.COD_EMPR AND p.COD_EMPL = a.COD_EMPL "
+            "AND p.SEC_EMPL = a.SEC_EMPL AND p.SEC_APLA = a.SEC_APLA) "
+            "ORDER BY 1, 2, 4, 5"_s);
+        if (!query.next()) {
+            ADD_FAILURE() << "the demo data has no deferral to take";
+        } else {
+            const rtl::DateTime day = rtl::EncodeDate(2030, 12, 30);
+            const rtl::Variant values[] = {
+                rtl::Variant(query.value(0).toInt()),
+                rtl::Variant(query.value(1).toDouble()),
+                rtl::Variant(query.value(2).toString()),
+                rtl::Variant(140),
+                rtl::Variant(query.value(3).toDouble()),
+                rtl::Variant(query.value(4).toDouble()),
+                rtl::Variant(1.0),
+                rtl::Variant::FromDate(day),
+                rtl::Variant::FromDate(day),
+                rtl::Variant(user),
+                rtl::Variant(u"H"_s),
+                rtl::Variant(query.value(5).toString()),
+            };
+            deferral.company = query.value(0).toInt();
+            deferral.payload = rtl::Variant::Array(0, std::size(values) - 1);
+            for (std::size_t i = 0; i < std::size(values); ++i)
+                deferral.payload.setAt(static_cast<int>(i), values[i]);
+        }
+    }
+    morvat::testing::TestDatabase::closeConnection(db);
+    return deferral;
+}
+
+TEST_P(ClerkSessions, StoresVacationsUnderTheClerksOwnUserOnly)
+{
+    const Deferral forged = deferralOf(testDatabase(), u"intruso"_s);
+    ASSERT_GT(forged.company, 0);
+    const OpenedSession opened = m_opener->open(login(kPassword, forged.company));
+    const auto scheduled = [&] {
+        return testDatabase().scalar(u"SELECT COUNT(*) FROM NM_PROVA"_s).toInt();
+    };
+    const int before = scheduled();
+
+    std::array<rtl::Variant, 3> args{forged.payload, rtl::Variant(), rtl::Variant()};
+    EXPECT_EQ(opened.server->call(u"InsertarNmAplva"_s, args), rtl::Variant(1));
+    EXPECT_EQ(args[1], rtl::Variant(1));
+    EXPECT_TRUE(args[2].toString().contains(u"intruso"_s)) << args[2].toString().toStdString();
+    EXPECT_EQ(scheduled(), before);
+
+    args = {deferralOf(testDatabase(), m_clerk).payload, rtl::Variant(), rtl::Variant()};
+    ASSERT_EQ(opened.server->call(u"InsertarNmAplva"_s, args), rtl::Variant(0))
+        << args[2].toString().toStdString();
+    EXPECT_EQ(scheduled(), before + 1);
+    EXPECT_EQ(testDatabase()
+                  .scalar(u"SELECT ACT_USUA FROM NM_PROVA WHERE FEC_INDI = (SELECT MAX(FEC_INDI) "
+                          "FROM NM_PROVA)"_s)
+                  .toString()
+                  .trimmed(),
+              m_clerk);
 }
 
 MORVAT_INSTANTIATE_BACKENDS(ClerkSessions);

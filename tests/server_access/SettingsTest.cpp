@@ -34,10 +34,15 @@ protected:
         file.setPermissions(mode);
         return path;
     }
+    // Each text in a file of its own: QSettings keeps what it read of a path
+    // and reads it again only when its time or size changed, which two files
+    // written within one tick with the same length do not show.
     ServerSettings read(const QByteArray& text)
     {
-        return server::access::readServerSettings(write(u"server.ini"_s, text));
+        return server::access::readServerSettings(
+            write(u"server-%1.ini"_s.arg(++m_settingsFiles), text));
     }
+    QString lastFile() const { return dir() + u"/server-%1.ini"_s.arg(m_settingsFiles); }
     QString refusalOf(const QByteArray& text)
     {
         return failureOf([&] { read(text); });
@@ -46,6 +51,7 @@ protected:
 
 private:
     QTemporaryDir m_dir;
+    int m_settingsFiles = 0;
 };
 
 TEST_F(SettingsFile, AFileNamingOnlyTheDatabaseGetsTheDefaults)
@@ -137,7 +143,7 @@ TEST_F(SettingsFile, RefusesWhatItCannotServeNamingTheFileAndTheKey)
     for (const Case& c : cases) {
         const QString message = refusalOf(c.text);
         SCOPED_TRACE(c.text.toStdString());
-        EXPECT_TRUE(message.contains(dir() + u"/server.ini"_s)) << message.toStdString();
+        EXPECT_TRUE(message.contains(lastFile())) << message.toStdString();
         EXPECT_TRUE(message.contains(u"clave "_s + c.key + u':')) << message.toStdString();
         EXPECT_TRUE(message.contains(c.reason)) << message.toStdString();
         EXPECT_FALSE(message.contains(u"hunter2"_s)) << message.toStdString();

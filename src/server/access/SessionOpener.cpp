@@ -9,6 +9,7 @@
 #include "appserver/MNmPvaca/MNmPvacaServer.h"
 #include "direct/ConnectionSpec.h"
 #include "rtl/Exception.h"
+#include "server/access/ClerkServer.h"
 #include "server/access/UsersFile.h"
 #include "session/Company.h"
 
@@ -92,7 +93,8 @@ OpenedSession SessionOpener::open(ClerkLogin login)
         logRefusal(login, error.message());
         throw;
     }
-    return {std::move(server), login.user, login.company};
+    return {std::make_unique<ClerkServer>(std::move(server), login.user), login.user,
+            login.company};
 }
 
 std::unique_ptr<appserver::MNmPvacaServer> SessionOpener::logIn(const ClerkLogin& login)

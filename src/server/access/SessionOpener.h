@@ -28,7 +28,8 @@ struct ClerkLogin {
 };
 
 // A session that passed the login: its server, and who it is for. The user
-// and company are the login's, never what the client claims later.
+// and company are the login's, never what the client claims later; the
+// server stores vacations for that user only (ClerkServer.h).
 struct OpenedSession {
     std::unique_ptr<remote::AppServer> server;
     QString user;
