@@ -75,6 +75,11 @@ void PgSessionLimits::recordOn(const QSqlDatabase& db) const
     db.driver()->setProperty(kResponseTimeoutProperty, response);
 }
 
+void PgSessionLimits::copyRecord(const QSqlDatabase& source, const QSqlDatabase& db)
+{
+    db.driver()->setProperty(kResponseTimeoutProperty, responseTimeoutOf(source));
+}
+
 int PgSessionLimits::responseTimeoutOf(const QSqlDatabase& db)
 {
     const QSqlDriver* driver = db.driver();

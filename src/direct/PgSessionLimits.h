@@ -42,6 +42,9 @@ public:
     // Records the response bound with the open connection `db`, for
     // ResponseDeadline.
     void recordOn(const QSqlDatabase& db) const;
+    // Records on `db`, another connection of the same session, the response
+    // bound recorded on `source`.
+    static void copyRecord(const QSqlDatabase& source, const QSqlDatabase& db);
     // The response bound recorded on `db`, in ms; 0 when none was.
     static int responseTimeoutOf(const QSqlDatabase& db);
 

@@ -9,6 +9,8 @@
 #include "appserver/MNmPvaca/Tables.h"
 #include "db/QbeSuffix.h"
 #include "db/StatementParams.h"
+#include "direct/PgSessionLimits.h"
+#include "direct/ResponseDeadline.h"
 #include "direct/ResultPacket.h"
 #include "direct/SqlValue.h"
 #include "rtl/Exception.h"
@@ -129,10 +131,7 @@ Providers::~Providers()
 {
     // Its query runs on the read-only connection, which goes next.
     m_lastClient.reset();
-    if (!m_readOnlyName.isEmpty()) {
-        QSqlDatabase::database(m_readOnlyName, false).close();
-        QSqlDatabase::removeDatabase(m_readOnlyName);
-    }
+    closeReadOnlyConnection();
 }
 
 db::DataPacket Providers::getRecords(const QString& providerName, const db::Params& params,
@@ -206,37 +205,25 @@ db::DataPacket Providers::runClientStatement(const db::Params& params, const QSt
             QStringLiteral("El proveedor %1 necesita la sentencia del cliente.")
                 .arg(kClientStatementProvider));
     }
-    if (m_dialect == Dialect::Sqlite)
-        return runClientStatementOnSqlite(params, commandText);
-    checkReadOnlySelect(commandText, m_dialect, kClientStatementProvider);
-    const auto valueOf =
-        clientValues(params, db::statementParamNames(commandText, m_dialect), nullptr);
-    // Declared first so it is freed after the rollback: PostgreSQL frees no
-    // statement inside a transaction a failed statement has aborted.
-    QSqlQuery query;
-    const ReadOnlyTransaction readOnly(m_db);
-    query = prepareBound(m_db, commandText, valueOf);
-    execute(query);
-    return packetOf(query);
-}
-
-db::DataPacket Providers::runClientStatementOnSqlite(const db::Params& params,
-                                                     const QString& commandText)
-{
     const bool sentAgain = m_lastClient && m_lastClient->sent == commandText;
     ComparedNumbers numbers =
         sentAgain ? m_lastClient->numbers : parameteriseComparedNumbers(commandText, m_dialect);
     const bool repeated = sentAgain || (m_lastClient && m_lastClient->numbers.text == numbers.text);
     // A text that differs from the checked one only in compared numbers
-    // reads the same way, so the check holds for it too.
-    if (!repeated)
+    // reads the same way, so the checks hold for it too.
+    if (!repeated) {
         checkReadOnlySelect(commandText, m_dialect, kClientStatementProvider);
+        if (m_dialect == Dialect::PostgreSql && !isPlainSelect(commandText, m_dialect))
+            return runInReadOnlyTransaction(params, commandText);
+    }
     const QStringList names =
         repeated ? m_lastClient->params : db::statementParamNames(commandText, m_dialect);
     const ValueOf valueOf = clientValues(params, names, &numbers);
+    const QSqlDatabase connection = readOnlyConnection();
+    const direct::ResponseDeadline deadline(connection);
     if (!repeated) {
         m_lastClient.reset();
-        PreparedStatement prepared = prepareStatement(readOnlyConnection(), numbers.text);
+        PreparedStatement prepared = prepareStatement(connection, numbers.text);
         m_lastClient = ClientStatement{commandText, numbers, names, std::move(prepared)};
     } else if (!sentAgain) {
         m_lastClient->sent = commandText;
@@ -252,6 +239,20 @@ db::DataPacket Providers::runClientStatementOnSqlite(const db::Params& params,
         m_lastClient.reset();
         throw;
     }
+}
+
+db::DataPacket Providers::runInReadOnlyTransaction(const db::Params& params,
+                                                   const QString& commandText)
+{
+    const auto valueOf =
+        clientValues(params, db::statementParamNames(commandText, m_dialect), nullptr);
+    // Declared first so it is freed after the rollback: PostgreSQL frees no
+    // statement inside a transaction a failed statement has aborted.
+    QSqlQuery query;
+    const ReadOnlyTransaction readOnly(m_db);
+    query = prepareBound(m_db, commandText, valueOf);
+    execute(query);
+    return packetOf(query);
 }
 
 ValueOf Providers::clientValues(const db::Params& params, const QStringList& names,
@@ -277,16 +278,9 @@ QSqlDatabase Providers::readOnlyConnection()
 {
     if (!m_readOnlyName.isEmpty())
         return QSqlDatabase::database(m_readOnlyName, false);
-    const QString file = m_db.databaseName();
-    if (file.isEmpty() || file == u":memory:") {
-        throw rtl::EDatabaseError(
-            QStringLiteral("El proveedor %1 necesita que la base de datos SQLite sea un archivo.")
-                .arg(kClientStatementProvider));
-    }
     const QString name = m_db.connectionName() + QStringLiteral("/lectura");
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    db.setDatabaseName(file);
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+    QSqlDatabase db =
+        m_dialect == Dialect::Sqlite ? readOnlySqlite(name) : readOnlyPostgreSql(name);
     if (!db.open()) {
         const QString reason = db.lastError().text();
         db = QSqlDatabase();
@@ -295,10 +289,56 @@ QSqlDatabase Providers::readOnlyConnection()
             QStringLiteral("No se pudo abrir la conexión de sólo lectura del proveedor %1: %2")
                 .arg(kClientStatementProvider, reason));
     }
-    // Refuses writes even where the file's own permissions would allow them.
-    execute(db, QStringLiteral("PRAGMA query_only = ON"));
     m_readOnlyName = name;
+    try {
+        if (m_dialect == Dialect::Sqlite) {
+            // Refuses writes even where the file's own permissions would allow them.
+            execute(db, QStringLiteral("PRAGMA query_only = ON"));
+        } else {
+            // Every transaction of the session is read-only, each statement's
+            // own implicit one included; the text check reads quotes the
+            // standard way, and so must the server.
+            execute(db, QStringLiteral("SET default_transaction_read_only = on; "
+                                       "SET standard_conforming_strings = on; "
+                                       "SET statement_timeout = 60000; "
+                                       "SET client_min_messages TO warning"));
+            direct::PgSessionLimits::copyRecord(m_db, db);
+        }
+    } catch (...) {
+        db = QSqlDatabase();
+        closeReadOnlyConnection();
+        throw;
+    }
     return db;
+}
+
+QSqlDatabase Providers::readOnlySqlite(const QString& name) const
+{
+    const QString file = m_db.databaseName();
+    if (file.isEmpty() || file == u":memory:") {
+        throw rtl::EDatabaseError(
+            QStringLiteral("El proveedor %1 necesita que la base de datos SQLite sea un archivo.")
+                .arg(kClientStatementProvider));
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(file);
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+    return db;
+}
+
+QSqlDatabase Providers::readOnlyPostgreSql(const QString& name) const
+{
+    // The same login, server and session limits as the server's connection.
+    return QSqlDatabase::cloneDatabase(m_db, name);
+}
+
+void Providers::closeReadOnlyConnection()
+{
+    if (m_readOnlyName.isEmpty())
+        return;
+    QSqlDatabase::database(m_readOnlyName, false).close();
+    QSqlDatabase::removeDatabase(m_readOnlyName);
+    m_readOnlyName.clear();
 }
 
 }  // namespace appserver

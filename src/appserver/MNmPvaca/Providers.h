@@ -34,10 +34,13 @@ struct ProviderDef;
 // names of the provider, fixed operators and the parameters QBE1, QBE2, ...,
 // bound with the client's values and types); any other text is refused with
 // "Condición de consulta no válida: ...". "DtsPTemporal" runs the
-// client's text, which must be one read-only SELECT (ReadOnlySelect.h); on
-// PostgreSQL it runs in a read-only transaction, on SQLite through a
-// connection of its own opened read-only. Its parameters are the text's
-// ":NAME" names, typed as the client typed them.
+// client's text, which must be one read-only SELECT (ReadOnlySelect.h),
+// through a connection of its own: on SQLite the file opened read-only, on
+// PostgreSQL a session whose every transaction is read-only, where a plain
+// SELECT (isPlainSelect) runs as one prepared statement and anything else
+// on the server's connection in a read-only transaction that is always
+// rolled back. Its parameters are the text's ":NAME" names, typed as the
+// client typed them.
 //
 // Every failure raises rtl::EDatabaseError with a Spanish message that names
 // the provider and what was wrong: "Proveedor desconocido: NAME", a missing or
@@ -60,14 +63,20 @@ private:
     db::DataPacket runWithConditions(const ProviderDef& provider, const QString& statement,
                                      const db::Params& params, const QString& commandText);
     db::DataPacket runClientStatement(const db::Params& params, const QString& commandText);
-    db::DataPacket runClientStatementOnSqlite(const db::Params& params, const QString& commandText);
+    db::DataPacket runInReadOnlyTransaction(const db::Params& params, const QString& commandText);
     // The value of each parameter a client's statement uses: a compared
     // number taken out of its text (when `numbers` is given; it must outlive
     // the result), or the client's parameter of that name, which must be
     // there.
     static ValueOf clientValues(const db::Params& params, const QStringList& names,
                                 const ComparedNumbers* numbers);
+    // The connection of the session's own on which a client's statement
+    // runs, opened on first use: on SQLite the file opened read-only, on
+    // PostgreSQL a second session whose transactions are all read-only.
     QSqlDatabase readOnlyConnection();
+    QSqlDatabase readOnlySqlite(const QString& name) const;
+    QSqlDatabase readOnlyPostgreSql(const QString& name) const;
+    void closeReadOnlyConnection();
 
     // A provider's own statement and its text, prepared on first use and
     // kept for the life of the connection; `clientText` is the last command
@@ -79,8 +88,8 @@ private:
         QString clientText;
     };
 
-    // The last client statement run on SQLite, prepared on the read-only
-    // connection with its compared numbers as parameters
+    // The last client statement run on the read-only connection, prepared
+    // with its compared numbers as parameters
     // (ComparedNumbers.h): a client sends the same statement many times in a
     // row, for one period after another and one employee after another, and
     // preparing it is most of what such a call costs. Its text passed the

@@ -20,6 +20,19 @@ constexpr QStringView kForbidden[] = {
 // What may follow FOR in a row-locking clause (FOR UPDATE, FOR SHARE, FOR NO
 // KEY UPDATE, FOR KEY SHARE).
 constexpr QStringView kLockClause[] = {u"UPDATE", u"SHARE", u"NO", u"KEY"};
+// What may stand before a parenthesis in a plain SELECT: the keywords of a
+// query that open a list or a subquery, and built-in functions that read
+// their arguments and nothing else. A word missing here only costs the
+// statement its transaction-free run.
+constexpr QStringView kPlainBeforeParenthesis[] = {
+    u"SELECT", u"FROM",     u"WHERE",    u"AND",       u"OR",     u"NOT",       u"IN",
+    u"EXISTS", u"ANY",      u"ALL",      u"SOME",      u"ON",     u"USING",     u"AS",
+    u"JOIN",   u"BY",       u"HAVING",   u"WHEN",      u"THEN",   u"ELSE",      u"CASE",
+    u"LIKE",   u"BETWEEN",  u"IS",       u"UNION",     u"EXCEPT", u"INTERSECT", u"WITH",
+    u"OVER",   u"FILTER",   u"DISTINCT", u"COUNT",     u"SUM",    u"MIN",       u"MAX",
+    u"AVG",    u"COALESCE", u"NULLIF",   u"ABS",       u"ROUND",  u"UPPER",     u"LOWER",
+    u"TRIM",   u"LENGTH",   u"SUBSTR",   u"SUBSTRING", u"CAST",
+};
 
 // Why the engines, or one engine under its settings, could read a token
 // differently from the check.
@@ -51,10 +64,14 @@ bool isComment(const db::SqlToken& token)
            token.kind == db::SqlTokenKind::BlockComment;
 }
 
-// The statement's words (upper-cased keywords and unquoted identifiers) and
+// The statement's words (upper-cased keywords and unquoted identifiers),
+// the name before each opening parenthesis that follows one (the word, or
+// nothing for a quoted or schema-qualified name, which may be any
+// function), and
 // the first reason it cannot be trusted as one statement.
 struct Scan {
     QStringList words;
+    QStringList beforeParentheses;
     QString problem;
 };
 
@@ -62,6 +79,8 @@ Scan scan(QStringView text, db::SqlEngine engine)
 {
     Scan result;
     bool ended = false;
+    db::SqlToken previous;
+    db::SqlToken beforePrevious;
     for (const db::SqlToken& token : db::SqlTokens(text, engine)) {
         const QStringView part = token.in(text);
         if (token.kind == db::SqlTokenKind::Space ||
@@ -78,6 +97,15 @@ Scan scan(QStringView text, db::SqlEngine engine)
             return result;
         if (token.kind == db::SqlTokenKind::Word)
             result.words << part.toString().toUpper();
+        if (part == u"(" && (previous.kind == db::SqlTokenKind::Word ||
+                             previous.kind == db::SqlTokenKind::QuotedName)) {
+            const bool plainName =
+                previous.kind == db::SqlTokenKind::Word && beforePrevious.in(text) != u".";
+            result.beforeParentheses
+                << (plainName ? previous.in(text).toString().toUpper() : QString());
+        }
+        beforePrevious = previous;
+        previous = token;
     }
     return result;
 }
@@ -87,11 +115,8 @@ bool contains(std::span<const QStringView> list, const QString& word)
     return std::any_of(list.begin(), list.end(), [&word](QStringView w) { return w == word; });
 }
 
-}  // namespace
-
-QString readOnlySelectProblem(QStringView statement, db::SqlEngine engine)
+QString problemOf(const Scan& read)
 {
-    const Scan read = scan(statement, engine);
     if (!read.problem.isEmpty())
         return read.problem;
     const QStringList& words = read.words;
@@ -108,6 +133,21 @@ QString readOnlySelectProblem(QStringView statement, db::SqlEngine engine)
             return QStringLiteral("bloquea filas (FOR %1)").arg(words[i + 1]);
     }
     return {};
+}
+
+}  // namespace
+
+QString readOnlySelectProblem(QStringView statement, db::SqlEngine engine)
+{
+    return problemOf(scan(statement, engine));
+}
+
+bool isPlainSelect(QStringView statement, db::SqlEngine engine)
+{
+    const Scan read = scan(statement, engine);
+    return problemOf(read).isEmpty() &&
+           std::all_of(read.beforeParentheses.begin(), read.beforeParentheses.end(),
+                       [](const QString& word) { return contains(kPlainBeforeParenthesis, word); });
 }
 
 void checkReadOnlySelect(QStringView statement, db::SqlEngine engine, QStringView provider)

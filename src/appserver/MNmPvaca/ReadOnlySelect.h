@@ -23,6 +23,15 @@ namespace appserver {
 // when it is one.
 QString readOnlySelectProblem(QStringView statement, db::SqlEngine engine);
 
+// True when the text is one read-only SELECT whose every parenthesis after a
+// name opens a list, a subquery or a call of a built-in function that reads
+// its arguments and nothing else (COUNT, MAX, COALESCE, ...). Running it can
+// change nothing in the database and nothing in the session either (no
+// set_config, no advisory lock, no function of the installation's own), so
+// it may run without a transaction of its own on a connection whose every
+// transaction is read-only: there is nothing a rollback would have to undo.
+bool isPlainSelect(QStringView statement, db::SqlEngine engine);
+
 // Raises rtl::EDatabaseError "La sentencia del proveedor PROVIDER debe ser una
 // sola consulta SELECT de sólo lectura: PROBLEM" when there is a problem.
 void checkReadOnlySelect(QStringView statement, db::SqlEngine engine, QStringView provider);

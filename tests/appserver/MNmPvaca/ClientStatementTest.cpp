@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QSqlQuery>
+#include <QUrl>
+#include <QUrlQuery>
 
+#include "RequestCounter.h"
 #include "ServerFixture.h"
+#include "direct/ConnectionSpec.h"
 
 namespace {
 
@@ -26,6 +30,23 @@ protected:
     db::DataPacket records(const QString& text, const db::Params& params = {})
     {
         return server().getRecords(kTemporal, params, text);
+    }
+
+    // The candidate loading's statement for one employee and period.
+    static QString causedPeriodStatement(const QString& employee)
+    {
+        return QStringLiteral(
+                   "SELECT MAX(SEC_EMPL) AS SEC_EMPL\r\nFROM NM_VACAC\r\nWHERE COD_EMPR = 1 "
+                   "AND\r\n      COD_EMPL = %1 AND\r\n      (DIA_ACUM - DIA_TOMT) >= 0 AND\r\n"
+                   "      FEC_CAU1 = :PDTFEC_CAU1 AND\r\n      FEC_CAU2 = :PDTFEC_CAU2\r\n")
+            .arg(employee);
+    }
+    static db::Params periodParams(const QVariant& from, const QVariant& to)
+    {
+        return paramsOf({{QStringLiteral("PDTFEC_CAU1"), FieldType::Date,
+                          rtl::Variant::FromDate(from.toDouble())},
+                         {QStringLiteral("PDTFEC_CAU2"), FieldType::Date,
+                          rtl::Variant::FromDate(to.toDouble())}});
     }
 
     QString state() const
@@ -60,23 +81,8 @@ TEST_P(ClientStatementTest, RunsTheCandidateLoadingsStatementForEachEmployee)
                                   "%2 AND FEC_CAU2 = %3")
                        .arg(code, period[1].toString(), period[2].toString()))
                 .toInt();
-        const QString text =
-            QStringList{
-                QStringLiteral("SELECT MAX(SEC_EMPL) AS SEC_EMPL"),
-                QStringLiteral("FROM NM_VACAC"),
-                QStringLiteral("WHERE COD_EMPR = 1 AND"),
-                QStringLiteral("      COD_EMPL = %1 AND").arg(code),
-                QStringLiteral("      (DIA_ACUM - DIA_TOMT) >= 0 AND"),
-                QStringLiteral("      FEC_CAU1 = :PDTFEC_CAU1 AND"),
-                QStringLiteral("      FEC_CAU2 = :PDTFEC_CAU2"),
-            }
-                .join(QStringLiteral("\r\n")) +
-            QStringLiteral("\r\n");
         const db::DataPacket packet =
-            records(text, paramsOf({{QStringLiteral("PDTFEC_CAU1"), FieldType::Date,
-                                     rtl::Variant::FromDate(period[1].toDouble())},
-                                    {QStringLiteral("PDTFEC_CAU2"), FieldType::Date,
-                                     rtl::Variant::FromDate(period[2].toDouble())}}));
+            records(causedPeriodStatement(code), periodParams(period[1], period[2]));
         ASSERT_EQ(packet.fields.size(), 1);
         EXPECT_EQ(packet.fields[0].name, QStringLiteral("SEC_EMPL"));
         EXPECT_EQ(packet.fields[0].type, FieldType::SmallInt);
@@ -152,6 +158,60 @@ TEST_P(ClientStatementTest, TheDatabaseRefusesWritesThatLookLikeASelect)
     EXPECT_EQ(scalar(QStringLiteral("SELECT is_called FROM CONTADOR")).toBool(), false);
     // The connection is usable again afterwards.
     EXPECT_EQ(records(QStringLiteral("SELECT COUNT(*) AS N FROM GN_PAISE")).rows.size(), 1u);
+}
+
+// A session that could turn its read-only default off would let the next
+// statement write: a statement that may change the session never runs
+// outside a transaction that is rolled back.
+TEST_P(ClientStatementTest, NoStatementCanLeaveTheSessionWritable)
+{
+    if (dialect() == appserver::Dialect::Sqlite)
+        GTEST_SKIP() << "SQLite's read-only connection has no session settings";
+    exec(QStringLiteral("CREATE SEQUENCE CONTADOR"));
+    records(
+        QStringLiteral("SELECT set_config('default_transaction_read_only', 'off', false) AS V"));
+    records(QStringLiteral("SELECT COUNT(*) AS N FROM GN_PAISE"));
+    const QString message =
+        failureOf([&] { records(QStringLiteral("SELECT nextval('contador') AS N")); });
+    EXPECT_TRUE(message.contains(QStringLiteral("read-only transaction"))) << message.toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT is_called FROM CONTADOR")).toBool(), false);
+}
+
+// The candidate loading sends one statement per period, for one employee
+// after another: on PostgreSQL each costs a single request to the server,
+// the statement prepared once for the whole session.
+TEST_P(ClientStatementTest, EachPeriodOfTheLoadingIsOneRequest)
+{
+    if (dialect() == appserver::Dialect::Sqlite)
+        GTEST_SKIP() << "SQLite has no server to send requests to";
+    QUrl url(testDatabase().alias());
+    morvat::testing::RequestCounter counter(url.host(), url.port());
+    ASSERT_NE(counter.port(), 0);
+    url.setPort(counter.port());
+    QUrlQuery options(url);
+    options.addQueryItem(QStringLiteral("sslmode"), QStringLiteral("disable"));
+    url.setQuery(options);
+    appserver::MNmPvacaServer relayed(
+        direct::ConnectionSpec::parse(url.toString(), {}, {}, testDatabase().password())
+            .open(QStringLiteral("contado")));
+
+    QList<QVariantList> periods;
+    QSqlQuery rows(db());
+    ASSERT_TRUE(rows.exec(QStringLiteral(
+        "SELECT COD_EMPL, FEC_CAU1, FEC_CAU2 FROM NM_VACAC WHERE COD_EMPR = 1 ORDER BY 1, 2")));
+    while (rows.next())
+        periods.append({rows.value(0), rows.value(1), rows.value(2)});
+    ASSERT_GE(periods.size(), 20);
+    const auto send = [&](const QVariantList& period) {
+        relayed.getRecords(kTemporal, periodParams(period[1], period[2]),
+                           causedPeriodStatement(QString::number(period[0].toDouble(), 'f', 0)));
+    };
+    // The first one also opens the session's read-only connection.
+    send(periods.front());
+    const int before = counter.requests();
+    for (const QVariantList& period : std::as_const(periods))
+        send(period);
+    EXPECT_EQ(counter.requests() - before, periods.size());
 }
 
 MORVAT_INSTANTIATE_BACKENDS(ClientStatementTest);

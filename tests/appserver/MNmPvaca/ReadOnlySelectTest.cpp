@@ -78,6 +78,41 @@ TEST(ReadOnlySelect, RefusesWhatCouldWriteOrHideASecondStatement)
     }
 }
 
+// Only a statement that calls nothing of the installation's own, nothing that
+// changes the session, may run without a transaction to roll back.
+TEST(ReadOnlySelect, PlainSelectCallsOnlyFunctionsThatReadTheirArguments)
+{
+    struct Case {
+        QString text;
+        bool plain;
+    } cases[] = {
+        {QStringLiteral("SELECT MAX(SEC_EMPL) AS SEC_EMPL FROM NM_VACAC WHERE COD_EMPR = 1 AND "
+                        "(DIA_ACUM - DIA_TOMT) >= 0 AND FEC_CAU1 = :PDTFEC_CAU1"),
+         true},
+        {QStringLiteral("select * from gn_paise"), true},
+        {QStringLiteral("SELECT count (*), coalesce(MAX(A), 0) FROM T WHERE B IN (1, 2) AND "
+                        "EXISTS (SELECT 1 FROM U) AND C = (SELECT MIN(C) FROM U)"),
+         true},
+        {QStringLiteral("WITH P AS (SELECT 1 AS X) SELECT (X), ((X)) FROM (SELECT * FROM P) Q"),
+         true},
+        {QStringLiteral("SELECT 'set_config(' AS T, \"nextval\" FROM T -- pg_sleep(9)"), true},
+        {QStringLiteral("SELECT nextval('contador')"), false},
+        {QStringLiteral("SELECT set_config('default_transaction_read_only', 'off', false)"), false},
+        {QStringLiteral("SELECT MAX(A) FROM T WHERE pg_advisory_lock(1) IS NOT NULL"), false},
+        {QStringLiteral("SELECT pg_catalog.set_config ('a.b', 'c', false)"), false},
+        {QStringLiteral("SELECT public.max(A) FROM T"), false},
+        {QStringLiteral("SELECT \"set_config\"('a.b', 'c', false)"), false},
+        {QStringLiteral("SELECT MAX/**/(A) FROM T; SELECT nextval('c')"), false},
+        {QStringLiteral("DELETE FROM T"), false},
+    };
+    for (const SqlEngine engine : kEngines) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.text.toStdString());
+            EXPECT_EQ(appserver::isPlainSelect(c.text, engine), c.plain);
+        }
+    }
+}
+
 // The providers' own statements are trusted to read only; the check a
 // client's text must pass holds for them too, so none writes by mistake.
 TEST(ReadOnlySelect, EveryProvidersOwnStatementOnlyReads)
