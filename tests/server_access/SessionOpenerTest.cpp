@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 #include <QUuid>
 
 #include <array>
@@ -261,7 +262,40 @@ TEST_P(ClerkRoleSessions, TheDatabaseSeesTheClerkAndAppliesItsGrants)
     EXPECT_EQ(clerkConnections(), 0);
 }
 
+TEST_P(ClerkRoleSessions, AFailureOtherThanAnUnreachableServerCountsAsAFailedLogin)
+{
+    QUrl elsewhere(m_settings.database);
+    elsewhere.setPath(u"/no_such_database"_s);
+    m_settings.database = elsewhere.toString();
+    SessionOpener opener(
+        m_settings, [this] { return m_now; }, [](const QString&) {});
+    for (int i = 0; i < 4; ++i) {
+        const QString message =
+            failureOf<rtl::EDatabaseError>([&] { opener.open(login(kPassword)); });
+        EXPECT_TRUE(message.contains(u"no_such_database"_s)) << message.toStdString();
+    }
+    EXPECT_TRUE(failureOf([&] { opener.open(login(kPassword)); }).contains(u"Demasiados"_s));
+}
+
 INSTANTIATE_TEST_SUITE_P(PostgreSQL, ClerkRoleSessions,
                          ::testing::Values(morvat::testing::Backend::PostgreSql));
+
+TEST(UnreachableDatabase, DoesNotCountAgainstTheClerk)
+{
+    server::access::ServerSettings settings;
+    settings.database = u"postgresql://127.0.0.1:1/morvat"_s;
+    QStringList log;
+    SessionOpener opener(
+        settings, [] { return std::chrono::steady_clock::time_point{}; },
+        [&](const QString& line) { log << line; });
+    for (int i = 0; i < 6; ++i) {
+        const QString message = failureOf<rtl::EDatabaseError>([&] {
+            opener.open({u"ana"_s, kPassword, 1, kPeer});
+        });
+        EXPECT_TRUE(message.contains(u"no acepta conexiones"_s)) << message.toStdString();
+    }
+    ASSERT_EQ(log.size(), 6);
+    EXPECT_FALSE(log.join(u'\n').contains(kPassword));
+}
 
 }  // namespace

@@ -29,10 +29,24 @@ constexpr QStringView kLoginRefusals[] = {
     u"is not permitted to log in",
 };
 
-bool isLoginRefusal(const QString& message)
+// How libpq says that it did not reach the database server, so the login
+// could not be judged. Any other failure counts as a failed login: a server
+// that words its refusals in another language is held back all the same.
+constexpr QStringView kUnreachable[] = {
+    u"Connection refused",
+    u"timeout expired",
+    u"could not translate host name",
+    u"Network is unreachable",
+    u"No route to host",
+    u"No such file or directory",
+    u"server closed the connection unexpectedly",
+};
+
+template <std::size_t N>
+bool mentions(const QString& message, const QStringView (&fragments)[N])
 {
-    return std::any_of(std::begin(kLoginRefusals), std::end(kLoginRefusals),
-                       [&](QStringView refusal) { return message.contains(refusal); });
+    return std::any_of(std::begin(fragments), std::end(fragments),
+                       [&](QStringView fragment) { return message.contains(fragment); });
 }
 
 // A client's text as one line of the log, so a name cannot forge lines.
@@ -79,7 +93,13 @@ OpenedSession SessionOpener::open(ClerkLogin login)
     std::unique_ptr<appserver::MNmPvacaServer> server;
     try {
         server = logIn(login);
+    } catch (const rtl::EDatabaseError& error) {
+        if (mentions(error.message(), kUnreachable))
+            m_limiter.abandoned(login.peer, login.user);
+        logRefusal(login, error.message());
+        throw;
     } catch (const rtl::Exception& error) {
+        // The users file could not be read: the server's fault, not the clerk's.
         m_limiter.abandoned(login.peer, login.user);
         logRefusal(login, error.message());
         throw;
@@ -115,7 +135,7 @@ std::unique_ptr<appserver::MNmPvacaServer> SessionOpener::logIn(const ClerkLogin
         forgetPassword(*server);
         return server;
     } catch (const rtl::EDatabaseError& error) {
-        if (m_postgreSql && isLoginRefusal(error.message()))
+        if (m_postgreSql && mentions(error.message(), kLoginRefusals))
             return nullptr;
         throw;
     }

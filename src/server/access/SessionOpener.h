@@ -48,9 +48,10 @@ struct OpenedSession {
 // A refusal raises rtl::Exception in Spanish and opens nothing: a wrong
 // password and an unknown user read the same, so the message does not tell
 // which users exist; a company the database does not hold is named. Failed
-// logins are counted per address and user (LoginLimiter.h): while one is held
-// back, its logins are refused without looking at the password. Each refusal
-// is logged, one line, without the password.
+// logins are counted per address and user (LoginLimiter.h), all but those
+// that did not reach the database: while one is held back, its logins are
+// refused without looking at the password. Each refusal is logged, one line,
+// without the password.
 class SessionOpener {
 public:
     using Log = std::function<void(const QString& line)>;
