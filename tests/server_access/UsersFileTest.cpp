@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -25,6 +26,8 @@ protected:
         QFile file(path());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
+
+    QString fileNamed(const QString& name) const { return m_dir.filePath(name); }
 
 private:
     QTemporaryDir m_dir;
@@ -118,6 +121,25 @@ TEST_F(UsersFile, AMissingFileIsNoUsersFileButAFirstUserMakesIt)
     EXPECT_TRUE(failureOf([&] { checkUser(path(), u"ana"_s, u"x"_s); }).contains(path()));
     addUser(path(), u"ana"_s, u"x"_s);
     EXPECT_TRUE(checkUser(path(), u"ana"_s, u"x"_s));
+}
+
+TEST_F(UsersFile, AUserAddedFromThePasswordFileGetsThatPassword)
+{
+    const QString secret = fileNamed(u"password"_s);
+    {
+        QFile file(secret);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("de su archivo\n");
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    qunsetenv("MORVAT_PASSWORD");
+    qputenv("MORVAT_PASSWORD_FILE", QFile::encodeName(secret));
+    {
+        const auto restored = qScopeGuard([] { qunsetenv("MORVAT_PASSWORD_FILE"); });
+        server::access::addUserWithSessionPassword(path(), u"ana"_s);
+    }
+    EXPECT_TRUE(checkUser(path(), u"ana"_s, u"de su archivo"_s));
+    EXPECT_FALSE(contents().contains("de su archivo"));
 }
 
 }  // namespace

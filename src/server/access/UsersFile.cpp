@@ -3,12 +3,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 
 #include <sodium.h>
 
 #include <algorithm>
 
 #include "rtl/Exception.h"
+#include "session/Password.h"
 
 namespace server::access {
 
@@ -187,6 +189,13 @@ void addUser(const QString& path, const QString& user, const QString& password)
         throw rtl::Exception(QStringLiteral("No se pudo escribir el archivo de usuarios %1: %2.")
                                  .arg(path, file.errorString()));
     }
+}
+
+void addUserWithSessionPassword(const QString& path, const QString& user)
+{
+    QString password = session::sessionPassword(true, false, user);
+    const auto wiped = qScopeGuard([&] { wipe(password); });
+    addUser(path, user, password);
 }
 
 }  // namespace server::access

@@ -29,6 +29,12 @@ QStringList usersIn(const QString& path);
 // be read or written.
 void addUser(const QString& path, const QString& user, const QString& password);
 
+// addUser() with the password of the session's own sources
+// (session::sessionPassword(): MORVAT_PASSWORD_FILE, MORVAT_PASSWORD or a
+// prompt on the terminal), never a command line's: what
+// "morvat-server --add-user NAME --users FILE" runs.
+void addUserWithSessionPassword(const QString& path, const QString& user);
+
 // Overwrites the characters of `secret` before it is emptied, so the memory
 // it leaves does not hold them (copies made before are not reached).
 void wipe(QString& secret);
