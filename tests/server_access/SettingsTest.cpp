@@ -249,6 +249,7 @@ TEST_F(SettingsProblems, NameWhatKeepsTheServerFromServingSafely)
                                                     QFileDevice::WriteOther);
          },
          u"chmod 600"_s},
+        {[](ServerSettings& s) { s.database.clear(); }, u"base de datos"_s},
         {[](ServerSettings& s) { s.database = u"postgresql://db.example/morvat"_s; },
          u"solo sirve con SQLite"_s},
         {[](ServerSettings& s) {

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <limits>
+#include <optional>
 
 #include "direct/ConnectionSpec.h"
 #include "rtl/Exception.h"
@@ -281,7 +282,14 @@ void usersFileProblems(const QString& path, QStringList& problems)
 
 void databaseProblems(const ServerSettings& s, QStringList& problems)
 {
-    const direct::ConnectionSpec spec = direct::ConnectionSpec::parse(s.database);
+    std::optional<direct::ConnectionSpec> parsed;
+    try {
+        parsed = direct::ConnectionSpec::parse(s.database);
+    } catch (const rtl::EDatabaseError& error) {
+        problems << error.message();
+        return;
+    }
+    const direct::ConnectionSpec& spec = *parsed;
     if (spec.driver() == direct::ConnectionSpec::Driver::Sqlite) {
         usersFileProblems(s.usersFile, problems);
     } else {

@@ -57,6 +57,7 @@ public:
     using Log = std::function<void(const QString& line)>;
 
     // `log` receives the lines for the server's log (default: standard error).
+    // Raises rtl::EDatabaseError when the settings name no database.
     explicit SessionOpener(const ServerSettings& settings,
                            LoginLimiter::Clock clock = LoginLimiter::steadyClock, Log log = {});
 
