@@ -211,7 +211,7 @@ session::OptionTable optionTable(BatchOptions& options)
 
 QString helpText()
 {
-    return uR"(Uso: morvat-pvaca --db ALIAS [--server HOST] [--user USER] --company N
+    return uR"(Uso: morvat-pvaca --db ALIAS [--server HOST:PUERTO,...] [--user USER] --company N
                     [--where "CAMPO OP VALOR"]... [--list ARCHIVO.csv]
                     [--process all|none|ARCHIVO.csv]
                     [--start AAAA-MM-DD] [--pay AAAA-MM-DD]
@@ -224,7 +224,10 @@ como el programa anfitrión y recorre los pasos del formulario.
 
   --db ALIAS        Base de datos: archivo SQLite, URI postgresql:// (sin
                     contraseña) o nombre de base PostgreSQL.
-  --server HOST     Servidor PostgreSQL (equipo[:puerto]).
+  --server HOST:PUERTO,...
+                    Servidor de aplicaciones en la red (varios separados por
+                    comas; si no MORVAT_SERVER); sin él, el servidor corre en
+                    este proceso.
   --user USER       Usuario de la sesión y de la base de datos (por omisión
                     el del URI de --db, si no MORVAT_USER, USER, LOGNAME o
                     el de la cuenta).

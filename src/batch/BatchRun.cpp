@@ -24,6 +24,7 @@
 #include "module/UNmPvaca/TFrmNmPvaca.h"
 #include "packages/OMorvatOPR/LvClientDataSet.h"
 #include "packages/OMorvatOPR/TMvDBQbe.h"
+#include "remote/Connection.h"
 #include "report/OutputGuard.h"
 #include "report/SafeFile.h"
 #include "rtl/Exception.h"
@@ -253,7 +254,7 @@ QList<db::QbeCondition> BatchRun::conditions() const
 void BatchRun::checkOutputs() const
 {
     const direct::ConnectionSpec database =
-        direct::ConnectionSpec::parse(m_options.alias, m_options.server, m_options.user);
+        direct::ConnectionSpec::parse(m_options.alias, {}, m_options.user);
     report::checkOutputs({{u"--list"_s, m_options.listFile},
                           {u"--report"_s, m_options.reportFile},
                           {u"--calendar"_s, m_options.calendarFile}},
@@ -292,9 +293,11 @@ int BatchRun::steps()
     session::SessionLogin login = session::openSession(m_options, false);
 
     remote::SessionValues session;
-    session.protocol = u"local"_s;
+    session.server = session::applicationServer(m_options);
+    session.protocol = (session.server.isEmpty() ? remote::Connection::kLocalProtocol
+                                                 : remote::Connection::kNetworkProtocol)
+                           .toString();
     session.alias = m_options.alias;
-    session.server = m_options.server;
     session.user = login.user;
     session.company = QString::number(*m_options.company);
     session.clientVersion = u"%1;%2"_s.arg(QCoreApplication::applicationVersion(),

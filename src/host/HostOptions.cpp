@@ -20,7 +20,9 @@ Options:
   --version               Muestra la versión.
   --db <ALIAS>            Base de datos: archivo SQLite, URI postgresql:// (sin
                           contraseña) o nombre de base PostgreSQL.
-  --server <SERVIDOR>     Servidor PostgreSQL (equipo[:puerto]).
+  --server <DIRECCIONES>  Servidor de aplicaciones en la red (equipo:puerto,
+                          varios separados por comas; si no MORVAT_SERVER); sin
+                          él, el servidor corre en este proceso.
   --user <USUARIO>        Usuario de la sesión y de la base de datos (a lo sumo
                           8 caracteres); por omisión el del URI de --db, si no
                           MORVAT_USER, USER, LOGNAME o el de la cuenta.

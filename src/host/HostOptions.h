@@ -11,7 +11,7 @@ namespace host {
 
 // What morvat-host was asked to do:
 //
-//   morvat-host --db ALIAS [--server HOST] [--user USER] [--company CODE]
+//   morvat-host --db ALIAS [--server HOST:PORT,...] [--user USER] [--company CODE]
 //               [--params TEXT] [--module PATH] [--screenshot FILE.png]
 //
 // The password is never an option: it comes from MORVAT_PASSWORD_FILE,

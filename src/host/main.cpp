@@ -15,6 +15,7 @@
 #include "host/HostOptions.h"
 #include "host/HostWindow.h"
 #include "host/ModuleLibrary.h"
+#include "remote/Connection.h"
 #include "report/OutputGuard.h"
 #include "report/SafeFile.h"
 #include "rtl/Exception.h"
@@ -85,8 +86,7 @@ bool screenshotSparesDatabase(const host::HostOptions& options)
     try {
         report::checkOutputs(
             {{QStringLiteral("--screenshot"), options.screenshot}},
-            direct::ConnectionSpec::parse(options.alias, options.server, options.user)
-                .localFiles());
+            direct::ConnectionSpec::parse(options.alias, {}, options.user).localFiles());
         return true;
     } catch (const rtl::Exception& refusal) {
         say(refusal.message());
@@ -100,9 +100,11 @@ int run(const host::HostOptions& options)
     session::SessionLogin login = session::openSession(options, interactive);
 
     remote::SessionValues session;
-    session.protocol = QStringLiteral("local");
+    session.server = session::applicationServer(options);
+    session.protocol = (session.server.isEmpty() ? remote::Connection::kLocalProtocol
+                                                 : remote::Connection::kNetworkProtocol)
+                           .toString();
     session.alias = options.alias;
-    session.server = options.server;
     session.user = login.user;
     session.company = options.company ? QString::number(*options.company) : QString();
     session.parameters = options.parameters;

@@ -11,6 +11,12 @@
 
 namespace remote {
 
+// What a client reads when its server stops answering in the middle of its
+// work, whether the database behind an in-process server or a network server.
+inline constexpr QStringView kLostConnectionMessage =
+    u"Se perdió la conexión con el servidor de base de datos. Lo guardado hasta ese momento se "
+    u"conserva; vuelva a procesar cuando el servidor esté disponible.";
+
 // The application server as its clients see it: the records of named
 // providers (getRecords, inherited from db::ProviderServer) and late-bound
 // methods called by name.

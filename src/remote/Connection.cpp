@@ -55,11 +55,10 @@ void Connection::open()
                 .arg(objectName().isEmpty() ? QString() : u' ' + objectName()));
     }
     const QString protocol = m_session.protocol.trimmed();
-    if (!protocol.isEmpty() && protocol.compare(kLocalProtocol, Qt::CaseInsensitive) != 0) {
-        throw rtl::EDatabaseError(
-            QStringLiteral("Protocolo de conexión no soportado: %1").arg(protocol));
-    }
-    m_server = m_registry->create(m_serverGuid, m_serverName, m_session);
+    if (protocol.isEmpty() || protocol.compare(kLocalProtocol, Qt::CaseInsensitive) == 0)
+        m_server = m_registry->create(m_serverGuid, m_serverName, m_session);
+    else
+        m_server = m_registry->createOver(protocol, m_serverGuid, m_serverName, m_session);
 }
 
 void Connection::close()

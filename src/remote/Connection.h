@@ -25,13 +25,15 @@ class ServerRegistry;
 // use starts the server that is named now.
 //
 // Transports: the protocol of the session selects how the server is reached;
-// "local" (and an empty protocol) runs it in this process. Any other protocol
-// is refused with rtl::EDatabaseError.
+// "local" (and an empty protocol) runs it in this process, "grpc" reaches a
+// network server where a transport for it is registered (ServerRegistry).
+// A protocol without a transport is refused with rtl::EDatabaseError.
 class Connection : public QObject, public db::ProviderServer {
     Q_OBJECT
 
 public:
     static constexpr QStringView kLocalProtocol = u"local";
+    static constexpr QStringView kNetworkProtocol = u"grpc";
 
     // `registry` must outlive the connection; null means ServerRegistry::global().
     explicit Connection(QObject* owner = nullptr, ServerRegistry* registry = nullptr);

@@ -90,4 +90,51 @@ std::unique_ptr<AppServer> ServerRegistry::create(const QString& serverGuid,
     return server;
 }
 
+void ServerRegistry::addTransport(const QString& protocol, TransportFactory factory)
+{
+    if (protocol.trimmed().isEmpty() || !factory)
+        throw rtl::EDatabaseError(
+            QStringLiteral("Un transporte se registra con su protocolo y su fábrica."));
+    Transport transport{protocol.trimmed(), std::move(factory)};
+    const std::lock_guard lock(m_mutex);
+    std::erase_if(m_transports, [&transport](const Transport& t) {
+        return sameName(t.protocol, transport.protocol);
+    });
+    m_transports.push_back(std::move(transport));
+}
+
+void ServerRegistry::removeTransport(const QString& protocol)
+{
+    const std::lock_guard lock(m_mutex);
+    std::erase_if(m_transports, [&protocol](const Transport& t) {
+        return sameName(t.protocol, protocol.trimmed());
+    });
+}
+
+std::unique_ptr<AppServer> ServerRegistry::createOver(const QString& protocol,
+                                                      const QString& serverGuid,
+                                                      const QString& serverName,
+                                                      const SessionValues& session) const
+{
+    TransportFactory factory;
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto found = std::find_if(
+            m_transports.begin(), m_transports.end(),
+            [&](const Transport& t) { return sameName(t.protocol, protocol.trimmed()); });
+        if (found != m_transports.end())
+            factory = found->factory;
+    }
+    if (!factory) {
+        throw rtl::EDatabaseError(
+            QStringLiteral("Protocolo de conexión no soportado: %1").arg(protocol.trimmed()));
+    }
+    std::unique_ptr<AppServer> server = factory(serverGuid, serverName, session);
+    if (!server) {
+        throw rtl::EDatabaseError(QStringLiteral("El servidor de aplicaciones %1 no se pudo crear.")
+                                      .arg(serverName.trimmed()));
+    }
+    return server;
+}
+
 }  // namespace remote

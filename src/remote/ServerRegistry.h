@@ -17,6 +17,12 @@ namespace remote {
 // database that cannot be opened); it never returns null.
 using ServerFactory = std::function<std::unique_ptr<AppServer>(const SessionValues&)>;
 
+// Makes the client of a server that runs elsewhere, reached by a transport
+// (the session's protocol), for the server named by identifier or name. It
+// raises like a ServerFactory and never returns null.
+using TransportFactory = std::function<std::unique_ptr<AppServer>(
+    const QString& serverGuid, const QString& serverName, const SessionValues&)>;
+
 // The application servers a process knows, each under its program name
 // (ServerName) and class identifier (ServerGUID), as a system registers its
 // server classes. Both compare without regard to letter case, and braces
@@ -45,7 +51,25 @@ public:
     std::unique_ptr<AppServer> create(const QString& serverGuid, const QString& serverName,
                                       const SessionValues& session) const;
 
+    // Adds the transport of a protocol, or replaces the one of the same
+    // protocol (compared without regard to letter case). Raises
+    // rtl::EDatabaseError for an empty protocol or a null factory.
+    void addTransport(const QString& protocol, TransportFactory factory);
+    void removeTransport(const QString& protocol);
+
+    // The client of the named server over the transport of `protocol`.
+    // Raises rtl::EDatabaseError "Protocolo de conexión no soportado: ..."
+    // when no transport serves it, and passes the factory's failures on.
+    std::unique_ptr<AppServer> createOver(const QString& protocol, const QString& serverGuid,
+                                          const QString& serverName,
+                                          const SessionValues& session) const;
+
 private:
+    struct Transport {
+        QString protocol;
+        TransportFactory factory;
+    };
+
     struct Entry {
         QString name;
         QString guid;  // normalised: upper case, no braces
@@ -54,6 +78,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::vector<Entry> m_entries;
+    std::vector<Transport> m_transports;
 };
 
 }  // namespace remote

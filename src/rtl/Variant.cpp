@@ -226,6 +226,11 @@ Variant Variant::FromCurrency(double value)
     return Variant(VarType::Currency, scaledCurrency(value, VarType::Double));
 }
 
+Variant Variant::FromCurrencyUnits(std::int64_t tenThousandths)
+{
+    return Variant(VarType::Currency, tenThousandths);
+}
+
 Variant Variant::Array(int lowBound, int highBound)
 {
     if (static_cast<std::int64_t>(highBound) < static_cast<std::int64_t>(lowBound) - 1)
@@ -360,6 +365,11 @@ std::int32_t Variant::toInteger() const
 double Variant::toDouble() const
 {
     return doubleFor(VarType::Double);
+}
+
+std::int64_t Variant::currencyUnits() const
+{
+    return asType(VarType::Currency).m_value.i;
 }
 
 double Variant::toCurrency() const

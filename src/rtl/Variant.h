@@ -90,6 +90,10 @@ public:
     // Rounds to 4 decimals (half away from zero); raises EVariantTypeCast
     // outside the currency range.
     static Variant FromCurrency(double value);
+    // A currency of exactly `tenThousandths` / 10,000, and back: the form
+    // that crosses a wire without passing through a double.
+    static Variant FromCurrencyUnits(std::int64_t tenThousandths);
+    std::int64_t currencyUnits() const;  // the value as Currency, scaled by 10,000
     // A variant array with elements lowBound..highBound, all Empty.
     // Raises EVariantError when highBound < lowBound - 1.
     static Variant Array(int lowBound, int highBound);

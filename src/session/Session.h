@@ -7,8 +7,11 @@ namespace session {
 
 // The login to the database of `options` (logIn(); `interactive` as there),
 // once that database is known to exist (existingDatabase()) and, when the
-// options name a company, the company to be in it (requireCompany()). Raises
-// what those raise; the password is returned and shown nowhere.
+// options name a company, the company to be in it (requireCompany()). With an
+// application server (applicationServer()), the login to that server: the
+// user as logIn() finds it and a password, always asked for; the server
+// checks both, and the company, itself. Raises what those raise; the
+// password is returned and shown nowhere.
 SessionLogin openSession(const SessionOptions& options, bool interactive);
 
 }  // namespace session

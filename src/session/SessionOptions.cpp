@@ -147,6 +147,12 @@ OptionTable sessionOptions(SessionOptions& into, CompanyRule company)
     };
 }
 
+QString applicationServer(const SessionOptions& options)
+{
+    const QString given = options.server.trimmed();
+    return given.isEmpty() ? qEnvironmentVariable("MORVAT_SERVER").trimmed() : given;
+}
+
 Option textOption(const QString& name, QString& into)
 {
     return {.name = name, .take = [&into](const QString& value) { into = value; }};

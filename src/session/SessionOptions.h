@@ -13,10 +13,15 @@ namespace session {
 // gave them.
 struct SessionOptions {
     QString alias;               // --db, trimmed; never empty once read
-    QString server;              // --server
+    QString server;              // --server: the application server, host:port[,host:port...]
     QString user;                // --user as given; empty: logIn()'s default
     std::optional<int> company;  // --company, a code companyCode() accepts
 };
+
+// Where the session's application server runs: --server, else the
+// environment's MORVAT_SERVER; empty for the server in this process. A
+// database host is no longer given here: the --db URI names it.
+QString applicationServer(const SessionOptions& options);
 
 // One row of a program's table of options. Its values reach `take` in the
 // order typed (a switch's as an empty text); `take` refuses a value by

@@ -157,6 +157,32 @@ TEST_F(ConnectionTest, RefusesWhatCannotBeReached)
     EXPECT_EQ(m_created, 0);
 }
 
+// A protocol with a transport reaches the named server through it, the
+// session and identity passed on; the in-process servers are not asked.
+TEST_F(ConnectionTest, ProtocolWithATransportReachesItsServer)
+{
+    QString askedFor;
+    m_registry.addTransport(QStringLiteral("GRPC"),
+                            [&](const QString& guid, const QString& name, const SessionValues& s) {
+                                askedFor = guid + u' ' + name;
+                                return std::make_unique<EchoServer>(s);
+                            });
+    m_connection.setServerGuid(QStringLiteral("{9AF20D3D-2980-4730-8786-6358DF1B2DF2}"));
+    SessionValues session;
+    session.protocol = QStringLiteral("grpc");
+    session.server = QStringLiteral("servidor1:50051,servidor2:50051");
+    m_connection.setSession(session);
+
+    EXPECT_EQ(echo().session(), session);
+    EXPECT_EQ(askedFor, QStringLiteral("{9AF20D3D-2980-4730-8786-6358DF1B2DF2} ") + kName);
+    EXPECT_EQ(m_created, 0);
+
+    m_registry.removeTransport(QStringLiteral("grpc"));
+    m_connection.close();
+    EXPECT_EQ(failureOf<rtl::EDatabaseError>([&] { m_connection.open(); }),
+              QStringLiteral("Protocolo de conexión no soportado: grpc"));
+}
+
 TEST_F(ConnectionTest, ClientDataSetOpensThroughTheConnection)
 {
     db::ClientDataSet dataSet;

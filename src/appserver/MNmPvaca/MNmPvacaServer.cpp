@@ -55,10 +55,6 @@ constexpr Method kMethods[] = {
     {u"InsertarNmAplva", 3, scheduleVacation<readDeferralPayload>},
 };
 
-constexpr QStringView kConexionPerdida =
-    u"Se perdió la conexión con el servidor de base de datos. Lo guardado hasta ese momento se "
-    u"conserva; vuelva a procesar cuando el servidor esté disponible.";
-
 }  // namespace
 
 MNmPvacaServer::MNmPvacaServer(QSqlDatabase db) : m_db(std::move(db))
@@ -153,7 +149,7 @@ void MNmPvacaServer::checkConnection()
         QSqlQuery(m_db).exec(QStringLiteral("SELECT 1")))
         return;
     m_lost = true;
-    throw rtl::EDatabaseError(kConexionPerdida.toString());
+    throw rtl::EDatabaseError(remote::kLostConnectionMessage.toString());
 }
 
 }  // namespace appserver
