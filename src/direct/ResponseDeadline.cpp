@@ -46,7 +46,11 @@ public:
             m_thread = std::thread([this] { run(); });
         const std::uint64_t id = m_nextId++;
         m_watched.emplace(id, Watched{socket, deadline});
-        m_wake.notify_all();
+        // Requests follow one another with the same bound, each later than
+        // the one the thread already sleeps until: waking it for each would
+        // cost two thread switches per request and tell it nothing.
+        if (deadline < m_sleepsUntil)
+            m_wake.notify_all();
         return id;
     }
 
@@ -74,15 +78,16 @@ private:
                     earliest = it;
             }
             if (earliest == m_watched.end()) {
+                m_sleepsUntil = Clock::time_point::max();
                 m_wake.wait(lock);
             } else if (Clock::now() >= earliest->second.deadline) {
                 ::shutdown(earliest->second.socket, SHUT_RDWR);
                 m_watched.erase(earliest);
             } else {
-                // A copy: the wait lets go of the lock, and forget() may
-                // erase the entry meanwhile.
-                const Clock::time_point deadline = earliest->second.deadline;
-                m_wake.wait_until(lock, deadline);
+                // forget() may erase the entry while the wait lets go of the
+                // lock; the thread then wakes for nothing and looks again.
+                m_sleepsUntil = earliest->second.deadline;
+                m_wake.wait_until(lock, m_sleepsUntil);
             }
         }
     }
@@ -91,6 +96,9 @@ private:
     std::condition_variable m_wake;
     std::map<std::uint64_t, Watched> m_watched;
     std::uint64_t m_nextId = 1;
+    // The bound the thread last went to sleep until (the end of time when
+    // nothing was watched); only a watch with an earlier bound wakes it.
+    Clock::time_point m_sleepsUntil = Clock::time_point::min();
     bool m_stopping = false;
     std::thread m_thread;
 };

@@ -126,6 +126,18 @@ TEST(PgSessionLimitsPostgreSQL, ARequestPastTheResponseBoundLosesTheConnection)
         QSqlQuery after(db);
         EXPECT_FALSE(after.exec(QStringLiteral("SELECT 1")));
     });
+    // A shorter bound watched while a longer one is still watched is kept too.
+    withServer(QStringLiteral("response_timeout=60000"), [](const QSqlDatabase& patient) {
+        const direct::ResponseDeadline longer(patient);
+        withServer(QStringLiteral("response_timeout=300"), [](const QSqlDatabase& db) {
+            const direct::ResponseDeadline deadline(db);
+            QSqlQuery past(db);
+            EXPECT_FALSE(past.exec(QStringLiteral("SELECT pg_sleep(5)")));
+        });
+        QSqlQuery within(patient);
+        EXPECT_TRUE(within.exec(QStringLiteral("SELECT 1")))
+            << within.lastError().text().toStdString();
+    });
     // Without a deadline the same connection's bound cuts nothing.
     withServer(QStringLiteral("response_timeout=300"), [](const QSqlDatabase& db) {
         QSqlQuery query(db);
