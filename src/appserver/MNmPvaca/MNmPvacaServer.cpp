@@ -25,7 +25,11 @@ using Handler = rtl::Variant (*)(MNmPvacaServer& server, std::span<rtl::Variant>
 template <VacationRequest (*read)(const rtl::Variant&)>
 rtl::Variant scheduleVacation(MNmPvacaServer& server, std::span<rtl::Variant> args)
 {
-    rtl::Variant answer = answerOf(args[2], [&] { server.scheduler().schedule(read(args[0])); });
+    std::optional<QString> refusal;
+    rtl::Variant answer =
+        answerOf(args[2], [&] { refusal = server.scheduler().schedule(read(args[0])); });
+    if (refusal)
+        answer = refusedAnswer(args[2], *refusal);
     args[1] = answer;
     return answer;
 }

@@ -9,11 +9,16 @@ rtl::Variant answerOf(rtl::Variant& message, const std::function<void()>& body)
     try {
         body();
     } catch (const rtl::Exception& error) {
-        message = rtl::Variant(error.message());
-        return rtl::Variant(1);
+        return refusedAnswer(message, error.message());
     }
     message = rtl::Variant(QString());
     return rtl::Variant(0);
+}
+
+rtl::Variant refusedAnswer(rtl::Variant& message, const QString& refusal)
+{
+    message = rtl::Variant(refusal);
+    return rtl::Variant(1);
 }
 
 }  // namespace appserver

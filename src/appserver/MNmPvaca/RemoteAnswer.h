@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <functional>
 
 #include "rtl/Variant.h"
@@ -12,5 +14,8 @@ namespace appserver {
 // sets `message` to its text and answers the Integer 1. Anything else
 // (std::bad_alloc, logic errors) passes through.
 rtl::Variant answerOf(rtl::Variant& message, const std::function<void()>& body);
+
+// A refusal's answer: sets `message` to its text and answers the Integer 1.
+rtl::Variant refusedAnswer(rtl::Variant& message, const QString& refusal);
 
 }  // namespace appserver

@@ -1,11 +1,11 @@
 #include "appserver/MNmPvaca/VacationScheduler.h"
 
-#include <QHash>
 #include <QSqlError>
-#include <QSqlRecord>
 
 #include <algorithm>
+#include <array>
 #include <limits>
+#include <utility>
 
 #include "appserver/MNmPvaca/BoundStatement.h"
 #include "appserver/MNmPvaca/ScheduleConflict.h"
@@ -16,8 +16,6 @@ using namespace Qt::StringLiterals;
 
 namespace appserver {
 namespace {
-
-using Values = QHash<QString, QVariant>;
 
 // Days are floating numbers; a difference below this is rounding, not a day.
 constexpr double kDayTolerance = 1e-9;
@@ -30,9 +28,20 @@ constexpr QStringView kContract =
     u"C.COD_NIV7, C.RMT_NIVE, P.COD_VACT FROM NM_CONTR C LEFT JOIN NM_PARCO P ON P.COD_EMPR = "
     u"C.COD_EMPR WHERE C.COD_EMPR = :EMPR AND C.COD_EMPL = :EMPL AND C.NRO_CONT = :CONT";
 
-// The first and last day of the company's calendars.
+// The first and last day of the company's calendars. The key orders days by
+// calendar, then day: a plain MIN and MAX over the company would read every
+// day of every calendar (58,440 for ten calendars of 16 years) on every
+// schedule; this walks the key from calendar to calendar instead and reads
+// the first and last day of each.
 constexpr QStringView kCompanyCalendar =
-    u"SELECT MIN(FEC_CALE), MAX(FEC_CALE) FROM GN_CALEN WHERE COD_EMPR = :EMPR";
+    u"WITH RECURSIVE CALENDARIOS (COD_TIPC) AS ("
+    u"SELECT MIN(COD_TIPC) FROM GN_CALEN WHERE COD_EMPR = :EMPR "
+    u"UNION ALL SELECT (SELECT MIN(G.COD_TIPC) FROM GN_CALEN G WHERE G.COD_EMPR = :EMPR AND "
+    u"G.COD_TIPC > C.COD_TIPC) FROM CALENDARIOS C WHERE C.COD_TIPC IS NOT NULL) "
+    u"SELECT MIN((SELECT MIN(G.FEC_CALE) FROM GN_CALEN G WHERE G.COD_EMPR = :EMPR AND "
+    u"G.COD_TIPC = C.COD_TIPC)), MAX((SELECT MAX(G.FEC_CALE) FROM GN_CALEN G WHERE "
+    u"G.COD_EMPR = :EMPR AND G.COD_TIPC = C.COD_TIPC)) FROM CALENDARIOS C "
+    u"WHERE C.COD_TIPC IS NOT NULL";
 
 constexpr QStringView kPeriodColumns =
     u"SELECT SEC_EMPL, PER_DISF, FEC_CAU1, FEC_CAU2, DIA_ACUM - DIA_TOMT FROM NM_VACAC "
@@ -47,7 +56,7 @@ constexpr QStringView kHighestSequence =
 constexpr QStringView kCreatePeriod =
     u"INSERT INTO NM_VACAC (COD_EMPR, COD_EMPL, NRO_CONT, SEC_EMPL, PER_DISF, FEC_CAU1, FEC_CAU2, "
     u"DIA_ACUM, DIA_TOMT, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (:EMPR, :EMPL, :CONT, :SEC, :PER, "
-    u":DESD, :HAST, :DIAS, 0, :USUA, :HORA, 'A')";
+    u":DESD, :HAST, :ACUM, 0, :USUA, :HORA, 'A')";
 
 constexpr QStringView kDeferral =
     u"SELECT A.SEC_EMPL, B.PER_DISF, B.FEC_CAU1, B.FEC_CAU2, A.DIA_APLA - A.DIA_TOMA "
@@ -78,6 +87,69 @@ constexpr QStringView kTakeDeferralDays =
 
 constexpr QStringView kEmployeeLock = u"SELECT pg_advisory_xact_lock(hashtextextended(:LLAVE, 0))";
 
+// The values a schedule binds. Each placeholder of a statement is resolved
+// to one of them when the statement is prepared, by its name.
+enum class Slot : std::uint8_t {
+    Empr,
+    Empl,
+    Cont,
+    Sec,
+    Apla,
+    Esta,
+    Per,
+    Desd,
+    Hast,
+    Indi,
+    Fidi,
+    Dias,
+    Acum,
+    Pago,
+    Tdia,
+    Usua,
+    Hora,
+    Llave,
+    // kContract's columns, in its order, named as the columns they are
+    // stored in.
+    CodCcos,
+    CodCarg,
+    CodTnom,
+    CodGpro,
+    CodCenp,
+    FecReso,
+    CodArbo,
+    IdeArbo,
+    CodNiv1,
+    CodNiv2,
+    CodNiv3,
+    CodNiv4,
+    CodNiv5,
+    CodNiv6,
+    CodNiv7,
+    RmtNive,
+    CodVact,
+    Count,
+};
+constexpr std::size_t kSlots = static_cast<std::size_t>(Slot::Count);
+constexpr std::array<QStringView, kSlots> kSlotNames = {
+    u"EMPR",     u"EMPL",     u"CONT",     u"SEC",      u"APLA",     u"ESTA",     u"PER",
+    u"DESD",     u"HAST",     u"INDI",     u"FIDI",     u"DIAS",     u"ACUM",     u"PAGO",
+    u"TDIA",     u"USUA",     u"HORA",     u"LLAVE",    u"COD_CCOS", u"COD_CARG", u"COD_TNOM",
+    u"COD_GPRO", u"COD_CENP", u"FEC_RESO", u"COD_ARBO", u"IDE_ARBO", u"COD_NIV1", u"COD_NIV2",
+    u"COD_NIV3", u"COD_NIV4", u"COD_NIV5", u"COD_NIV6", u"COD_NIV7", u"RMT_NIVE", u"COD_VACT",
+};
+constexpr int kContractColumns = static_cast<int>(Slot::Count) - static_cast<int>(Slot::CodCcos);
+
+Slot slotNamed(const QString& name)
+{
+    const auto found = std::find_if(
+        kSlotNames.begin(), kSlotNames.end(),
+        [&name](QStringView slot) { return name.compare(slot, Qt::CaseInsensitive) == 0; });
+    if (found == kSlotNames.end())
+        throw rtl::EDatabaseError(
+            QStringLiteral("La sentencia usa el parámetro %1, que no tiene valor.").arg(name));
+    return static_cast<Slot>(found - kSlotNames.begin());
+}
+
 // The period or deferral a request schedules, as the database holds it.
 struct Target {
     std::int16_t secEmpl = 0;
@@ -87,10 +159,8 @@ struct Target {
     double pending = 0;
 };
 
-[[noreturn]] void refuse(const QString& message)
-{
-    throw rtl::EDatabaseError(message);
-}
+// A refusal's message; nothing when the schedule goes on.
+using Refusal = std::optional<QString>;
 
 // The day before the first anniversary, the month's last day standing in for
 // a day the anniversary's month lacks (29 February).
@@ -114,7 +184,7 @@ QString employeeBusy(const VacationRequest& request)
         .arg(request.company);
 }
 
-Target targetOf(const QSqlRecord& row)
+Target targetOf(const QSqlQuery& row)
 {
     return {static_cast<std::int16_t>(row.value(0).toInt()),
             static_cast<std::int16_t>(row.value(1).toInt()), row.value(2).toDouble(),
@@ -123,155 +193,240 @@ Target targetOf(const QSqlRecord& row)
 
 }  // namespace
 
+enum class VacationScheduler::Sql : std::uint8_t {
+    Contract,
+    CompanyCalendar,
+    PeriodBySequence,
+    PeriodByDates,
+    OverlappingPeriod,
+    HighestSequence,
+    CreatePeriod,
+    Deferral,
+    ScheduledOrOverlapping,
+    Insert,
+    TakePeriodDays,
+    TakeDeferralDays,
+    EmployeeLock,
+    Count,
+};
+
+QString VacationScheduler::textOf(Sql statement)
+{
+    switch (statement) {
+        case Sql::Contract:
+            return kContract.toString();
+        case Sql::CompanyCalendar:
+            return kCompanyCalendar.toString();
+        case Sql::PeriodBySequence:
+            return kPeriodColumns.toString() + kBySequence.toString();
+        case Sql::PeriodByDates:
+            return kPeriodColumns.toString() + kByDates.toString();
+        case Sql::OverlappingPeriod:
+            return kPeriodColumns.toString() + kOverlapping.toString();
+        case Sql::HighestSequence:
+            return kHighestSequence.toString();
+        case Sql::CreatePeriod:
+            return kCreatePeriod.toString();
+        case Sql::Deferral:
+            return kDeferral.toString();
+        case Sql::ScheduledOrOverlapping:
+            return kScheduledOrOverlapping.toString();
+        case Sql::Insert:
+            return kInsert.toString();
+        case Sql::TakePeriodDays:
+            return kTakePeriodDays.toString();
+        case Sql::TakeDeferralDays:
+            return kTakeDeferralDays.toString();
+        case Sql::EmployeeLock:
+            return kEmployeeLock.toString();
+        case Sql::Count:
+            break;
+    }
+    Q_UNREACHABLE();
+}
+
+struct VacationScheduler::Prepared {
+    PreparedStatement statement;
+    std::vector<Slot> bindings;  // the value of each placeholder, in binding order
+};
+
 // One request being stored, inside the caller's transaction, with the
 // scheduler's prepared statements.
 class VacationScheduler::Schedule {
 public:
     Schedule(VacationScheduler& scheduler, const VacationRequest& request)
-        : m_scheduler(scheduler), m_r(request), m_now(rtl::Now())
+        : m_scheduler(scheduler), m_r(request)
     {
+        const bool period = m_r.kind == VacationRequest::Kind::Period;
+        set(Slot::Empr, m_r.company);
+        set(Slot::Empl, m_r.employee);
+        set(Slot::Cont, m_r.contract);
+        set(Slot::Apla, m_r.secApla);
+        set(Slot::Esta, m_r.estVaca);
+        set(Slot::Per, m_r.perDisf);
+        set(Slot::Desd, m_r.accrualFrom);
+        set(Slot::Hast, m_r.accrualTo);
+        set(Slot::Indi, m_r.firstDay);
+        set(Slot::Fidi, m_r.lastDay);
+        set(Slot::Dias, m_r.days);
+        set(Slot::Acum, VacationScheduler::kProjectedDays);
+        set(Slot::Pago, period ? QVariant(m_r.paymentDate) : QVariant());
+        set(Slot::Tdia, m_r.dayKind.isEmpty() ? QVariant() : QVariant(m_r.dayKind));
+        set(Slot::Usua, m_r.user);
     }
 
-    void run()
+    // Each step in turn; the first refusal ends the schedule.
+    Refusal run()
     {
-        const QSqlRecord contract = contractRow();
-        checkFirstDayInCalendar();
-        const Target target = m_r.kind == VacationRequest::Kind::Period ? period() : deferral();
-        QSqlQuery& scheduled = select(kScheduledOrOverlapping, {{u"SEC"_s, target.secEmpl},
-                                                                {u"APLA"_s, m_r.secApla},
-                                                                {u"INDI"_s, m_r.firstDay},
-                                                                {u"FIDI"_s, m_r.lastDay}});
-        bool same = false;
-        bool overlapping = false;
-        while (scheduled.next()) {
-            const bool isThis = scheduled.value(0).toInt() == target.secEmpl &&
-                                scheduled.value(1).toInt() == m_r.secApla;
-            same = same || isThis;
-            overlapping = overlapping || !isThis;
+        if (Refusal refusal = lockEmployee())
+            return refusal;
+        set(Slot::Hora, rtl::Now());
+        using Step = Refusal (Schedule::*)();
+        for (const Step step : {&Schedule::readContract, &Schedule::checkFirstDayInCalendar,
+                                &Schedule::findTarget, &Schedule::checkTarget, &Schedule::store}) {
+            if (Refusal refusal = (this->*step)())
+                return refusal;
         }
-        scheduled.finish();
-        if (same)
-            refuse(alreadyScheduled(target));
-        if (m_r.days > target.pending + kDayTolerance) {
-            refuse(
-                QStringLiteral("Los días a programar (%1) superan los días pendientes (%2) del %3.")
-                    .arg(numberText(m_r.days), numberText(std::max(target.pending, 0.0)),
-                         described(target)));
-        }
-        // The table's guard would refuse it too, but on PostgreSQL a failed
-        // statement spoils the transaction; asking first keeps the refusal clean.
-        if (overlapping)
-            refuse(kOverlapMessage.toString());
-        insert(target, contract);
-        run(m_r.kind == VacationRequest::Kind::Period ? kTakePeriodDays : kTakeDeferralDays,
-            {{u"SEC"_s, target.secEmpl},
-             {u"APLA"_s, m_r.secApla},
-             {u"DIAS"_s, m_r.days},
-             {u"USUA"_s, m_r.user},
-             {u"HORA"_s, m_now}});
+        return std::nullopt;
     }
 
 private:
-    // The statement, prepared once per scheduler, bound with the request's
-    // company and employee and `more` (upper-case names).
-    PreparedStatement& bound(QStringView text, const Values& more)
+    void set(Slot slot, QVariant value)
     {
-        PreparedStatement& statement = m_scheduler.statement(text);
-        for (qsizetype i = 0; i < statement.names.size(); ++i) {
-            const QString& name = statement.names[i];
-            QVariant value;
-            if (name == u"EMPR")
-                value = m_r.company;
-            else if (name == u"EMPL")
-                value = m_r.employee;
-            else if (const auto given = more.find(name); given != more.end())
-                value = *given;
-            else
-                refuse(QStringLiteral("La sentencia usa el parámetro %1, que no tiene valor.")
-                           .arg(name));
-            statement.query.bindValue(static_cast<int>(i), value);
-        }
-        return statement;
+        m_values[static_cast<std::size_t>(slot)] = std::move(value);
     }
-    QSqlQuery& select(QStringView statement, const Values& more = {})
+
+    // The statement with the schedule's values bound.
+    QSqlQuery& bound(Sql statement)
     {
-        QSqlQuery& query = bound(statement, more).query;
+        Prepared& prepared = m_scheduler.prepared(statement);
+        for (std::size_t i = 0; i < prepared.bindings.size(); ++i)
+            prepared.statement.query.bindValue(
+                static_cast<int>(i), m_values[static_cast<std::size_t>(prepared.bindings[i])]);
+        return prepared.statement.query;
+    }
+    QSqlQuery& select(Sql statement)
+    {
+        QSqlQuery& query = bound(statement);
         execute(query);
         return query;
     }
-    void run(QStringView statement, const Values& more) { select(statement, more).finish(); }
+    void run(Sql statement) { select(statement).finish(); }
 
-    // "período 3" or "aplazamiento 2 del período 3", for messages.
-    QString described(const Target& target) const
+    // What `read` makes of the first row of a query, which is then released;
+    // nothing when there is no row.
+    template <typename Read>
+    auto firstRow(Sql statement, Read read)
+        -> std::optional<decltype(read(std::declval<QSqlQuery&>()))>
     {
-        return m_r.kind == VacationRequest::Kind::Period
-                   ? QStringLiteral("período %1").arg(target.secEmpl)
-                   : QStringLiteral("aplazamiento %1 del período %2")
-                         .arg(m_r.secApla)
-                         .arg(target.secEmpl);
-    }
-    QString alreadyScheduled(const Target& target) const
-    {
-        return QStringLiteral("El %1 ya tiene vacaciones programadas.").arg(described(target));
-    }
-
-    // The first row of a query, read and released; an empty record when there is none.
-    QSqlRecord firstRow(QStringView statement, const Values& more = {})
-    {
-        QSqlQuery& query = select(statement, more);
-        const QSqlRecord row = query.next() ? query.record() : QSqlRecord();
+        QSqlQuery& query = select(statement);
+        std::optional<decltype(read(query))> row;
+        if (query.next())
+            row = read(query);
         query.finish();
         return row;
     }
 
-    QSqlRecord contractRow()
+    // "período 3" or "aplazamiento 2 del período 3", for messages.
+    QString described() const
     {
-        const QSqlRecord row = firstRow(kContract, {{u"CONT"_s, m_r.contract}});
-        if (row.isEmpty()) {
-            refuse(QStringLiteral("No existe el contrato %1 del empleado %2 en la empresa %3.")
-                       .arg(m_r.contract, numberText(m_r.employee))
-                       .arg(m_r.company));
+        return m_r.kind == VacationRequest::Kind::Period
+                   ? QStringLiteral("período %1").arg(m_target.secEmpl)
+                   : QStringLiteral("aplazamiento %1 del período %2")
+                         .arg(m_r.secApla)
+                         .arg(m_target.secEmpl);
+    }
+    QString alreadyScheduled() const
+    {
+        return QStringLiteral("El %1 ya tiene vacaciones programadas.").arg(described());
+    }
+
+    // On PostgreSQL, two schedules of one employee are served one after the
+    // other.
+    Refusal lockEmployee()
+    {
+        if (m_scheduler.m_dialect != Dialect::PostgreSql)
+            return std::nullopt;
+        set(Slot::Llave, QStringLiteral("MNmPvaca vacaciones %1 %2")
+                             .arg(m_r.company)
+                             .arg(QString::number(m_r.employee, 'f', 0)));
+        QSqlQuery& lock = bound(Sql::EmployeeLock);
+        try {
+            execute(lock);
+        } catch (const rtl::EDatabaseError&) {
+            if (waitLimitOf(lock.lastError()) == WaitLimit::Lock)
+                return employeeBusy(m_r);
+            throw;
         }
-        return row;
+        lock.finish();
+        return std::nullopt;
+    }
+
+    // The contract's organisation data and the company's vacation type, into
+    // the values of the insert.
+    Refusal readContract()
+    {
+        const auto found = firstRow(Sql::Contract, [this](const QSqlQuery& row) {
+            for (int i = 0; i < kContractColumns; ++i)
+                set(static_cast<Slot>(static_cast<int>(Slot::CodCcos) + i), row.value(i));
+            return true;
+        });
+        if (!found) {
+            return QStringLiteral("No existe el contrato %1 del empleado %2 en la empresa %3.")
+                .arg(m_r.contract, numberText(m_r.employee))
+                .arg(m_r.company);
+        }
+        return std::nullopt;
     }
 
     // A client computes the last day over the company's calendar, so a first
     // day outside it is a client's mistake (a mistyped year) that would
     // store days no calendar counts.
-    void checkFirstDayInCalendar()
+    Refusal checkFirstDayInCalendar()
     {
-        const QSqlRecord span = firstRow(kCompanyCalendar);
-        if (span.isEmpty() || span.value(0).isNull()) {
-            refuse(QStringLiteral("La empresa %1 no tiene calendario: no se pueden programar "
-                                  "vacaciones.")
-                       .arg(m_r.company));
+        const auto span = firstRow(Sql::CompanyCalendar, [](const QSqlQuery& row) {
+            return row.value(0).isNull()
+                       ? std::optional<std::pair<double, double>>()
+                       : std::pair(row.value(0).toDouble(), row.value(1).toDouble());
+        });
+        if (!span || !*span) {
+            return QStringLiteral(
+                       "La empresa %1 no tiene calendario: no se pueden programar "
+                       "vacaciones.")
+                .arg(m_r.company);
         }
-        const rtl::DateTime first = span.value(0).toDouble();
-        const rtl::DateTime last = span.value(1).toDouble();
+        const auto [first, last] = **span;
         if (m_r.firstDay < first || m_r.firstDay > last) {
-            refuse(QStringLiteral("La fecha inicial de disfrute (%1) está fuera del calendario de "
-                                  "la empresa %2, que va del %3 al %4.")
-                       .arg(dateText(m_r.firstDay))
-                       .arg(m_r.company)
-                       .arg(dateText(first), dateText(last)));
+            return QStringLiteral(
+                       "La fecha inicial de disfrute (%1) está fuera del calendario de "
+                       "la empresa %2, que va del %3 al %4.")
+                .arg(dateText(m_r.firstDay))
+                .arg(m_r.company)
+                .arg(dateText(first), dateText(last));
         }
+        return std::nullopt;
     }
 
-    Target period()
+    Refusal findTarget()
     {
-        const QSqlRecord bySequence =
-            firstRow(kPeriodColumns.toString() + kBySequence.toString(), {{u"SEC"_s, m_r.secEmpl}});
-        if (!bySequence.isEmpty()) {
-            const Target found = targetOf(bySequence);
-            if (found.accrualFrom == m_r.accrualFrom && found.accrualTo == m_r.accrualTo)
-                return found;
-        }
-        const QSqlRecord byDates =
-            firstRow(kPeriodColumns.toString() + kByDates.toString(), accrual());
-        return byDates.isEmpty() ? projected() : targetOf(byDates);
+        return m_r.kind == VacationRequest::Kind::Period ? findPeriod() : findDeferral();
     }
 
-    Values accrual() const { return {{u"DESD"_s, m_r.accrualFrom}, {u"HAST"_s, m_r.accrualTo}}; }
+    Refusal findPeriod()
+    {
+        set(Slot::Sec, m_r.secEmpl);
+        const std::optional<Target> bySequence = firstRow(Sql::PeriodBySequence, targetOf);
+        if (bySequence && bySequence->accrualFrom == m_r.accrualFrom &&
+            bySequence->accrualTo == m_r.accrualTo) {
+            m_target = *bySequence;
+            return std::nullopt;
+        }
+        if (const std::optional<Target> byDates = firstRow(Sql::PeriodByDates, targetOf)) {
+            m_target = *byDates;
+            return std::nullopt;
+        }
+        return createProjected();
+    }
 
     QString accrualText() const
     {
@@ -279,133 +434,144 @@ private:
             .arg(dateText(m_r.accrualFrom), dateText(m_r.accrualTo));
     }
 
-    Target projected()
+    Refusal createProjected()
     {
-        const QSqlRecord highest = firstRow(kHighestSequence);
-        if (highest.isEmpty() || highest.value(0).isNull()) {
-            refuse(QStringLiteral(
+        const auto highest = firstRow(Sql::HighestSequence, [](const QSqlQuery& row) {
+            return row.value(0).isNull() ? std::optional<int>() : row.value(0).toInt();
+        });
+        if (!highest || !*highest) {
+            return QStringLiteral(
                        "El período %1 no existe y el empleado no tiene períodos causados de "
                        "los que proyectarlo.")
-                       .arg(accrualText()));
+                .arg(accrualText());
         }
         if (m_r.accrualTo != yearEnd(m_r.accrualFrom)) {
-            refuse(
-                QStringLiteral("El período %1 no existe y no es un período proyectado de un año.")
-                    .arg(accrualText()));
+            return QStringLiteral(
+                       "El período %1 no existe y no es un período proyectado de un año.")
+                .arg(accrualText());
         }
-        const QSqlRecord overlapping =
-            firstRow(kPeriodColumns.toString() + kOverlapping.toString(), accrual());
-        if (!overlapping.isEmpty()) {
-            refuse(
-                QStringLiteral("El período proyectado %1 se cruza con el período %2 del empleado.")
-                    .arg(accrualText())
-                    .arg(overlapping.value(0).toInt()));
+        const auto overlapping = firstRow(
+            Sql::OverlappingPeriod, [](const QSqlQuery& row) { return row.value(0).toInt(); });
+        if (overlapping) {
+            return QStringLiteral(
+                       "El período proyectado %1 se cruza con el período %2 del empleado.")
+                .arg(accrualText())
+                .arg(*overlapping);
         }
-        const int next = highest.value(0).toInt() + 1;
+        const int next = **highest + 1;
         if (next > std::numeric_limits<std::int16_t>::max())
-            refuse(QStringLiteral("El empleado no admite más períodos."));
-        Values values = accrual();
-        values.insert(u"CONT"_s, m_r.contract);
-        values.insert(u"SEC"_s, next);
-        values.insert(u"PER"_s, m_r.perDisf);
-        values.insert(u"DIAS"_s, VacationScheduler::kProjectedDays);
-        values.insert(u"USUA"_s, m_r.user);
-        values.insert(u"HORA"_s, m_now);
-        run(kCreatePeriod, values);
-        return {static_cast<std::int16_t>(next), m_r.perDisf, m_r.accrualFrom, m_r.accrualTo,
-                VacationScheduler::kProjectedDays};
+            return QStringLiteral("El empleado no admite más períodos.");
+        set(Slot::Sec, next);
+        run(Sql::CreatePeriod);
+        m_target = {static_cast<std::int16_t>(next), m_r.perDisf, m_r.accrualFrom, m_r.accrualTo,
+                    VacationScheduler::kProjectedDays};
+        return std::nullopt;
     }
 
-    Target deferral()
+    Refusal findDeferral()
     {
-        const QSqlRecord row =
-            firstRow(kDeferral, {{u"SEC"_s, m_r.secEmpl}, {u"APLA"_s, m_r.secApla}});
-        if (row.isEmpty()) {
-            refuse(QStringLiteral("No existe el aplazamiento %1 del período %2 del empleado %3.")
-                       .arg(m_r.secApla)
-                       .arg(m_r.secEmpl)
-                       .arg(numberText(m_r.employee)));
+        set(Slot::Sec, m_r.secEmpl);
+        const std::optional<Target> deferral = firstRow(Sql::Deferral, targetOf);
+        if (!deferral) {
+            return QStringLiteral("No existe el aplazamiento %1 del período %2 del empleado %3.")
+                .arg(m_r.secApla)
+                .arg(m_r.secEmpl)
+                .arg(numberText(m_r.employee));
         }
-        return targetOf(row);
+        m_target = *deferral;
+        return std::nullopt;
     }
 
-    void insert(const Target& target, const QSqlRecord& contract)
+    // The target's own sequence, period number and accrual dates are the
+    // ones checked and stored from here on.
+    Refusal checkTarget()
     {
-        const bool period = m_r.kind == VacationRequest::Kind::Period;
-        Values values{
-            {u"CONT"_s, m_r.contract},
-            {u"SEC"_s, target.secEmpl},
-            {u"APLA"_s, m_r.secApla},
-            {u"ESTA"_s, m_r.estVaca},
-            {u"PER"_s, target.perDisf},
-            {u"DESD"_s, target.accrualFrom},
-            {u"HAST"_s, target.accrualTo},
-            {u"INDI"_s, m_r.firstDay},
-            {u"FIDI"_s, m_r.lastDay},
-            {u"DIAS"_s, m_r.days},
-            {u"PAGO"_s, period ? QVariant(m_r.paymentDate) : QVariant()},
-            {u"TDIA"_s, m_r.dayKind.isEmpty() ? QVariant() : QVariant(m_r.dayKind)},
-            {u"USUA"_s, m_r.user},
-            {u"HORA"_s, m_now},
-        };
-        // PostgreSQL names result columns in lower case.
-        for (int i = 0; i < contract.count(); ++i)
-            values.insert(contract.fieldName(i).toUpper(), contract.value(i));
-        QSqlQuery& query = bound(kInsert, values).query;
-        if (query.exec())
-            return;
-        switch (scheduleConflictOf(query.lastError())) {
-            case ScheduleConflict::Overlap:
-                refuse(kOverlapMessage.toString());
-            case ScheduleConflict::AlreadyScheduled:
-                refuse(alreadyScheduled(target));
-            case ScheduleConflict::None:
-                break;
+        set(Slot::Sec, m_target.secEmpl);
+        set(Slot::Per, m_target.perDisf);
+        set(Slot::Desd, m_target.accrualFrom);
+        set(Slot::Hast, m_target.accrualTo);
+        QSqlQuery& scheduled = select(Sql::ScheduledOrOverlapping);
+        bool same = false;
+        bool overlapping = false;
+        while (scheduled.next()) {
+            const bool isThis = scheduled.value(0).toInt() == m_target.secEmpl &&
+                                scheduled.value(1).toInt() == m_r.secApla;
+            same = same || isThis;
+            overlapping = overlapping || !isThis;
         }
-        refuse(QStringLiteral("No se pudieron guardar las vacaciones programadas: %1")
-                   .arg(failureText(query.lastError())));
+        scheduled.finish();
+        if (same)
+            return alreadyScheduled();
+        if (m_r.days > m_target.pending + kDayTolerance) {
+            return QStringLiteral(
+                       "Los días a programar (%1) superan los días pendientes (%2) del %3.")
+                .arg(numberText(m_r.days), numberText(std::max(m_target.pending, 0.0)),
+                     described());
+        }
+        // The table's guard would refuse it too, but on PostgreSQL a failed
+        // statement spoils the transaction; asking first keeps the refusal clean.
+        if (overlapping)
+            return kOverlapMessage.toString();
+        return std::nullopt;
+    }
+
+    // The scheduled vacation, then its days taken from the period or deferral.
+    Refusal store()
+    {
+        QSqlQuery& insert = bound(Sql::Insert);
+        if (!insert.exec()) {
+            switch (scheduleConflictOf(insert.lastError())) {
+                case ScheduleConflict::Overlap:
+                    return kOverlapMessage.toString();
+                case ScheduleConflict::AlreadyScheduled:
+                    return alreadyScheduled();
+                case ScheduleConflict::None:
+                    break;
+            }
+            return QStringLiteral("No se pudieron guardar las vacaciones programadas: %1")
+                .arg(failureText(insert.lastError()));
+        }
+        run(m_r.kind == VacationRequest::Kind::Period ? Sql::TakePeriodDays
+                                                      : Sql::TakeDeferralDays);
+        return std::nullopt;
     }
 
     VacationScheduler& m_scheduler;
     const VacationRequest& m_r;
-    rtl::DateTime m_now;
+    std::array<QVariant, kSlots> m_values;
+    Target m_target;
 };
 
 VacationScheduler::VacationScheduler(QSqlDatabase db)
-    : m_db(std::move(db)), m_dialect(dialectOf(m_db))
+    : m_db(std::move(db)),
+      m_dialect(dialectOf(m_db)),
+      m_prepared(static_cast<std::size_t>(Sql::Count))
 {
 }
 
 VacationScheduler::~VacationScheduler() = default;
 
-void VacationScheduler::schedule(const VacationRequest& request)
+std::optional<QString> VacationScheduler::schedule(const VacationRequest& request)
 {
     Transaction transaction(m_db);
-    if (m_dialect == Dialect::PostgreSql) {
-        const QString key = QStringLiteral("MNmPvaca vacaciones %1 %2")
-                                .arg(request.company)
-                                .arg(QString::number(request.employee, 'f', 0));
-        PreparedStatement& lock = statement(kEmployeeLock);
-        try {
-            runPrepared(lock, [&key](const QString&) { return QVariant(key); });
-        } catch (const rtl::EDatabaseError&) {
-            if (waitLimitOf(lock.query.lastError()) == WaitLimit::Lock)
-                refuse(employeeBusy(request));
-            throw;
-        }
-        lock.query.finish();
-    }
-    Schedule(*this, request).run();
+    if (Refusal refusal = Schedule(*this, request).run())
+        return refusal;
     transaction.commit();
+    return std::nullopt;
 }
 
-PreparedStatement& VacationScheduler::statement(QStringView text)
+VacationScheduler::Prepared& VacationScheduler::prepared(Sql statement)
 {
-    auto found = m_statements.find(text.toString());
-    if (found == m_statements.end())
-        found =
-            m_statements.emplace(text.toString(), prepareStatement(m_db, text.toString())).first;
-    return found->second;
+    std::unique_ptr<Prepared>& entry = m_prepared[static_cast<std::size_t>(statement)];
+    if (!entry) {
+        PreparedStatement prepared = prepareStatement(m_db, textOf(statement));
+        std::vector<Slot> bindings;
+        bindings.reserve(static_cast<std::size_t>(prepared.names.size()));
+        for (const QString& name : std::as_const(prepared.names))
+            bindings.push_back(slotNamed(name));
+        entry = std::make_unique<Prepared>(Prepared{std::move(prepared), std::move(bindings)});
+    }
+    return *entry;
 }
 
 }  // namespace appserver

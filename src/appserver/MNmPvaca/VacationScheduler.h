@@ -2,11 +2,11 @@
 
 #include <QSqlDatabase>
 #include <QString>
-#include <QStringView>
 
-#include <unordered_map>
-
-#include "appserver/MNmPvaca/BoundStatement.h"
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "appserver/MNmPvaca/Sql.h"
 #include "appserver/MNmPvaca/VacationPayload.h"
@@ -50,8 +50,10 @@ namespace appserver {
 // effect. A lock another session keeps past the session's lock_timeout
 // (a suspended run) refuses the schedule, naming the employee.
 //
-// Every refusal raises rtl::EDatabaseError with a Spanish message, after the
-// transaction has been rolled back.
+// A refusal is answered, not raised, with a Spanish message, after the
+// transaction has been rolled back: a run meets thousands of them (the same
+// period offered under two contracts, overlapping days). A failure of the
+// database itself raises rtl::EDatabaseError, after the same rollback.
 class VacationScheduler {
 public:
     // `db` is the server's open connection, which must outlive the scheduler.
@@ -60,22 +62,28 @@ public:
     VacationScheduler(const VacationScheduler&) = delete;
     VacationScheduler& operator=(const VacationScheduler&) = delete;
 
-    void schedule(const VacationRequest& request);
+    // Stores the request; answers why it was refused, or nothing when it was
+    // stored.
+    [[nodiscard]] std::optional<QString> schedule(const VacationRequest& request);
 
     // Days a projected period accrues.
     static constexpr double kProjectedDays = 15;
 
 private:
     class Schedule;
+    enum class Sql : std::uint8_t;
+    struct Prepared;
 
-    // The statement, prepared on first use and kept with the scheduler: a
-    // schedule runs the same few statements every time, and a statement a
-    // refusal left failed is only freed after its transaction's rollback.
-    PreparedStatement& statement(QStringView text);
+    // The statement, prepared on first use and kept with the scheduler with
+    // the value each of its placeholders takes, found once: a schedule runs
+    // the same few statements every time, and a statement a refusal left
+    // failed is only freed after its transaction's rollback.
+    Prepared& prepared(Sql statement);
+    static QString textOf(Sql statement);
 
     QSqlDatabase m_db;
     Dialect m_dialect;
-    std::unordered_map<QString, PreparedStatement> m_statements;
+    std::vector<std::unique_ptr<Prepared>> m_prepared;  // by Sql
 };
 
 }  // namespace appserver

@@ -20,6 +20,20 @@ using rtl::EncodeDate;
 
 constexpr double kEmployee = 1001;
 
+// The payload with the elements `changes` gives.
+rtl::Variant changed(rtl::Variant payload,
+                     std::initializer_list<std::pair<int, rtl::Variant>> changes)
+{
+    for (const auto& [index, value] : changes)
+        payload.setAt(index, value);
+    return payload;
+}
+
+rtl::Variant date(int y, int m, int d)
+{
+    return rtl::Variant::FromDate(EncodeDate(y, m, d));
+}
+
 struct Answer {
     int code = -1;
     QString message;
@@ -79,13 +93,14 @@ protected:
             exec(row);
     }
 
-    static QString calendarDay(rtl::DateTime day)
+    static QString calendarDay(rtl::DateTime day, int calendar = 1)
     {
         return QStringLiteral(
                    "INSERT INTO GN_CALEN (COD_EMPR, COD_TIPC, FEC_CALE, TIP_DIAS, IND_LABO, "
-                   "ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (1, 1, %1, 'H', 'S', 'SEMILLA', 45000, "
+                   "ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (1, %2, %1, 'H', 'S', 'SEMILLA', 45000, "
                    "'A')")
-            .arg(QString::number(day, 'f', 0));
+            .arg(QString::number(day, 'f', 0))
+            .arg(calendar);
     }
 
     // Period `sec` accrued from 1 July of `year` to 30 June of the next,
@@ -311,15 +326,6 @@ TEST_P(VacationFunctionsTest, EveryRefusalAnswersWhyAndStoresNothing)
     third.setAt(9, rtl::Variant::FromDate(EncodeDate(2025, 12, 19)));
     ASSERT_EQ(submit(kProva, third).code, 0);
 
-    const auto changed = [](rtl::Variant payload,
-                            std::initializer_list<std::pair<int, rtl::Variant>> changes) {
-        for (const auto& [index, value] : changes)
-            payload.setAt(index, value);
-        return payload;
-    };
-    const auto date = [](int y, int m, int d) {
-        return rtl::Variant::FromDate(EncodeDate(y, m, d));
-    };
     rtl::Variant shortPayload = rtl::Variant::Array(0, 26);
     struct Case {
         const char* what;
@@ -412,6 +418,22 @@ TEST_P(VacationFunctionsTest, EveryRefusalAnswersWhyAndStoresNothing)
         EXPECT_EQ(answer.message, c.message);
         EXPECT_EQ(state(), before);
     }
+}
+
+// The company's calendar runs from the earliest day of any of its
+// calendars to the latest of any.
+TEST_P(VacationFunctionsTest, TheCompanysCalendarRunsFromTheFirstDayOfAnyCalendarToTheLastOfAny)
+{
+    exec(calendarDay(EncodeDate(2024, 6, 1), 2));
+    exec(calendarDay(EncodeDate(2027, 3, 31), 3));
+    const Answer after =
+        submit(kProva, changed(periodPayload(), {{8, date(2027, 4, 1)}, {9, date(2027, 4, 14)}}));
+    EXPECT_EQ(after.message,
+              QStringLiteral("La fecha inicial de disfrute (01/04/2027) está fuera del calendario "
+                             "de la empresa 1, que va del 01/06/2024 al 31/03/2027."));
+    const Answer inside =
+        submit(kProva, changed(periodPayload(), {{8, date(2027, 3, 1)}, {9, date(2027, 3, 12)}}));
+    EXPECT_EQ(inside.code, 0) << inside.message.toStdString();
 }
 
 // Without a calendar no first day can lie in it.
