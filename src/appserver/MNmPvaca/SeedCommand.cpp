@@ -4,9 +4,7 @@
 #include <QSqlDatabase>
 
 #include <algorithm>
-#include <map>
 #include <optional>
-#include <span>
 #include <vector>
 
 #include "appserver/MNmPvaca/HolidayFile.h"
@@ -15,15 +13,18 @@
 #include "direct/ConnectionSpec.h"
 #include "rtl/Exception.h"
 #include "session/Password.h"
+#include "session/SessionOptions.h"
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace appserver {
 namespace {
 
 constexpr QStringView kUsage =
-    u"Uso: morvat-seed --db RUTA_O_URI [--user USUARIO] --companies N --contracts N "
-    u"[--seed N] [--as-of AAAA-MM-DD]\n"
-    u"     morvat-seed --db RUTA_O_URI [--user USUARIO] --holidays ARCHIVO.ics --company N "
-    u"--calendar C[,C...]";
+    u"Uso: morvat-seed --db RUTA_O_URI [--server SERVIDOR] [--user USUARIO] --companies N "
+    u"--contracts N [--seed N] [--as-of AAAA-MM-DD]\n"
+    u"     morvat-seed --db RUTA_O_URI [--server SERVIDOR] [--user USUARIO] --holidays "
+    u"ARCHIVO.ics --company N --calendar C[,C...]";
 constexpr QStringView kHelp =
     u"\n"
     u"Escribe datos de demostración deterministas en una base SQLite o PostgreSQL vacía, o\n"
@@ -33,6 +34,7 @@ constexpr QStringView kHelp =
     u"\n"
     u"  --db RUTA_O_URI     Base de datos: archivo SQLite, URI postgresql:// (sin\n"
     u"                      contraseña) o nombre de base PostgreSQL.\n"
+    u"  --server SERVIDOR   Servidor PostgreSQL (equipo[:puerto]).\n"
     u"  --user USUARIO      Usuario de la base de datos.\n"
     u"  --companies N       Empresas de demostración.\n"
     u"  --contracts N       Contratos en total, repartidos entre las empresas.\n"
@@ -46,11 +48,6 @@ constexpr QStringView kHelp =
     u"\n"
     u"Estado de salida: 0 escrito, 1 no se pudo abrir o escribir la base de datos o el archivo\n"
     u"no sirve (no se cambió nada), 2 una opción no es válida.\n";
-constexpr QStringView kOptions[] = {u"--db",        u"--user",    u"--companies",
-                                    u"--contracts", u"--seed",    u"--as-of",
-                                    u"--holidays",  u"--company", u"--calendar"};
-constexpr QStringView kSeedOnly[] = {u"--companies", u"--contracts", u"--seed", u"--as-of"};
-constexpr QStringView kHolidaysOnly[] = {u"--company", u"--calendar"};
 
 struct HolidayRequest {
     QString file;
@@ -59,10 +56,13 @@ struct HolidayRequest {
 };
 
 struct Invocation {
-    QString alias;
-    QString user;  // empty: session::logIn()'s default
+    session::SessionOptions session;
     SeedOptions options;
-    std::optional<HolidayRequest> holidays;  // set: import them instead of seeding
+    HolidayRequest holidays;
+    // The options of one form only that were given, which the other refuses.
+    QStringList given;
+
+    bool importsHolidays() const { return given.contains(u"holidays"_s); }
 };
 
 [[noreturn]] void badArgument(const QString& message)
@@ -70,111 +70,124 @@ struct Invocation {
     throw rtl::EConvertError(message);
 }
 
-std::map<QString, QString> optionValues(const QStringList& arguments)
-{
-    std::map<QString, QString> values;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        QString name = arguments[i];
-        QString value;
-        const qsizetype equals = name.indexOf(u'=');
-        if (equals > 0) {
-            value = name.mid(equals + 1);
-            name.truncate(equals);
-        } else if (i + 1 < arguments.size()) {
-            value = arguments[++i];
-        } else {
-            badArgument(QStringLiteral("Falta el valor de la opción %1.").arg(name));
-        }
-        if (std::find(std::begin(kOptions), std::end(kOptions), QStringView(name)) ==
-            std::end(kOptions)) {
-            badArgument(QStringLiteral("Opción desconocida: %1.").arg(name));
-        }
-        if (!values.emplace(name, value).second)
-            badArgument(QStringLiteral("La opción %1 se indicó dos veces.").arg(name));
-    }
-    return values;
-}
-
-QString required(const std::map<QString, QString>& values, const QString& name)
-{
-    const auto found = values.find(name);
-    if (found == values.end())
-        badArgument(QStringLiteral("Falta la opción %1.").arg(name));
-    return found->second;
-}
-
 int wholeNumber(const QString& name, const QString& text)
 {
     bool ok = false;
     const int value = text.toInt(&ok);
     if (!ok)
-        badArgument(QStringLiteral("El valor de %1 no es un número entero: %2.").arg(name, text));
+        badArgument(u"El valor de --%1 no es un número entero: %2."_s.arg(name, text));
     return value;
 }
 
-void refuseAny(const std::map<QString, QString>& values, std::span<const QStringView> names,
-               QStringView reason)
+int positive(const QString& name, int value)
 {
-    for (QStringView name : names) {
-        if (values.contains(name.toString()))
-            badArgument(QStringLiteral("La opción %1 %2.").arg(name, reason));
-    }
+    if (value <= 0)
+        badArgument(u"El valor de --%1 debe ser mayor que 0: %2."_s.arg(name).arg(value));
+    return value;
 }
 
 int positiveNumber(const QString& name, const QString& text)
 {
-    const int value = wholeNumber(name, text);
-    if (value <= 0)
-        badArgument(QStringLiteral("El valor de %1 debe ser mayor que 0: %2.").arg(name, text));
+    return positive(name, wholeNumber(name, text));
+}
+
+std::uint64_t naturalNumber(const QString& name, const QString& text)
+{
+    bool ok = false;
+    const std::uint64_t value = text.toULongLong(&ok);
+    if (!ok)
+        badArgument(u"El valor de --%1 no es un número natural: %2."_s.arg(name, text));
     return value;
 }
 
-HolidayRequest holidayRequest(const std::map<QString, QString>& values)
+QDate isoDate(const QString& name, const QString& text)
 {
-    refuseAny(values, kSeedOnly, u"no se usa con --holidays");
-    HolidayRequest request;
-    request.file = required(values, QStringLiteral("--holidays"));
-    request.company =
-        positiveNumber(QStringLiteral("--company"), required(values, QStringLiteral("--company")));
-    for (const QString& calendar : required(values, QStringLiteral("--calendar")).split(u',')) {
-        const int type = positiveNumber(QStringLiteral("--calendar"), calendar.trimmed());
-        if (std::find(request.calendars.begin(), request.calendars.end(), type) ==
-            request.calendars.end())
-            request.calendars.push_back(type);
-    }
-    return request;
+    const QDate day = QDate::fromString(text, Qt::ISODate);
+    if (!day.isValid())
+        badArgument(u"La fecha de --%1 no es una fecha AAAA-MM-DD: %2."_s.arg(name, text));
+    return day;
 }
 
-Invocation parse(const QStringList& arguments)
+// The calendar types of "C[,C...]", each once, in the order given.
+std::vector<int> calendarTypes(const QString& name, const QString& text)
 {
-    const auto values = optionValues(arguments);
-    Invocation invocation;
-    invocation.alias = required(values, QStringLiteral("--db"));
-    if (const auto user = values.find(QStringLiteral("--user")); user != values.end())
-        invocation.user = user->second;
-    if (values.contains(QStringLiteral("--holidays"))) {
-        invocation.holidays = holidayRequest(values);
-        return invocation;
+    std::vector<int> types;
+    for (const QString& calendar : text.split(u',')) {
+        const int type = positiveNumber(name, calendar.trimmed());
+        if (std::find(types.begin(), types.end(), type) == types.end())
+            types.push_back(type);
     }
-    refuseAny(values, kHolidaysOnly, u"solo se usa con --holidays");
-    invocation.options.companies =
-        wholeNumber(QStringLiteral("--companies"), required(values, QStringLiteral("--companies")));
-    invocation.options.contracts =
-        wholeNumber(QStringLiteral("--contracts"), required(values, QStringLiteral("--contracts")));
-    if (const auto seed = values.find(QStringLiteral("--seed")); seed != values.end()) {
-        bool ok = false;
-        invocation.options.seed = seed->second.toULongLong(&ok);
-        if (!ok)
-            badArgument(QStringLiteral("El valor de --seed no es un número natural: %1.")
-                            .arg(seed->second));
+    return types;
+}
+
+// A row of one of the two forms: noted as given, then read by `read`.
+template <typename Read>
+session::Option formOption(const QString& name, Invocation& into, Read read)
+{
+    return {.name = name, .take = [name, &into, read](const QString& value) {
+                into.given << name;
+                read(name, value);
+            }};
+}
+
+// The session's rows (the holiday import's company is the session's), then
+// the two forms' own, writing into `into`, which must outlive the table.
+session::OptionTable optionTable(Invocation& into)
+{
+    SeedOptions& seed = into.options;
+    HolidayRequest& holidays = into.holidays;
+    return session::sessionOptions(into.session, session::CompanyRule::Optional) +
+           session::OptionTable{
+               formOption(u"companies"_s, into,
+                          [&seed](const QString& name, const QString& value) {
+                              seed.companies = wholeNumber(name, value);
+                          }),
+               formOption(u"contracts"_s, into,
+                          [&seed](const QString& name, const QString& value) {
+                              seed.contracts = wholeNumber(name, value);
+                          }),
+               formOption(u"seed"_s, into,
+                          [&seed](const QString& name, const QString& value) {
+                              seed.seed = naturalNumber(name, value);
+                          }),
+               formOption(u"as-of"_s, into,
+                          [&seed](const QString& name, const QString& value) {
+                              seed.asOf = isoDate(name, value);
+                          }),
+               formOption(
+                   u"holidays"_s, into,
+                   [&holidays](const QString&, const QString& value) { holidays.file = value; }),
+               formOption(u"calendar"_s, into,
+                          [&holidays](const QString& name, const QString& value) {
+                              holidays.calendars = calendarTypes(name, value);
+                          }),
+           };
+}
+
+// Refuses the options of the other form and asks for the missing ones of
+// the form `invocation` is of.
+void checkForm(Invocation& invocation)
+{
+    const bool holidays = invocation.importsHolidays();
+    QStringList given = invocation.given;
+    if (invocation.session.company)
+        given << u"company"_s;
+    const QStringList others =
+        holidays ? QStringList{u"companies"_s, u"contracts"_s, u"seed"_s, u"as-of"_s}
+                 : QStringList{u"company"_s, u"calendar"_s};
+    for (const QString& name : others) {
+        if (given.contains(name))
+            badArgument(holidays ? u"La opción --%1 no se usa con --holidays."_s.arg(name)
+                                 : u"La opción --%1 solo se usa con --holidays."_s.arg(name));
     }
-    if (const auto asOf = values.find(QStringLiteral("--as-of")); asOf != values.end()) {
-        invocation.options.asOf = QDate::fromString(asOf->second, Qt::ISODate);
-        if (!invocation.options.asOf.isValid())
-            badArgument(QStringLiteral("La fecha de --as-of no es una fecha AAAA-MM-DD: %1.")
-                            .arg(asOf->second));
+    const QStringList required = holidays ? QStringList{u"company"_s, u"calendar"_s}
+                                          : QStringList{u"companies"_s, u"contracts"_s};
+    for (const QString& name : required) {
+        if (!given.contains(name))
+            badArgument(u"Falta la opción --%1."_s.arg(name));
     }
-    return invocation;
+    if (holidays)
+        invocation.holidays.company = positive(u"company"_s, *invocation.session.company);
 }
 
 QString seconds(qint64 ms)
@@ -190,24 +203,32 @@ QString listed(const std::vector<int>& numbers)
     return texts.join(QStringLiteral(", "));
 }
 
+// What a command line that cannot be run gets: the reason and the usage.
+int refuseArguments(const rtl::Exception& error, QTextStream& err)
+{
+    err << error.message() << Qt::endl << kUsage.toString() << Qt::endl;
+    return 2;
+}
+
 // The import changes an existing database only: a SQLite path that names no
 // file is refused rather than created empty. Its audit user is the login's.
 int importHolidayFile(const Invocation& invocation, QTextStream& out, QTextStream& err)
 {
-    const HolidayRequest& request = *invocation.holidays;
+    const session::SessionOptions& options = invocation.session;
+    const HolidayRequest& request = invocation.holidays;
     std::optional<direct::ConnectionSpec> spec;
     session::SessionLogin login;
     try {
-        login = session::logIn(invocation.alias, {}, invocation.user, false);
-        spec = direct::ConnectionSpec::parse(invocation.alias, {}, login.user, login.password);
+        login = session::logIn(options.alias, options.server, options.user, false);
+        spec = direct::ConnectionSpec::parse(options.alias, options.server, login.user,
+                                             login.password);
     } catch (const rtl::Exception& error) {
-        err << error.message() << Qt::endl << kUsage.toString() << Qt::endl;
-        return 2;
+        return refuseArguments(error, err);
     }
     QString connection;
     try {
         const HolidayFile file = HolidayFile::read(request.file);
-        session::existingDatabase(invocation.alias, {}, login.user);
+        session::existingDatabase(options.alias, options.server, login.user);
         QSqlDatabase db = spec->open(QStringLiteral("morvat-seed"));
         connection = db.connectionName();
         const HolidayImportSummary summary =
@@ -231,41 +252,23 @@ int importHolidayFile(const Invocation& invocation, QTextStream& out, QTextStrea
     return 0;
 }
 
-}  // namespace
-
-int runSeedCommand(const QStringList& arguments, QTextStream& out, QTextStream& err)
+int writeDemoData(const Invocation& invocation, QTextStream& out, QTextStream& err)
 {
-    if (arguments.contains(u"--help") || arguments.contains(u"-h")) {
-        out << kUsage.toString() << Qt::endl << kHelp.toString() << Qt::flush;
-        return 0;
-    }
-    if (arguments.contains(u"--version")) {
-        out << "morvat-seed " MORVAT_VERSION << Qt::endl;
-        return 0;
-    }
-    std::optional<Invocation> invocation;
+    const session::SessionOptions& options = invocation.session;
     std::optional<Seeder> seeder;
     std::optional<direct::ConnectionSpec> spec;
     try {
-        invocation = parse(arguments);
-    } catch (const rtl::Exception& error) {
-        err << error.message() << Qt::endl << kUsage.toString() << Qt::endl;
-        return 2;
-    }
-    if (invocation->holidays)
-        return importHolidayFile(*invocation, out, err);
-    try {
-        seeder.emplace(invocation->options);
-        spec = direct::ConnectionSpec::parse(invocation->alias);
+        seeder.emplace(invocation.options);
+        spec = direct::ConnectionSpec::parse(options.alias, options.server);
         // A SQLite file has no login.
         if (spec->driver() == direct::ConnectionSpec::Driver::PostgreSql) {
             const session::SessionLogin login =
-                session::logIn(invocation->alias, {}, invocation->user, false);
-            spec = direct::ConnectionSpec::parse(invocation->alias, {}, login.user, login.password);
+                session::logIn(options.alias, options.server, options.user, false);
+            spec = direct::ConnectionSpec::parse(options.alias, options.server, login.user,
+                                                 login.password);
         }
     } catch (const rtl::Exception& error) {
-        err << error.message() << Qt::endl << kUsage.toString() << Qt::endl;
-        return 2;
+        return refuseArguments(error, err);
     }
 
     QString connection;
@@ -297,6 +300,34 @@ int runSeedCommand(const QStringList& arguments, QTextStream& out, QTextStream& 
     }
     QSqlDatabase::removeDatabase(connection);
     return 0;
+}
+
+}  // namespace
+
+int runSeedCommand(const QStringList& arguments, QTextStream& out, QTextStream& err)
+{
+    Invocation invocation;
+    session::Request request = session::Request::Run;
+    try {
+        request = session::parseOptions(optionTable(invocation),
+                                        QStringList{u"morvat-seed"_s} + arguments);
+        if (request == session::Request::Run)
+            checkForm(invocation);
+    } catch (const rtl::Exception& error) {
+        return refuseArguments(error, err);
+    }
+    switch (request) {
+        case session::Request::Help:
+            out << kUsage.toString() << Qt::endl << kHelp.toString() << Qt::flush;
+            return 0;
+        case session::Request::Version:
+            out << "morvat-seed " MORVAT_VERSION << Qt::endl;
+            return 0;
+        case session::Request::Run:
+            break;
+    }
+    return invocation.importsHolidays() ? importHolidayFile(invocation, out, err)
+                                        : writeDemoData(invocation, out, err);
 }
 
 }  // namespace appserver

@@ -55,7 +55,7 @@ TEST(SeedCommandTest, BadArgumentsTouchNoDatabase)
     } cases[] = {
         {{QStringLiteral("--companies"), QStringLiteral("1"), QStringLiteral("--contracts"),
           QStringLiteral("1")},
-         u"Falta la opción --db"},
+         u"Falta --db"},
         {{QStringLiteral("--db"), path, QStringLiteral("--companies"), QStringLiteral("dos"),
           QStringLiteral("--contracts"), QStringLiteral("1")},
          u"El valor de --companies no es un número entero: dos"},
@@ -72,7 +72,7 @@ TEST(SeedCommandTest, BadArgumentsTouchNoDatabase)
          u"Opción desconocida: --empresas"},
         {{QStringLiteral("--db"), path, QStringLiteral("--companies"), QStringLiteral("1"),
           QStringLiteral("--contracts")},
-         u"Falta el valor de la opción --contracts"},
+         u"Falta el valor de --contracts"},
         {{QStringLiteral("--db"), QStringLiteral("postgresql://h"), QStringLiteral("--companies"),
           QStringLiteral("1"), QStringLiteral("--contracts"), QStringLiteral("1")},
          u"no indica la base de datos"},
@@ -90,6 +90,27 @@ TEST(SeedCommandTest, BadArgumentsTouchNoDatabase)
         EXPECT_TRUE(run.out.isEmpty());
     }
     EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST(SeedCommandTest, HelpAndVersionAnswerBeforeAnyOtherOption)
+{
+    const struct {
+        QStringList arguments;
+        QString expected;
+    } cases[] = {
+        {{QStringLiteral("--help")}, QStringLiteral("Estado de salida: 0 escrito")},
+        {{QStringLiteral("--companies"), QStringLiteral("dos"), QStringLiteral("-h")},
+         QStringLiteral("  --server SERVIDOR   Servidor PostgreSQL")},
+        {{QStringLiteral("--version"), QStringLiteral("--calendar=x")},
+         QStringLiteral("morvat-seed ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        const SeedRun run = seed(c.arguments);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_TRUE(run.out.contains(c.expected)) << run.out.toStdString();
+        EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    }
 }
 
 TEST(SeedCommandTest, ADatabaseThatCannotBeOpenedIsNamed)
