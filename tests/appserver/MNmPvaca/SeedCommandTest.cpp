@@ -10,6 +10,7 @@
 
 #include "appserver/MNmPvaca/SeedCommand.h"
 #include "support/PgEnvironment.h"
+#include "support/TestDatabase.h"
 
 namespace {
 
@@ -237,6 +238,23 @@ TEST(SeedCommandPostgreSQL, LogsInAsTheUriUserWithMorvatPasswordAndShowsNoPasswo
         << run.err.toStdString();
     EXPECT_FALSE(run.err.contains(wrong));
     EXPECT_TRUE(run.out.isEmpty());
+}
+
+TEST(SeedCommandPostgreSQL, WritesIntoADatabaseNamedOnTheServerOfServer)
+{
+    MORVAT_REQUIRE_POSTGRESQL();
+    using morvat::testing::TestDatabase;
+    const TestDatabase target(morvat::testing::Backend::PostgreSql, TestDatabase::Contents::Empty);
+    ASSERT_TRUE(target.valid());
+    const QUrl uri(target.alias());
+    qputenv("MORVAT_PASSWORD", target.password().toUtf8());
+    const SeedRun run =
+        seed({QStringLiteral("--db"), uri.path().mid(1), QStringLiteral("--server"),
+              QStringLiteral("%1:%2").arg(uri.host()).arg(uri.port()), QStringLiteral("--user"),
+              target.user(), QStringLiteral("--companies"), QStringLiteral("2"),
+              QStringLiteral("--contracts"), QStringLiteral("4")});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(target.scalar(QStringLiteral("SELECT COUNT(*) FROM GN_EMPRE")).toInt(), 2);
 }
 
 }  // namespace
