@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "BenchMain.h"
+#include "support/SeedRunner.h"
 
 namespace {
 
@@ -36,12 +37,12 @@ QString seeded(int contracts)
     if (found != files.end())
         return found->second;
     const QString file = workDir().filePath(QStringLiteral("seed-%1.sqlite").arg(contracts));
-    QProcess seed;
-    seed.start(QStringLiteral(MORVAT_SEED),
-               {QStringLiteral("--db"), file, QStringLiteral("--companies"), QStringLiteral("1"),
-                QStringLiteral("--contracts"), QString::number(contracts)});
-    if (!seed.waitForFinished(600000) || seed.exitCode() != 0)
-        qFatal("morvat-seed failed");
+    QString output;
+    if (morvat::testing::runSeed(
+            {QStringLiteral("--db"), file, QStringLiteral("--companies"), QStringLiteral("1"),
+             QStringLiteral("--contracts"), QString::number(contracts)},
+            {}, &output) != 0)
+        qFatal("morvat-seed failed: %s", qPrintable(output));
     return files.emplace(contracts, file).first->second;
 }
 

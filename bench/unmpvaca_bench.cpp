@@ -26,7 +26,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -61,6 +60,7 @@
 #include "remote/ServerRegistry.h"
 #include "rtl/DateTime.h"
 #include "rtl/Variant.h"
+#include "support/SeedRunner.h"
 #include "vcl/Application.h"
 #include "vcl/BitButton.h"
 #include "vcl/ScriptedDialogs.h"
@@ -163,17 +163,11 @@ public:
             m_password = server.password();
             environment << u"PGPASSWORD="_s + m_password;
         }
-        QProcess seed;
-        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
-        for (const QString& assignment : environment)
-            variables.insert(assignment.section(u'=', 0, 0), assignment.section(u'=', 1));
-        seed.setProcessEnvironment(variables);
-        seed.setProcessChannelMode(QProcess::MergedChannels);
-        seed.start(QStringLiteral(MORVAT_SEED), {u"--db"_s, m_alias, u"--companies"_s, u"1"_s,
-                                                 u"--contracts"_s, QString::number(contracts)});
-        if (!seed.waitForFinished(-1) || seed.exitStatus() != QProcess::NormalExit ||
-            seed.exitCode() != 0)
-            fail(u"morvat-seed: "_s + QString::fromUtf8(seed.readAll()));
+        QString output;
+        if (morvat::testing::runSeed({u"--db"_s, m_alias, u"--companies"_s, u"1"_s,
+                                      u"--contracts"_s, QString::number(contracts)},
+                                     environment, &output) != 0)
+            fail(u"morvat-seed: "_s + output);
     }
 
     ~Demo()

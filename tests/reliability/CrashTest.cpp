@@ -32,13 +32,11 @@
 
 #include "TwentyRows.h"
 #include "direct/ConnectionSpec.h"
-#include "support/PgEnvironment.h"
-#include "support/TestDatabase.h"
+#include "support/BackendTest.h"
 
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-using morvat::testing::Backend;
 using morvat::testing::kFirstEmployee;
 using morvat::testing::ReadScheduledVacations;
 using morvat::testing::TestDatabase;
@@ -52,36 +50,30 @@ constexpr std::uint32_t kSeed = 20190315;
 // Period 1 of every employee has 10 of its 15 days taken; deferrals none.
 constexpr double kPeriodTaken = 10;
 
-// A connection of the test's own, closed and removed with it. Opening raises
-// rtl::EDatabaseError when it fails.
-class Connection {
-public:
-    Connection(const QString& alias, const TestDatabase& seed)
-        : m_name(direct::ConnectionSpec::parse(alias, {}, seed.user(), seed.password())
-                     .open(u"crash-test"_s)
-                     .connectionName())
-    {
+using Connection = morvat::testing::FreshConnection;
+
+// The first column of the first row of `statement` on `c`, as a number.
+int scalar(const Connection& c, const QString& statement)
+{
+    QSqlQuery query(c.db());
+    if (!query.exec(statement) || !query.next()) {
+        ADD_FAILURE() << statement.toStdString() << ": " << query.lastError().text().toStdString();
+        return -1;
     }
-    ~Connection() { QSqlDatabase::removeDatabase(m_name); }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
+    return query.value(0).toInt();
+}
 
-    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
-
-    int scalar(const QString& statement) const
-    {
-        QSqlQuery query(db());
-        if (!query.exec(statement) || !query.next()) {
-            ADD_FAILURE() << statement.toStdString() << ": "
-                          << query.lastError().text().toStdString();
-            return -1;
-        }
-        return query.value(0).toInt();
-    }
-
-private:
-    QString m_name;
-};
+// The company of the runs, written once per engine and copied for each run.
+const morvat::testing::Seed& crashSeed()
+{
+    static const morvat::testing::Seed seed{
+        u"crash-company"_s, [](const TestDatabase& database) {
+            const Connection writer(database);
+            ASSERT_TRUE(writer.db().isOpen()) << writer.db().lastError().text().toStdString();
+            morvat::testing::WriteCompany(writer.db(), kRows, kFirstDeferral);
+        }};
+    return seed;
+}
 
 // The scheduled vacations: every NM_PROVA column but the run's time, by employee.
 QMap<int, QString> scheduled(const Connection& c)
@@ -159,20 +151,13 @@ struct Outcome {
     QString err;
 };
 
-class CrashTest : public ::testing::TestWithParam<Backend> {
+class CrashTest : public morvat::testing::BackendTest {
 protected:
-    void SetUp() override
+    const morvat::testing::Seed* seed() const override { return &crashSeed(); }
+
+    void prepare() override
     {
-        if (GetParam() == Backend::PostgreSql)
-            MORVAT_REQUIRE_POSTGRESQL();
         ASSERT_TRUE(m_dir.isValid());
-        m_seed = std::make_unique<TestDatabase>(GetParam(), TestDatabase::Contents::Empty);
-        ASSERT_TRUE(m_seed->valid());
-        {
-            Connection writer(m_seed->alias(), *m_seed);
-            ASSERT_TRUE(writer.db().isOpen()) << writer.db().lastError().text().toStdString();
-            morvat::testing::WriteCompany(writer.db(), kRows, kFirstDeferral);
-        }
         QFile rows(m_dir.filePath(u"rows.csv"_s));
         ASSERT_TRUE(rows.open(QIODevice::WriteOnly));
         rows.write("COD_EMPL,NRO_CONT,SEC_EMPL,SEC_APLA\n");
@@ -180,19 +165,19 @@ protected:
             rows.write(u"%1,C-%1,1,%2\n"_s.arg(e).arg(e >= kFirstDeferral ? 1 : 0).toUtf8());
     }
 
-    // The batch command over the marked rows of company 9 on `alias`,
+    // The batch command over the marked rows of company 9 on `database`,
     // watched through `watch`; killed (or signalled) at `kill` when given,
     // and killed in any case once it outlives the bound.
-    Outcome run(const QString& alias, const Connection& watch, std::optional<KillPoint> kill,
-                const Extras& extras = {})
+    Outcome run(const TestDatabase& database, const Connection& watch,
+                std::optional<KillPoint> kill, const Extras& extras = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"MORVAT_PASSWORD"_s, m_seed->password());
+        environment.insert(u"MORVAT_PASSWORD"_s, database.password());
         environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
         QProcess child;
         child.setProcessEnvironment(environment);
         child.setWorkingDirectory(m_dir.path());
-        const QString user = m_seed->user().isEmpty() ? u"clerk"_s : m_seed->user();
+        const QString user = database.user().isEmpty() ? u"clerk"_s : database.user();
         // The channel goes into a pipe of the test's own whose reading end is
         // closed once the command runs (QProcess would go on reading and
         // dropping a channel it was told to close); the command does not
@@ -212,7 +197,7 @@ protected:
         QElapsedTimer clock;
         clock.start();
         child.start(QStringLiteral(MORVAT_PVACA),
-                    QStringList{u"--db"_s, alias, u"--user"_s, user, u"--company"_s,
+                    QStringList{u"--db"_s, database.alias(), u"--user"_s, user, u"--company"_s,
                                 QString::number(morvat::testing::kTwentyRowsCompany),
                                 u"--process"_s, u"rows.csv"_s, u"--start"_s, u"2019-03-15"_s} +
                         extras.arguments);
@@ -234,7 +219,7 @@ protected:
                 break;
             }
             const bool watchRows = !kill || kill->rows > 0;
-            const int stored = watchRows ? watch.scalar(u"SELECT COUNT(*) FROM NM_PROVA"_s) : 0;
+            const int stored = watchRows ? scalar(watch, u"SELECT COUNT(*) FROM NM_PROVA"_s) : 0;
             if (stored > 0 && result.firstRowMs < 0)
                 result.firstRowMs = now;
             if (kill && (kill->rows > 0 ? stored >= kill->rows : now >= kill->afterMs)) {
@@ -268,9 +253,10 @@ protected:
             return;
         QElapsedTimer clock;
         clock.start();
-        while (watch.scalar(u"SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
-                            u"current_database() AND pid <> pg_backend_pid() AND "
-                            u"backend_type = 'client backend'"_s) > 0) {
+        while (scalar(watch,
+                      u"SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
+                      u"current_database() AND pid <> pg_backend_pid() AND "
+                      u"backend_type = 'client backend'"_s) > 0) {
             if (clock.elapsed() > 10000) {
                 ADD_FAILURE() << "the killed session is still on the server";
                 return;
@@ -280,7 +266,6 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    std::unique_ptr<TestDatabase> m_seed;
 };
 
 TEST_P(CrashTest, AKilledRunLeavesWholeVacationsAndTheNextStoresTheRest)
@@ -292,10 +277,10 @@ TEST_P(CrashTest, AKilledRunLeavesWholeVacationsAndTheNextStoresTheRest)
     QMap<int, QString> complete;
     qint64 firstRowMs = 0;
     {
-        const std::unique_ptr<TestDatabase> copy = m_seed->copy();
-        ASSERT_FALSE(copy->alias().isEmpty());
-        Connection watch(copy->alias(), *m_seed);
-        const Outcome whole = run(copy->alias(), watch, std::nullopt);
+        const std::unique_ptr<TestDatabase> copy = testDatabase().copy();
+        ASSERT_TRUE(copy->valid());
+        const Connection watch(*copy);
+        const Outcome whole = run(*copy, watch, std::nullopt);
         ASSERT_TRUE(whole.finished) << whole.err.toStdString();
         ASSERT_EQ(whole.status, 0) << whole.err.toStdString();
         complete = scheduled(watch);
@@ -319,12 +304,12 @@ TEST_P(CrashTest, AKilledRunLeavesWholeVacationsAndTheNextStoresTheRest)
         const int rows = std::max(target(random), 0);
         const KillPoint kill{rows, rows > 0 ? 0 : moment(random)};
 
-        const std::unique_ptr<TestDatabase> copy = m_seed->copy();
-        ASSERT_FALSE(copy->alias().isEmpty());
-        Connection watch(copy->alias(), *m_seed);
-        const Outcome killed = run(copy->alias(), watch, kill);
+        const std::unique_ptr<TestDatabase> copy = testDatabase().copy();
+        ASSERT_TRUE(copy->valid());
+        const Connection watch(*copy);
+        const Outcome killed = run(*copy, watch, kill);
         settle(watch);
-        const int before = watch.scalar(u"SELECT COUNT(*) FROM NM_PROVA"_s);
+        const int before = scalar(watch, u"SELECT COUNT(*) FROM NM_PROVA"_s);
         if (!killed.killed)
             ++notKilled;
         else if (before == 0)
@@ -336,7 +321,7 @@ TEST_P(CrashTest, AKilledRunLeavesWholeVacationsAndTheNextStoresTheRest)
         }
         expectConsistent(watch, complete, context + " after the kill");
 
-        const Outcome again = run(copy->alias(), watch, std::nullopt);
+        const Outcome again = run(*copy, watch, std::nullopt);
         ASSERT_TRUE(again.finished) << again.err.toStdString();
         // The rows stored before no longer load: the file's lines for them
         // are told, and a file none of whose rows is left processes nothing.
@@ -369,10 +354,10 @@ TEST_P(CrashTest, AStopSignalEndsTheRunBetweenRowsAndTheReportIsWritten)
 {
     QMap<int, QString> complete;
     {
-        const std::unique_ptr<TestDatabase> copy = m_seed->copy();
-        ASSERT_FALSE(copy->alias().isEmpty());
-        Connection watch(copy->alias(), *m_seed);
-        ASSERT_EQ(run(copy->alias(), watch, std::nullopt).status, 0);
+        const std::unique_ptr<TestDatabase> copy = testDatabase().copy();
+        ASSERT_TRUE(copy->valid());
+        const Connection watch(*copy);
+        ASSERT_EQ(run(*copy, watch, std::nullopt).status, 0);
         complete = scheduled(watch);
     }
     const QStringList report{u"--report"_s, u"errores.txt"_s};
@@ -380,12 +365,11 @@ TEST_P(CrashTest, AStopSignalEndsTheRunBetweenRowsAndTheReportIsWritten)
         const std::string context = "signal " + std::to_string(signal);
         SCOPED_TRACE(context);
         QFile::remove(m_dir.filePath(u"errores.txt"_s));
-        const std::unique_ptr<TestDatabase> copy = m_seed->copy();
-        ASSERT_FALSE(copy->alias().isEmpty());
-        Connection watch(copy->alias(), *m_seed);
+        const std::unique_ptr<TestDatabase> copy = testDatabase().copy();
+        ASSERT_TRUE(copy->valid());
+        const Connection watch(*copy);
 
-        const Outcome stopped =
-            run(copy->alias(), watch, KillPoint{kRows / 5, 0, signal}, {report});
+        const Outcome stopped = run(*copy, watch, KillPoint{kRows / 5, 0, signal}, {report});
 
         ASSERT_TRUE(stopped.killed);
         ASSERT_TRUE(stopped.finished) << "ended by the signal itself";
@@ -393,7 +377,7 @@ TEST_P(CrashTest, AStopSignalEndsTheRunBetweenRowsAndTheReportIsWritten)
         // It stopped soon after the signal, not at the end; the count is of
         // the work table's rows gone through, the unmarked projected
         // periods among them.
-        const int stored = watch.scalar(u"SELECT COUNT(*) FROM NM_PROVA"_s);
+        const int stored = scalar(watch, u"SELECT COUNT(*) FROM NM_PROVA"_s);
         EXPECT_GE(stored, kRows / 5);
         EXPECT_LT(stored, kRows / 2);
         static const QRegularExpression told(
@@ -417,11 +401,11 @@ TEST_P(CrashTest, AReaderThatGoesAwayCostsItsOutputNotTheRun)
         const std::string context = closed == QProcess::StandardOutput ? "stdout" : "stderr";
         SCOPED_TRACE(context);
         QFile::remove(m_dir.filePath(u"errores.txt"_s));
-        const std::unique_ptr<TestDatabase> copy = m_seed->copy();
-        ASSERT_FALSE(copy->alias().isEmpty());
-        Connection watch(copy->alias(), *m_seed);
+        const std::unique_ptr<TestDatabase> copy = testDatabase().copy();
+        ASSERT_TRUE(copy->valid());
+        const Connection watch(*copy);
 
-        const Outcome whole = run(copy->alias(), watch, std::nullopt, {watched, closed});
+        const Outcome whole = run(*copy, watch, std::nullopt, {watched, closed});
 
         ASSERT_TRUE(whole.finished) << "ended by SIGPIPE";
         EXPECT_EQ(whole.status, 0) << whole.err.toStdString();

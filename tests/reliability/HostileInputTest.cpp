@@ -25,7 +25,6 @@
 #include "appserver/MNmPvaca/MNmPvacaServer.h"
 #include "db/ClientDataSet.h"
 #include "db/Field.h"
-#include "db/TableModel.h"
 #include "direct/Database.h"
 #include "module/DIzArudo/Module.h"
 #include "module/DNmPvaca/TDtmNmPvaca.h"
@@ -39,6 +38,8 @@
 #include "report/PdfExport.h"
 #include "rtl/Exception.h"
 #include "rtl/FormatSettings.h"
+#include "support/BackendTest.h"
+#include "support/DirectBackend.h"
 #include "support/PgEnvironment.h"
 #include "vcl/Application.h"
 #include "vcl/DBGrid.h"
@@ -50,10 +51,8 @@ using UNmPvaca::TFrmNmPvaca;
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-using morvat::testing::Backend;
 using morvat::testing::FormHarness;
 using morvat::testing::StoredVacations;
-using morvat::testing::TestDatabase;
 
 struct Hostile {
     const char* name;
@@ -133,27 +132,34 @@ struct Seen {
     }
 };
 
-class HostileInputTest : public ::testing::TestWithParam<Backend> {
+class HostileInputTest : public morvat::testing::BackendTest {
 protected:
+    // The PostgreSQL databases live on the program's own cluster, whose
+    // server log the password search reads: it is started (and
+    // MORVAT_PG_URI pointed at it) before the harness makes the database.
     void SetUp() override
     {
-        if (GetParam() == Backend::PostgreSql) {
+        if (isPostgreSql()) {
             MORVAT_REQUIRE_POSTGRESQL();
             if (!morvat::testing::PostgreSqlInstalled())
                 GTEST_SKIP() << "the PostgreSQL server programs are not installed";
             m_cluster = morvat::testing::SharedCluster();
             ASSERT_NE(m_cluster, nullptr);
         }
+        BackendTest::SetUp();
+    }
+
+    const morvat::testing::Seed* seed() const override
+    {
+        return &morvat::testing::twentyRowsSeed();
+    }
+
+    void prepare() override
+    {
         if (!remote::ServerRegistry::global().contains(
                 appserver::MNmPvacaServer::kServerName.toString()))
             appserver::MNmPvacaServer::registerIn(remote::ServerRegistry::global());
-        m_database = std::make_unique<TestDatabase>(GetParam(), TestDatabase::Contents::Empty);
-        ASSERT_TRUE(m_database->valid());
-        {
-            morvat::testing::FreshConnection writer(*m_database);
-            morvat::testing::WriteTwentyRows(writer.db());
-            m_before = morvat::testing::ReadStoredVacations(writer.db());
-        }
+        m_before = now();
         qputenv("MORVAT_TEXTOS_INI", m_dir.filePath(u"Textos.ini"_s).toUtf8());
     }
 
@@ -161,7 +167,7 @@ protected:
 
     StoredVacations now()
     {
-        morvat::testing::FreshConnection reader(*m_database);
+        const morvat::testing::FreshConnection reader(testDatabase());
         return morvat::testing::ReadStoredVacations(reader.db());
     }
 
@@ -177,7 +183,7 @@ protected:
     // The marker never shows, in anything the test saw.
     void expectNoPassword(const Seen& seen, const QByteArray& stderrText)
     {
-        if (GetParam() != Backend::PostgreSql)
+        if (!isPostgreSql())
             return;
         const QString marker = QString::fromLatin1(morvat::testing::kMarkerPassword);
         for (const QString& text : seen.texts)
@@ -192,7 +198,6 @@ protected:
     rtl::ScopedFormatSettings m_settings{rtl::FormatSettings::spanishColombia()};
     morvat::testing::OwnCluster* m_cluster = nullptr;
     QTemporaryDir m_dir;
-    std::unique_ptr<TestDatabase> m_database;
     StoredVacations m_before;
 };
 
@@ -211,9 +216,9 @@ TEST_P(HostileInputTest, FreeParameterTextIsPlainData)
         vcl::Application application;
         remote::SessionValues session;
         session.protocol = u"local"_s;
-        session.alias = m_database->alias();
-        session.user = m_database->user().isEmpty() ? u"clerk"_s : m_database->user();
-        session.password = m_database->password();
+        session.alias = testDatabase().alias();
+        session.user = testDatabase().user().isEmpty() ? u"clerk"_s : testDatabase().user();
+        session.password = testDatabase().password();
         session.company = QString::number(morvat::testing::kTwentyRowsCompany);
         session.parameters = u"P1 "_s + hostile.text + u" \"AND "_s + hostile.text + u'"';
         session.clientVersion = u"4.1.7;15/03/2019"_s;
@@ -249,7 +254,7 @@ TEST_P(HostileInputTest, QueryValuesAndTypedDatesChangeNoStatement)
 {
     CapturedStderr captured;
     Seen seen;
-    FormHarness harness(*m_database, QString::number(morvat::testing::kTwentyRowsCompany));
+    FormHarness harness(testDatabase(), QString::number(morvat::testing::kTwentyRowsCompany));
     harness.pinClock(morvat::testing::TwentyRowsToday());
     harness.open();
     const QString company = QString::number(morvat::testing::kTwentyRowsCompany);
@@ -278,18 +283,11 @@ TEST_P(HostileInputTest, QueryValuesAndTypedDatesChangeNoStatement)
     }
 
     morvat::testing::LoadAndMarkTwentyRows(harness);
-    db::TableModel& model = harness.form().DBGTblVacaEmpl->tableModel();
-    int column = -1;
-    for (int i = 0; i < model.columnCount(); ++i) {
-        if (model.fieldAt(i) && model.fieldAt(i)->fieldName() == u"FEC_INDI")
-            column = i;
-    }
-    ASSERT_GE(column, 0);
     const QList<QStringList> marked = harness.rows({u"FEC_INDI"_s, u"PRO_CESA"_s});
     for (const Hostile& hostile : hostileTexts()) {
         SCOPED_TRACE(hostile.name);
         harness.dialogs().clearCalls();
-        EXPECT_FALSE(model.setData(model.index(0, column), hostile.text));
+        EXPECT_FALSE(harness.type(0, u"FEC_INDI"_s, hostile.text));
         seen.addDialogs(harness.dialogs());
         ASSERT_FALSE(harness.dialogs().calls().isEmpty()) << "a refused date says why";
         EXPECT_FALSE(harness.dialogs().calls().back().text.trimmed().isEmpty());
@@ -330,17 +328,7 @@ TEST_P(HostileInputTest, LogMessagesAreStoredAsPlainData)
     CapturedStderr captured;
     Seen seen;
     OMorvatOPR::LvDatabase connection;
-    if (GetParam() == Backend::Sqlite) {
-        connection.setParam(direct::kDriverIdParam, u"SQLITE"_s);
-        connection.setParam(direct::kDatabaseParam, m_database->alias());
-    } else {
-        const QUrl uri(m_database->alias());
-        connection.setParam(direct::kDriverIdParam, u"PG"_s);
-        connection.setParam(direct::kServerParam, u"%1:%2"_s.arg(uri.host()).arg(uri.port(5432)));
-        connection.setParam(direct::kDatabaseParam, uri.path().mid(1));
-        connection.setParam(direct::kUserNameParam, m_database->user());
-        connection.setParam(direct::kPasswordParam, m_database->password());
-    }
+    morvat::testing::defineConnection(connection, testDatabase());
     TDtmGnLibre library(nullptr);
     int thread = 0;
     for (const Hostile& hostile : hostileTexts()) {
@@ -354,7 +342,7 @@ TEST_P(HostileInputTest, LogMessagesAreStoredAsPlainData)
             refusal = error.message();
             seen.add(refusal);
         }
-        morvat::testing::FreshConnection reader(*m_database);
+        morvat::testing::FreshConnection reader(testDatabase());
         QSqlQuery query(reader.db());
         ASSERT_TRUE(query.exec(u"SELECT TXT_ERRO FROM GN_DLOGE WHERE RMT_THRD = %1"_s.arg(thread)));
         QStringList texts;
@@ -412,17 +400,18 @@ TEST_P(HostileInputTest, BatchFilesAndConditionsChangeNoStatement)
     };
     const auto run = [this](const QStringList& arguments) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"MORVAT_PASSWORD"_s, m_database->password());
+        environment.insert(u"MORVAT_PASSWORD"_s, testDatabase().password());
         environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
         QProcess process;
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(m_dir.path());
-        const QString user = m_database->user().isEmpty() ? u"clerk"_s : m_database->user();
-        process.start(QStringLiteral(MORVAT_PVACA),
-                      QStringList{u"--db"_s, m_database->alias(), u"--user"_s, user, u"--company"_s,
-                                  QString::number(morvat::testing::kTwentyRowsCompany),
-                                  u"--start"_s, u"2019-03-15"_s} +
-                          arguments);
+        const QString user = testDatabase().user().isEmpty() ? u"clerk"_s : testDatabase().user();
+        process.start(
+            QStringLiteral(MORVAT_PVACA),
+            QStringList{u"--db"_s, testDatabase().alias(), u"--user"_s, user, u"--company"_s,
+                        QString::number(morvat::testing::kTwentyRowsCompany), u"--start"_s,
+                        u"2019-03-15"_s} +
+                arguments);
         Outcome outcome;
         if (!process.waitForFinished(120000)) {
             process.kill();
@@ -512,11 +501,11 @@ TEST_P(HostileInputTest, BatchFilesAndConditionsChangeNoStatement)
 // the password given shows nowhere.
 TEST_P(HostileInputTest, ARefusedLoginNeverShowsThePassword)
 {
-    if (GetParam() != Backend::PostgreSql)
+    if (!isPostgreSql())
         GTEST_SKIP() << "SQLite has no login";
     CapturedStderr captured;
     Seen seen;
-    FormHarness harness(*m_database, QString::number(morvat::testing::kTwentyRowsCompany));
+    FormHarness harness(testDatabase(), QString::number(morvat::testing::kTwentyRowsCompany));
     OMvGnProceOP::gStParPas = QString::fromLatin1(morvat::testing::kMarkerPassword) + u"-mala"_s;
     QString refusal;
     try {

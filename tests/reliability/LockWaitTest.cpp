@@ -10,14 +10,13 @@
 #include "PgSession.h"
 #include "TwentyRows.h"
 #include "db/ClientDataSet.h"
-#include "db/Field.h"
 #include "module/DNmPvaca/TDtmNmPvaca.h"
-#include "module/UGnLibre/TDtmGnLibre.h"
 #include "module/UNmPvaca/FormHarness.h"
 #include "packages/OMvGnProceOP/HostGlobals.h"
 #include "rtl/Exception.h"
 #include "rtl/FormatSettings.h"
 #include "support/PgEnvironment.h"
+#include "support/TestDatabase.h"
 
 namespace {
 
@@ -65,15 +64,6 @@ protected:
     std::unique_ptr<FreshConnection> m_holder;
 };
 
-QStringList loggedMessages(FormHarness& harness)
-{
-    QStringList messages;
-    db::ClientDataSet& list = harness.library().CdsRptErrores();
-    for (int i = 0; list.active() && i < list.recordCount(); ++i)
-        messages << list.fieldByName(u"TXT_ERRO"_s)->asStringAt(i);
-    return messages;
-}
-
 TEST_F(LockWaitPostgreSQLTest, RowsAnotherSessionHoldsAreLoggedAndTheOthersStored)
 {
     // Employee 205 is being scheduled by a suspended run; the period of 210
@@ -87,7 +77,7 @@ TEST_F(LockWaitPostgreSQLTest, RowsAnotherSessionHoldsAreLoggedAndTheOthersStore
     form->accept();
 
     EXPECT_EQ(morvat::testing::LoggedEmployees(*form), (QSet<int>{205, 210}));
-    const QStringList logged = loggedMessages(*form);
+    const QStringList logged = form->logged();
     ASSERT_EQ(logged.size(), 2);
     const QString kEmployeeHeld =
         u"Se agotó la espera del bloqueo del empleado 205 de la empresa 9: otra sesión programa "

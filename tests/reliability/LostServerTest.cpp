@@ -26,6 +26,7 @@
 #include "remote/ServerRegistry.h"
 #include "rtl/FormatSettings.h"
 #include "support/PgEnvironment.h"
+#include "support/TestDatabase.h"
 #include "vcl/BitButton.h"
 
 namespace {

@@ -7,9 +7,6 @@
 
 #include <memory>
 
-#include "direct/ConnectionSpec.h"
-#include "support/TestDatabase.h"
-
 namespace morvat::testing {
 
 namespace {
@@ -60,27 +57,6 @@ QString WithAliasOption(const QString& alias, const QString& key, int value)
     query.addQueryItem(key, QString::number(value));
     url.setQuery(query);
     return url.toString();
-}
-
-FreshConnection::FreshConnection(const TestDatabase& database)
-{
-    try {
-        m_name = direct::ConnectionSpec::parse(database.alias(), {}, database.user(),
-                                               database.password())
-                     .open(QStringLiteral("fresh"))
-                     .connectionName();
-    } catch (const std::exception&) {
-        ADD_FAILURE() << "cannot open " << database.alias().toStdString();
-    }
-}
-
-FreshConnection::~FreshConnection()
-{
-    {
-        QSqlDatabase connection = QSqlDatabase::database(m_name, false);
-        connection.close();
-    }
-    QSqlDatabase::removeDatabase(m_name);
 }
 
 }  // namespace morvat::testing

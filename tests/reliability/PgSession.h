@@ -1,13 +1,10 @@
 #pragma once
 
-#include <QSqlDatabase>
 #include <QString>
 
 #include "OwnCluster.h"
 
 namespace morvat::testing {
-
-class TestDatabase;
 
 // The cluster of this test program, started on first use with a login whose
 // password is kMarkerPassword, and pointed at by MORVAT_PG_URI from then on;
@@ -21,19 +18,5 @@ inline constexpr char kMarkerRole[] = "vigia";
 
 // `alias`, a postgresql:// URI, with the option `key`=`value` added.
 QString WithAliasOption(const QString& alias, const QString& key, int value);
-
-// A connection of the test's own to `database`, opened anew (the server may
-// have restarted since the last one); closed and removed by the destructor.
-class FreshConnection {
-public:
-    explicit FreshConnection(const TestDatabase& database);
-    ~FreshConnection();
-    FreshConnection(const FreshConnection&) = delete;
-    FreshConnection& operator=(const FreshConnection&) = delete;
-    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
-
-private:
-    QString m_name;
-};
 
 }  // namespace morvat::testing

@@ -10,10 +10,8 @@
 #include <cmath>
 
 #include "appserver/MNmPvaca/Schema.h"
-#include "db/ClientDataSet.h"
-#include "db/Field.h"
-#include "module/UGnLibre/TDtmGnLibre.h"
 #include "module/UNmPvaca/FormHarness.h"
+#include "support/TestDatabase.h"
 
 using namespace Qt::StringLiterals;
 
@@ -43,6 +41,15 @@ rtl::DateTime TwentyRowsToday()
 void WriteTwentyRows(const QSqlDatabase& db)
 {
     WriteCompany(db, kEmployees, kFirstDeferral);
+}
+
+const Seed& twentyRowsSeed()
+{
+    static const Seed seed{u"twenty-rows"_s, [](const TestDatabase& database) {
+                               const FreshConnection writer(database);
+                               WriteTwentyRows(writer.db());
+                           }};
+    return seed;
 }
 
 void WriteCompany(const QSqlDatabase& db, int employees, int firstDeferral)
@@ -165,11 +172,9 @@ QMap<int, QString> ReadScheduledVacations(const QSqlDatabase& db, QMap<int, doub
 QSet<int> LoggedEmployees(FormHarness& harness)
 {
     QSet<int> employees;
-    db::ClientDataSet& list = harness.library().CdsRptErrores();
     static const QRegularExpression code(u"^<b>(\\d+)</b>"_s);
-    for (int i = 0; list.active() && i < list.recordCount(); ++i) {
-        const QRegularExpressionMatch match =
-            code.match(list.fieldByName(u"TXT_ERRO"_s)->asStringAt(i));
+    for (const QString& message : harness.logged()) {
+        const QRegularExpressionMatch match = code.match(message);
         if (match.hasMatch())
             employees.insert(match.captured(1).toInt());
     }

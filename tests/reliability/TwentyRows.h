@@ -11,6 +11,7 @@
 namespace morvat::testing {
 
 class FormHarness;
+struct Seed;
 
 // A company of 20 employees with a row each to schedule, written on an empty
 // database (the schema is made first). Company 9 "CONFIABLE": group 1 with
@@ -21,6 +22,8 @@ class FormHarness;
 // days, 4 days deferred, none taken), which is what is scheduled for them;
 // the others schedule their period's 5 pending days.
 void WriteTwentyRows(const QSqlDatabase& db);
+// That company as what a suite's databases start with.
+const Seed& twentyRowsSeed();
 // The same company with `employees` employees from 201, those from
 // `firstDeferral` on with their deferral.
 void WriteCompany(const QSqlDatabase& db, int employees, int firstDeferral);

@@ -19,16 +19,20 @@ void DirectBackendTest::openAndRun(const QString& postgreSql, const QString& sql
 
 void DirectBackendTest::define(direct::Database& db) const
 {
-    const TestDatabase& own = testDatabase();
-    const direct::ConnectionSpec spec = direct::ConnectionSpec::parse(own.alias());
+    defineConnection(db, testDatabase());
+}
+
+void defineConnection(direct::Database& db, const TestDatabase& database)
+{
+    const direct::ConnectionSpec spec = direct::ConnectionSpec::parse(database.alias());
     db.setParam(direct::kDriverIdParam, spec.driverId());
     db.setParam(direct::kDatabaseParam, spec.databaseName());
-    if (!isPostgreSql())
+    if (database.backend() != Backend::PostgreSql)
         return;
     const QString port = spec.port() != 0 ? u':' + QString::number(spec.port()) : QString();
     db.setParam(direct::kServerParam, spec.host() + port);
-    db.setParam(direct::kUserNameParam, own.user());
-    db.setParam(direct::kPasswordParam, own.password());
+    db.setParam(direct::kUserNameParam, database.user());
+    db.setParam(direct::kPasswordParam, database.password());
 }
 
 }  // namespace morvat::testing

@@ -9,6 +9,10 @@
 
 namespace morvat::testing {
 
+// Gives `db` the definition of `database` (DriverID, SERVER, DATABASE,
+// USER_NAME, PASSWORD), as a program's connection component holds it.
+void defineConnection(direct::Database& db, const TestDatabase& database);
+
 // A BackendTest whose database is reached through the direct connection.
 // Suites that prepare more call DirectBackendTest::prepare() first.
 class DirectBackendTest : public BackendTest {

@@ -1,7 +1,6 @@
 #include "support/TestDatabase.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -14,6 +13,7 @@
 #include "direct/ConnectionSpec.h"
 #include "rtl/Exception.h"
 #include "support/PgEnvironment.h"
+#include "support/SeedRunner.h"
 
 namespace morvat::testing {
 
@@ -115,22 +115,6 @@ bool runOnPostgreSqlServer(const QString& statement)
     return done;
 }
 
-int runSeed(const QStringList& arguments, const QStringList& environment, QString* output)
-{
-    QProcess seed;
-    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
-    for (const QString& assignment : environment)
-        variables.insert(assignment.section(u'=', 0, 0), assignment.section(u'=', 1));
-    seed.setProcessEnvironment(variables);
-    seed.setProcessChannelMode(QProcess::MergedChannels);
-    seed.start(QStringLiteral(MORVAT_SEED), arguments);
-    if (!seed.waitForFinished(300000))
-        return -1;
-    if (output)
-        *output = QString::fromUtf8(seed.readAll());
-    return seed.exitStatus() == QProcess::NormalExit ? seed.exitCode() : -1;
-}
-
 TestDatabase::TestDatabase(Backend backend, Contents contents) : m_backend(backend)
 {
     if (contents == Contents::Demo) {
@@ -212,6 +196,24 @@ QVariant TestDatabase::scalar(const QString& statement) const
     }
     closeConnection(db);
     return value;
+}
+
+FreshConnection::FreshConnection(const TestDatabase& database)
+{
+    try {
+        m_name = database.openConnection(QStringLiteral("fresh")).connectionName();
+    } catch (const rtl::Exception& error) {
+        ADD_FAILURE() << "cannot open " << database.alias().toStdString() << ": "
+                      << error.message().toStdString();
+    }
+}
+
+FreshConnection::~FreshConnection()
+{
+    if (m_name.isEmpty())
+        return;
+    QSqlDatabase connection = QSqlDatabase::database(m_name, false);
+    TestDatabase::closeConnection(connection);
 }
 
 }  // namespace morvat::testing

@@ -88,12 +88,23 @@ private:
     QString m_pgDatabase;
 };
 
+// A connection of the test's own to `database`, opened anew (the server may
+// have restarted since the last one); closed and removed by the destructor.
+// A failure to open it fails the test, and db() is then invalid.
+class FreshConnection {
+public:
+    explicit FreshConnection(const TestDatabase& database);
+    ~FreshConnection();
+    FreshConnection(const FreshConnection&) = delete;
+    FreshConnection& operator=(const FreshConnection&) = delete;
+    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
+
+private:
+    QString m_name;
+};
+
 // Runs one statement (CREATE or DROP DATABASE) on the PostgreSQL server's own
 // database; reports a failure and returns false when it cannot.
 bool runOnPostgreSqlServer(const QString& statement);
-
-// morvat-seed's exit status and output for `arguments` (environment
-// additions "NAME=value" in `environment`).
-int runSeed(const QStringList& arguments, const QStringList& environment, QString* output);
 
 }  // namespace morvat::testing

@@ -3,27 +3,26 @@
 // sessions it cannot serve.
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QUrl>
-#include <QUuid>
 
 #include <gtest/gtest.h>
 
 #include "ServerFixture.h"
 #include "appserver/MNmPvaca/MNmPvacaServer.h"
 #include "appserver/MNmPvaca/Schema.h"
-#include "appserver/MNmPvaca/Seeder.h"
 #include "db/ClientDataSet.h"
 #include "db/Field.h"
-#include "direct/ConnectionSpec.h"
 #include "remote/Connection.h"
 #include "remote/ServerRegistry.h"
 #include "support/PgEnvironment.h"
+#include "support/TestDatabase.h"
 
 namespace {
 
 using appserver::MNmPvacaServer;
+using morvat::testing::Backend;
 using morvat::testing::failureOf;
+using morvat::testing::TestDatabase;
 
 // A connection named as the vacation form names it, over a registry that
 // holds the server.
@@ -65,20 +64,9 @@ protected:
 
 TEST_F(SessionTest, ClientDataSetsOpenThroughTheConnectionOnASqliteFile)
 {
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("morvat.db"));
-    {
-        QSqlDatabase db =
-            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("semilla"));
-        db.setDatabaseName(file);
-        ASSERT_TRUE(db.open());
-        appserver::SeedOptions options;
-        options.contracts = 20;
-        appserver::Seeder(options).run(db);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("semilla"));
-    connectTo(QStringLiteral("sqlite:") + file);
+    const TestDatabase demo(Backend::Sqlite, TestDatabase::Contents::Demo);
+    ASSERT_TRUE(demo.valid());
+    connectTo(QStringLiteral("sqlite:") + demo.alias());
 
     db::ClientDataSet company;
     openCompany(company, 1);
@@ -165,20 +153,9 @@ TEST_F(SessionTest, PostgreSQLLoginThatFailsNeverShowsThePassword)
 TEST_F(SessionTest, APostgreSQLDatabaseServesOnlyOnceTheSeedHasMadeItsSchema)
 {
     MORVAT_REQUIRE_POSTGRESQL();
-    const QString name = QStringLiteral("t_") + QUuid::createUuid().toString(QUuid::Id128);
-    QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-    const QUrl uri(morvat::testing::postgreSqlUri());
-    admin.setHostName(uri.host());
-    admin.setPort(uri.port(5432));
-    admin.setDatabaseName(uri.path().mid(1));
-    admin.setUserName(uri.userName());
-    admin.setPassword(uri.password());
-    ASSERT_TRUE(admin.open());
-    ASSERT_TRUE(QSqlQuery(admin).exec(QStringLiteral("CREATE DATABASE %1").arg(name)));
-    QUrl own = uri;
-    own.setPath(u'/' + name);
-    QSqlDatabase seed =
-        direct::ConnectionSpec::parse(own.toString()).open(QStringLiteral("session-seed"));
+    const TestDatabase own(Backend::PostgreSql, TestDatabase::Contents::Empty);
+    ASSERT_TRUE(own.valid());
+    QSqlDatabase seed = own.openConnection(QStringLiteral("session-seed"));
     auto tables = [&] {
         QSqlQuery query(seed);
         query.exec(
@@ -187,7 +164,7 @@ TEST_F(SessionTest, APostgreSQLDatabaseServesOnlyOnceTheSeedHasMadeItsSchema)
         return query.next() ? query.value(0).toInt() : -1;
     };
 
-    connectTo(own.toString());
+    connectTo(own.alias(), {}, own.password());
     {
         db::ClientDataSet company;
         const QString message = failureOf([&] { openCompany(company, 1); });
@@ -198,7 +175,7 @@ TEST_F(SessionTest, APostgreSQLDatabaseServesOnlyOnceTheSeedHasMadeItsSchema)
     }
 
     appserver::Schema().ensure(seed);
-    connectTo(own.toString());
+    connectTo(own.alias(), {}, own.password());
     {
         db::ClientDataSet company;
         openCompany(company, 1);
@@ -208,14 +185,7 @@ TEST_F(SessionTest, APostgreSQLDatabaseServesOnlyOnceTheSeedHasMadeItsSchema)
                   rtl::VarType::Date);
     }
     m_connection.close();
-    const QString seedName = seed.connectionName();
-    seed.close();
-    seed = QSqlDatabase();
-    QSqlDatabase::removeDatabase(seedName);
-    EXPECT_TRUE(QSqlQuery(admin).exec(QStringLiteral("DROP DATABASE %1").arg(name)));
-    admin.close();
-    admin = QSqlDatabase();
-    QSqlDatabase::removeDatabase(name);
+    TestDatabase::closeConnection(seed);
 }
 
 }  // namespace

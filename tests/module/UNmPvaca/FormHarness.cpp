@@ -12,7 +12,6 @@
 #include "db/ClientDataSet.h"
 #include "db/Field.h"
 #include "db/TableModel.h"
-#include "direct/ConnectionSpec.h"
 #include "module/DNmPvaca/TDtmNmPvaca.h"
 #include "module/UGnLibre/TDtmGnLibre.h"
 #include "module/UNmPvaca/TFrmNmPvaca.h"
@@ -88,16 +87,27 @@ db::QbeCondition FormHarness::equals(const QString& field, const QString& value)
     return condition;
 }
 
-void FormHarness::mark(int row, const QString& choice)
+int FormHarness::column(const QString& field) const
+{
+    const db::TableModel& model = m_form->DBGTblVacaEmpl->tableModel();
+    for (int i = 0; i < model.columnCount(); ++i) {
+        if (model.fieldAt(i) && model.fieldAt(i)->fieldName() == field)
+            return i;
+    }
+    ADD_FAILURE() << "the grid shows no " << field.toStdString();
+    return -1;
+}
+
+bool FormHarness::type(int row, const QString& field, const QString& text)
 {
     db::TableModel& model = m_form->DBGTblVacaEmpl->tableModel();
-    int column = -1;
-    for (int i = 0; i < model.columnCount(); ++i) {
-        if (model.fieldAt(i) && model.fieldAt(i)->fieldName() == u"PRO_CESA")
-            column = i;
-    }
-    ASSERT_GE(column, 0) << "the grid shows no PRO_CESA";
-    ASSERT_TRUE(model.setData(model.index(row, column), choice)) << "row " << row;
+    const int at = column(field);
+    return at >= 0 && model.setData(model.index(row, at), text);
+}
+
+void FormHarness::mark(int row, const QString& choice)
+{
+    ASSERT_TRUE(type(row, QStringLiteral("PRO_CESA"), choice)) << "row " << row;
 }
 
 void FormHarness::accept()
@@ -120,15 +130,20 @@ QList<QStringList> FormHarness::rows(const QStringList& fields) const
     return result;
 }
 
+QStringList FormHarness::logged() const
+{
+    QStringList messages;
+    db::ClientDataSet& list = m_library->CdsRptErrores();
+    for (int i = 0; list.active() && i < list.recordCount(); ++i)
+        messages << list.fieldByName(QStringLiteral("TXT_ERRO"))->asStringAt(i);
+    return messages;
+}
+
 QSqlDatabase FormHarness::sql()
 {
-    if (m_sqlConnection.isEmpty()) {
-        const QSqlDatabase db =
-            direct::ConnectionSpec::parse(m_database.alias(), {}, m_database.user(),
-                                          m_database.password())
-                .open(QStringLiteral("form-harness"));
-        m_sqlConnection = db.connectionName();
-    }
+    if (m_sqlConnection.isEmpty())
+        m_sqlConnection =
+            m_database.openConnection(QStringLiteral("form-harness")).connectionName();
     return QSqlDatabase::database(m_sqlConnection);
 }
 

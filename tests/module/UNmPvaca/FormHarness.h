@@ -58,6 +58,11 @@ public:
     void queryByExample(const QList<db::QbeCondition>& conditions);
     // A condition "field = value".
     static db::QbeCondition equals(const QString& field, const QString& value);
+    // The grid column that shows `field`; -1, failing the test, when none does.
+    int column(const QString& field) const;
+    // The user types `text` into the cell of `field` on grid row `row`;
+    // whether the grid took it.
+    bool type(int row, const QString& field, const QString& text);
     // The user marks work-table row `row` (grid order) with `choice` through
     // the grid's model, as the pick list stores it.
     void mark(int row, const QString& choice = QStringLiteral("S - Si"));
@@ -66,6 +71,8 @@ public:
 
     // The work table's rows in table order, each as the field texts listed.
     QList<QStringList> rows(const QStringList& fields) const;
+    // The messages of the error log, in the order written.
+    QStringList logged() const;
 
     // A connection of the test's own to the same database (for reading back
     // what the server stored); closed by the destructor.

@@ -42,7 +42,7 @@
 #include "rtl/DateTime.h"
 #include "rtl/Exception.h"
 #include "rtl/FormatSettings.h"
-#include "support/PgEnvironment.h"
+#include "support/BackendTest.h"
 #include "vcl/BitButton.h"
 #include "vcl/DBGrid.h"
 #include "vcl/Gauge.h"
@@ -71,7 +71,6 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 using morvat::testing::Backend;
 using morvat::testing::FormHarness;
-using morvat::testing::TestDatabase;
 using OMvGnProceOP::Anchor;
 using OMvGnProceOP::Anchors;
 
@@ -129,17 +128,13 @@ private:
     std::unique_ptr<appserver::MNmPvacaServer> m_inner;
 };
 
-class FormTest : public ::testing::TestWithParam<Backend> {
+class FormTest : public morvat::testing::BackendTest {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        if (GetParam() == Backend::PostgreSql)
-            MORVAT_REQUIRE_POSTGRESQL();
         serverLog() = {};
         RecordingServer::registerOnce();
-        m_database = std::make_unique<TestDatabase>(GetParam(), TestDatabase::Contents::Empty);
-        ASSERT_TRUE(m_database->valid());
-        m_harness = morvat::testing::ScenarioHarness(*m_database);
+        m_harness = morvat::testing::ScenarioHarness(testDatabase());
         OMvGnProceOP::gStServerGUID = RecordingServer::kGuid.toString();
         OMvGnProceOP::gStServerName = RecordingServer::kName.toString();
         m_harness->open();
@@ -162,29 +157,17 @@ protected:
         form().MvNTblVacaEmpl->btnClick(OMorvatOPR::NavigateButton::Post);
     }
 
-    int gridColumn(const QString& field) const
-    {
-        const db::TableModel& model = form().DBGTblVacaEmpl->tableModel();
-        for (int i = 0; i < model.columnCount(); ++i) {
-            if (model.fieldAt(i)->fieldName() == field)
-                return i;
-        }
-        ADD_FAILURE() << "no column " << field.toStdString();
-        return -1;
-    }
-
     // The editor of `field`'s cell on grid row `row`, opened as a click does.
     QWidget* openEditor(int row, const QString& field)
     {
         vcl::DBGrid& grid = *form().DBGTblVacaEmpl;
-        const QModelIndex index = grid.model()->index(row, gridColumn(field));
+        const QModelIndex index = grid.model()->index(row, m_harness->column(field));
         grid.setCurrentIndex(index);
         grid.edit(index);
         return grid.indexWidget(index);
     }
 
     rtl::ScopedFormatSettings m_settings{rtl::FormatSettings::spanishColombia()};
-    std::unique_ptr<TestDatabase> m_database;
     std::unique_ptr<FormHarness> m_harness;
 };
 
@@ -586,7 +569,7 @@ TEST_P(FormLayoutTest, EllipsisOpensThePickerOfItsOwnDateOnly)
     dialogs().clearCalls();
     for (const QString& field : {u"NOM_EMPL"_s, u"PRO_CESA"_s, u"DIA_PEND"_s}) {
         form().DBGTblVacaEmpl->setCurrentIndex(
-            form().DBGTblVacaEmpl->model()->index(0, gridColumn(field)));
+            form().DBGTblVacaEmpl->model()->index(0, m_harness->column(field)));
         form().DBGTblVacaEmplEditButtonClick(form().DBGTblVacaEmpl);
     }
     EXPECT_TRUE(dialogs().calls().isEmpty());

@@ -16,7 +16,6 @@
 #include "Scenario.h"
 #include "db/ClientDataSet.h"
 #include "db/Field.h"
-#include "db/TableModel.h"
 #include "module/DNmPvaca/TDtmNmPvaca.h"
 #include "module/UGnLibre/TDtmGnLibre.h"
 #include "module/UNmPvaca/TFrmNmPvaca.h"
@@ -90,18 +89,6 @@ protected:
 
     void load() { m_harness->queryByExample({FormHarness::equals(u"cod_empr"_s, u"7"_s)}); }
 
-    // Types `text` into the cell of `field` on work-table row `row`.
-    bool type(int row, const QString& field, const QString& text)
-    {
-        db::TableModel& model = form().DBGTblVacaEmpl->tableModel();
-        for (int column = 0; column < model.columnCount(); ++column) {
-            if (model.fieldAt(column)->fieldName() == field)
-                return model.setData(model.index(row, column), text);
-        }
-        ADD_FAILURE() << "no column " << field.toStdString();
-        return false;
-    }
-
     // NM_PROVA as "NRO_CONT SEC_EMPL/SEC_APLA EST_VACA FEC_INDI..FEC_FIDI DIA_DISF".
     QStringList stored()
     {
@@ -120,17 +107,6 @@ protected:
                         .arg(query.value(6).toDouble());
         }
         return rows;
-    }
-
-    QStringList logged() const
-    {
-        QStringList messages;
-        db::ClientDataSet& list = m_harness->library().CdsRptErrores();
-        if (!list.active())
-            return messages;
-        for (int i = 0; i < list.recordCount(); ++i)
-            messages << list.fieldByName(u"TXT_ERRO"_s)->asStringAt(i);
-        return messages;
     }
 
     TFrmNmPvaca& form() const { return m_harness->form(); }
@@ -154,7 +130,7 @@ TEST_P(VacationProcessTest, LoadingListsEveryKindOfRowAndLogsTheBrokenContract)
     load();
 
     EXPECT_EQ(lines(m_harness->rows(kShown)), lines(kLoaded));
-    EXPECT_EQ(logged(), QStringList{kFailedDeferral});
+    EXPECT_EQ(m_harness->logged(), QStringList{kFailedDeferral});
     ASSERT_FALSE(dialogs().calls().isEmpty());
     EXPECT_EQ(dialogs().calls().back().kind, vcl::DialogKind::Message);
     EXPECT_EQ(dialogs().calls().back().text, u"Proceso de Cargue Terminado con Errores"_s);
@@ -180,14 +156,14 @@ TEST_P(VacationProcessTest, RunStoresTheMarkedRowsAndASecondRunStoresNothingTwic
     m_harness->mark(9);
     // Row 8: 1.5 days (one counts) on Monday 1 April.
     m_harness->mark(7);
-    ASSERT_TRUE(type(7, u"FEC_INDI"_s, u"01/04/2019"_s));
+    ASSERT_TRUE(m_harness->type(7, u"FEC_INDI"_s, u"01/04/2019"_s));
     // Row 6: the projected 2019 period, 15 days from Monday 6 May.
     m_harness->mark(5);
-    ASSERT_TRUE(type(5, u"FEC_INDI"_s, u"06/05/2019"_s));
+    ASSERT_TRUE(m_harness->type(5, u"FEC_INDI"_s, u"06/05/2019"_s));
     // Row 5: C-102A's accrued period, 5 days from the Friday.
     m_harness->mark(4);
     // A lower-case mark is no mark.
-    ASSERT_TRUE(type(3, u"PRO_CESA"_s, u"s"_s));
+    ASSERT_TRUE(m_harness->type(3, u"PRO_CESA"_s, u"s"_s));
     dialogs().clearCalls();
 
     m_harness->accept();
@@ -198,7 +174,7 @@ TEST_P(VacationProcessTest, RunStoresTheMarkedRowsAndASecondRunStoresNothingTwic
                             u"C-101 4/0 C 2019-05-06..2019-05-24 15"_s,
                             u"C-102A 4/0 C 2019-03-15..2019-03-21 5"_s,
                         }));
-    EXPECT_TRUE(logged().isEmpty()) << logged().join(u'\n').toStdString();
+    EXPECT_TRUE(m_harness->logged().isEmpty()) << m_harness->logged().join(u'\n').toStdString();
     ASSERT_EQ(dialogs().calls().size(), 1);
     const vcl::DialogCall& end = dialogs().calls().front();
     EXPECT_EQ(end.kind, vcl::DialogKind::Information);
@@ -216,7 +192,7 @@ TEST_P(VacationProcessTest, RunStoresTheMarkedRowsAndASecondRunStoresNothingTwic
     dialogs().clearCalls();
     m_harness->accept();
     EXPECT_EQ(stored().size(), 4);
-    EXPECT_EQ(logged().size(), 4) << logged().join(u'\n').toStdString();
+    EXPECT_EQ(m_harness->logged().size(), 4) << m_harness->logged().join(u'\n').toStdString();
     ASSERT_EQ(dialogs().calls().size(), 1);
     EXPECT_EQ(dialogs().calls().front().kind, vcl::DialogKind::Error);
     EXPECT_TRUE(dialogs().calls().front().text.endsWith(
@@ -292,7 +268,7 @@ TEST_P(VacationProcessTest, RunStopsAtAFirstDayBeforeTheCalendarAndGivesTheFormB
     load();
     m_harness->mark(2);  // C-102B's accrued period, 5 days from 15 March 2019
     m_harness->mark(5);
-    ASSERT_TRUE(type(5, u"FEC_INDI"_s, u"11/01/0207"_s));
+    ASSERT_TRUE(m_harness->type(5, u"FEC_INDI"_s, u"11/01/0207"_s));
     m_harness->mark(7);
     dialogs().clearCalls();
 
@@ -318,7 +294,7 @@ TEST_P(VacationProcessTest, EmptyWorkTableIsRefusedWithoutTouchingTheLog)
 
     ASSERT_EQ(dialogs().calls().size(), 1);
     EXPECT_EQ(dialogs().calls().front().text, u"No seleccionado ningún registro para Procesar."_s);
-    EXPECT_EQ(logged(), QStringList{u"de antes"_s});
+    EXPECT_EQ(m_harness->logged(), QStringList{u"de antes"_s});
     EXPECT_FALSE(form().progresoVisible());
 }
 

@@ -21,15 +21,12 @@
 #include "packages/OMvGnProceOP/TFrmFormaProcesos.h"
 #include "remote/ServerRegistry.h"
 #include "rtl/Exception.h"
-#include "support/PgEnvironment.h"
-#include "support/TestDatabase.h"
+#include "support/BackendTest.h"
 #include "vcl/BitButton.h"
 #include "vcl/ScriptedDialogs.h"
 
 namespace {
 
-using morvat::testing::Backend;
-using morvat::testing::TestDatabase;
 using OMvGnProceOP::TFrmFormaProcesos;
 
 constexpr auto kServerGuid = u"{9AF20D3D-2980-4730-8786-6358DF1B2DF2}";
@@ -50,16 +47,14 @@ void writeSession(const QString& alias, const QString& password, const QString& 
     gStServerName = QString::fromUtf16(kServerName);
 }
 
-class ProcessFormTest : public ::testing::TestWithParam<Backend> {
+class ProcessFormTest : public morvat::testing::BackendTest {
 protected:
-    void SetUp() override
+    const morvat::testing::Seed* seed() const override { return &morvat::testing::demoSeed(); }
+
+    void prepare() override
     {
-        if (GetParam() == Backend::PostgreSql)
-            MORVAT_REQUIRE_POSTGRESQL();
         if (!remote::ServerRegistry::global().contains(QString::fromUtf16(kServerName)))
             appserver::MNmPvacaServer::registerIn(remote::ServerRegistry::global());
-        m_database = std::make_unique<TestDatabase>(GetParam(), TestDatabase::Contents::Demo);
-        ASSERT_TRUE(m_database->valid());
         session(login(QStringLiteral("clerk")), QString());
     }
 
@@ -67,24 +62,23 @@ protected:
     // SQLite any name.
     QString login(const QString& anyUser) const
     {
-        return m_database->user().isEmpty() ? anyUser : m_database->user();
+        return testDatabase().user().isEmpty() ? anyUser : testDatabase().user();
     }
 
     void session(const QString& user, const QString& company)
     {
-        writeSession(m_database->alias(), m_database->password(), user, company);
+        writeSession(testDatabase().alias(), testDatabase().password(), user, company);
     }
 
     remote::SessionValues serverSession() const
     {
         remote::SessionValues values;
         values.protocol = QStringLiteral("local");
-        values.alias = m_database->alias();
-        values.password = m_database->password();
+        values.alias = testDatabase().alias();
+        values.password = testDatabase().password();
         return values;
     }
 
-    std::unique_ptr<TestDatabase> m_database;
     vcl::ScriptedDialogs m_dialogs;
     vcl::ScopedDialogs m_scoped{m_dialogs};
     vcl::Application m_application;
@@ -156,7 +150,7 @@ TEST_P(ProcessFormTest, TheUserCodeIsUpperCasedOrRefused)
         SCOPED_TRACE(c.user);
         // A code that is accepted must also be a login on PostgreSQL; the
         // refusals come before any login.
-        if (*c.code && !m_database->user().isEmpty())
+        if (*c.code && !testDatabase().user().isEmpty())
             continue;
         OMvGnProceOP::gStCodiUsua = QStringLiteral("before");
         session(QString::fromUtf8(c.user), QString());
@@ -181,10 +175,9 @@ TEST_P(ProcessFormTest, TheUserCodeIsUpperCasedOrRefused)
 TEST_P(ProcessFormTest, ADatabaseThatCannotBeOpenedKeepsNothingAndHidesThePassword)
 {
     const QString unreachable =
-        GetParam() == Backend::Sqlite
-            ? QStringLiteral("/nonexistent-folder/sub/demo.sqlite")
-            : QString(m_database->alias())
-                  .replace(QStringLiteral("/test_"), QStringLiteral("/absent_"));
+        isPostgreSql() ? QString(testDatabase().alias())
+                             .replace(QStringLiteral("/test_"), QStringLiteral("/absent_"))
+                       : QStringLiteral("/nonexistent-folder/sub/demo.sqlite");
     writeSession(unreachable, QStringLiteral("s3creto-de-prueba"), login(QStringLiteral("clerk")),
                  {});
     try {
