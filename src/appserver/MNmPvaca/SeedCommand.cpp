@@ -120,13 +120,19 @@ std::vector<int> calendarTypes(const QString& name, const QString& text)
     return types;
 }
 
-// A row of one of the two forms: noted as given, then read by `read`.
-template <typename Read>
-session::Option formOption(const QString& name, Invocation& into, Read read)
+QString asGiven(const QString&, const QString& text)
 {
-    return {.name = name, .take = [name, &into, read](const QString& value) {
+    return text;
+}
+
+// A row of one of the two forms: noted as given, its value read by `read`
+// (which is told the option's name for its messages) into `target`.
+template <typename Value, typename Read>
+session::Option formOption(const QString& name, Invocation& into, Value& target, Read read)
+{
+    return {.name = name, .take = [name, &into, &target, read](const QString& value) {
                 into.given << name;
-                read(name, value);
+                target = read(name, value);
             }};
 }
 
@@ -138,29 +144,12 @@ session::OptionTable optionTable(Invocation& into)
     HolidayRequest& holidays = into.holidays;
     return session::sessionOptions(into.session, session::CompanyRule::Optional) +
            session::OptionTable{
-               formOption(u"companies"_s, into,
-                          [&seed](const QString& name, const QString& value) {
-                              seed.companies = wholeNumber(name, value);
-                          }),
-               formOption(u"contracts"_s, into,
-                          [&seed](const QString& name, const QString& value) {
-                              seed.contracts = wholeNumber(name, value);
-                          }),
-               formOption(u"seed"_s, into,
-                          [&seed](const QString& name, const QString& value) {
-                              seed.seed = naturalNumber(name, value);
-                          }),
-               formOption(u"as-of"_s, into,
-                          [&seed](const QString& name, const QString& value) {
-                              seed.asOf = isoDate(name, value);
-                          }),
-               formOption(
-                   u"holidays"_s, into,
-                   [&holidays](const QString&, const QString& value) { holidays.file = value; }),
-               formOption(u"calendar"_s, into,
-                          [&holidays](const QString& name, const QString& value) {
-                              holidays.calendars = calendarTypes(name, value);
-                          }),
+               formOption(u"companies"_s, into, seed.companies, wholeNumber),
+               formOption(u"contracts"_s, into, seed.contracts, wholeNumber),
+               formOption(u"seed"_s, into, seed.seed, naturalNumber),
+               formOption(u"as-of"_s, into, seed.asOf, isoDate),
+               formOption(u"holidays"_s, into, holidays.file, asGiven),
+               formOption(u"calendar"_s, into, holidays.calendars, calendarTypes),
            };
 }
 
