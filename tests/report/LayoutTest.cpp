@@ -91,9 +91,13 @@ protected:
         return rows;
     }
 
-    static double lineHeight()
+    // The distance from one line of `item` to the next as the engine laid
+    // them out for printing (two lines at least), so the expectations take
+    // no measure of the font of their own.
+    static double linePitch(const TextItem& item)
     {
-        return TextBlock(plainRichText(u"x"_s), kFont, Qt::AlignLeft, 100.0, true).height();
+        EXPECT_GE(item.text->lineCount(), 2);
+        return item.text->lineRect(1).top() - item.text->lineRect(0).top();
     }
 
     Report m_report;
@@ -148,9 +152,8 @@ struct GrowthCase {
 
 TEST_F(LayoutTest, MemosGrowToTheirTextAndStretchTheirBand)
 {
-    const double line = lineHeight();
     const GrowthCase cases[] = {
-        {"short text keeps the design height", 1, 1.0, true, true},
+        {"short text keeps the design height", 2, 1.0, true, true},
         {"long text grows", 5, 0.5, true, true},
         {"without growth the memo keeps its height", 5, 0.5, false, true},
         {"a band that does not stretch clips its grown memo", 5, 0.5, true, false},
@@ -164,6 +167,8 @@ TEST_F(LayoutTest, MemosGrowToTheirTextAndStretchTheirBand)
         const Document document = prepare({band});
 
         const TextItem& grown = *findLine(document, u"Fila"_s, 1).item;
+        const double line = linePitch(grown);
+        ASSERT_GT(line, 0.0);
         const double design = fromCm(c.designHeight);
         const double expected =
             c.growToFit ? std::max(design, c.lines * line + 2 * kMemoPaddingY) : design;
@@ -180,20 +185,18 @@ struct ShiftCase {
     const char* name;
     QRectF bounds;  // cm
     bool shifts;
-    double expectedTop;  // px; negative: below the grown memo
+    bool movesBelowTheGrownMemo;  // else it stays where it is designed
 };
 
 TEST_F(LayoutTest, ObjectsBelowAGrownMemoShiftWhenItOverlapsThem)
 {
-    const double line = lineHeight();
-    const double grownBottom = fromCm(0.5) + 4 * line + 2 * kMemoPaddingY;
     const ShiftCase cases[] = {
-        {"Under", {2.0, 1.0, 3.0, 0.5}, true, grownBottom},
-        {"UnderButFixed", {2.0, 1.0, 3.0, 0.5}, false, fromCm(1.0)},
-        {"Beside", {6.0, 1.0, 3.0, 0.5}, true, fromCm(1.0)},
-        {"TouchingEdgeOnly", {5.0, 1.0, 3.0, 0.5}, true, fromCm(1.0)},
-        {"FarBelowStillOverlapped", {0.0, 2.0, 1.5, 0.5}, true, std::max(fromCm(2.0), grownBottom)},
-        {"Above", {0.0, 0.0, 5.0, 0.5}, true, 0.0},
+        {"Under", {2.0, 1.0, 3.0, 0.5}, true, true},
+        {"UnderButFixed", {2.0, 1.0, 3.0, 0.5}, false, false},
+        {"Beside", {6.0, 1.0, 3.0, 0.5}, true, false},
+        {"TouchingEdgeOnly", {5.0, 1.0, 3.0, 0.5}, true, false},
+        {"FarBelowStillOverlapped", {0.0, 2.0, 1.5, 0.5}, true, true},
+        {"Above", {0.0, 0.0, 5.0, 0.5}, true, false},
     };
     std::vector<BandObject> objects{MemoObject{.name = u"Crece"_s,
                                                .bounds = {0.0, 0.5, 5.0, 0.5},
@@ -212,11 +215,17 @@ TEST_F(LayoutTest, ObjectsBelowAGrownMemoShiftWhenItOverlapsThem)
     setRows({u"una"_s});
     const Document document = prepare({dataBand(u"Banda"_s, u"Filas"_s, 3.0, objects)}, false);
 
+    const double line = linePitch(*textItems(document, 0, u"Crece"_s).at(0));
+    ASSERT_GT(line, 0.0);
+    const double grownBottom = fromCm(0.5) + 4 * line + 2 * kMemoPaddingY;
     for (const ShiftCase& c : cases) {
         SCOPED_TRACE(c.name);
         const auto found = textItems(document, 0, QString::fromLatin1(c.name));
         ASSERT_EQ(found.size(), 1u);
-        EXPECT_NEAR(found[0]->box.top(), c.expectedTop, kTolerance);
+        const double designed = fromCm(c.bounds.top());
+        EXPECT_NEAR(found[0]->box.top(),
+                    c.movesBelowTheGrownMemo ? std::max(designed, grownBottom) : designed,
+                    kTolerance);
     }
     EXPECT_NEAR(textItems(document, 0, u"Cascade"_s)[0]->box.top(), grownBottom + fromCm(0.5),
                 kTolerance);
