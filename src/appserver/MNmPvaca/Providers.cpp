@@ -125,7 +125,10 @@ private:
 
 }  // namespace
 
-Providers::Providers(QSqlDatabase db) : m_db(std::move(db)), m_dialect(dialectOf(m_db)) {}
+Providers::Providers(QSqlDatabase db)
+    : m_db(std::move(db)), m_dialect(dialectOf(m_db)), m_password(m_db.password())
+{
+}
 
 Providers::~Providers()
 {
@@ -329,7 +332,9 @@ QSqlDatabase Providers::readOnlySqlite(const QString& name) const
 QSqlDatabase Providers::readOnlyPostgreSql(const QString& name) const
 {
     // The same login, server and session limits as the server's connection.
-    return QSqlDatabase::cloneDatabase(m_db, name);
+    QSqlDatabase db = QSqlDatabase::cloneDatabase(m_db, name);
+    db.setPassword(m_password);
+    return db;
 }
 
 void Providers::closeReadOnlyConnection()

@@ -105,6 +105,10 @@ private:
 
     QSqlDatabase m_db;
     Dialect m_dialect;
+    // The login's password as the connection had it when given: a network
+    // server clears it from the connection once open, and the read-only
+    // session, opened on first use, logs in the same way.
+    QString m_password;
     QString m_readOnlyName;
     std::unordered_map<const ProviderDef*, OwnStatement> m_ownStatements;
     std::optional<ClientStatement> m_lastClient;
