@@ -172,6 +172,8 @@ void NetworkAppServer::fail(const grpc::Status& status, std::chrono::millisecond
 {
     switch (status.error_code()) {
         case grpc::StatusCode::UNAVAILABLE:
+        // What a server that is stopping answers the requests it no longer takes.
+        case grpc::StatusCode::CANCELLED:
             m_lost = true;
             if (net::isServerFailure(status))
                 net::raiseFailure(status);

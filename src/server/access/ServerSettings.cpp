@@ -105,8 +105,9 @@ QString addressProblem(const QString& address)
     static const QRegularExpression hostAndPort(
         QStringLiteral("^(\\[[0-9A-Fa-f:.]+\\]|[^:\\[\\]\\s]+):(\\d{1,5})$"));
     const QRegularExpressionMatch match = hostAndPort.match(address);
-    const int port = match.hasMatch() ? match.captured(2).toInt() : 0;
-    if (port < 1 || port > 65535) {
+    // Port 0 lets the system choose one, which the server's log names.
+    const int port = match.hasMatch() ? match.captured(2).toInt() : -1;
+    if (port < 0 || port > 65535) {
         return QStringLiteral(
                    "'%1' no es una dirección de la forma servidor:puerto, "
                    "[v6]:puerto o unix:/RUTA")

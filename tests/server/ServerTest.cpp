@@ -1,0 +1,363 @@
+// morvat-server as a process of its own on 127.0.0.1 with TLS, on each
+// engine: the batch command through it stores what it stores in process; the
+// server refuses what it must with a clear message and goes on; killed in the
+// middle of a run it leaves every vacation whole or absent, and a second
+// instance stores the rest; stopped by SIGTERM it finishes what is in flight.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <grpcpp/create_channel.h>
+#include <grpcpp/security/credentials.h>
+#include <net/morvat.grpc.pb.h>
+
+#include <csignal>
+#include <functional>
+#include <random>
+
+#include "ServerProcess.h"
+#include "direct/ConnectionSpec.h"
+#include "reliability/TwentyRows.h"
+#include "remote/network/NetworkAppServer.h"
+#include "rtl/Exception.h"
+#include "support/Failure.h"
+#include "support/PgEnvironment.h"
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using morvat::testing::Backend;
+using morvat::testing::ServerProcess;
+using morvat::testing::StoredVacations;
+using morvat::testing::TestDatabase;
+
+constexpr int kRows = morvat::testing::kEmployees;
+constexpr int kRunTimeoutMs = 60000;
+
+const QString kLost = u"Se perdió la conexión con el servidor"_s;
+
+struct Outcome {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+QString readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+class NetworkServerTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Backend::PostgreSql)
+            MORVAT_REQUIRE_POSTGRESQL();
+        ASSERT_TRUE(m_dir.isValid());
+        m_certificates = std::make_unique<morvat::testing::TestCertificates>(m_dir.path());
+        m_database = std::make_unique<TestDatabase>(GetParam(), TestDatabase::Contents::Empty);
+        ASSERT_TRUE(m_database->valid());
+        {
+            const auto writer = open(*m_database);
+            morvat::testing::WriteTwentyRows(writer->db());
+            m_before = morvat::testing::ReadStoredVacations(writer->db());
+        }
+        QFile rows(m_dir.filePath(u"rows.csv"_s));
+        ASSERT_TRUE(rows.open(QIODevice::WriteOnly));
+        rows.write("COD_EMPL,NRO_CONT,SEC_EMPL,SEC_APLA\n");
+        for (int e = morvat::testing::kFirstEmployee; e < morvat::testing::kFirstEmployee + kRows;
+             ++e)
+            rows.write(u"%1,C-%1,1,%2\n"_s.arg(e)
+                           .arg(e >= morvat::testing::kFirstDeferral ? 1 : 0)
+                           .toUtf8());
+    }
+
+    // A connection of the test's own to `database`, removed with it.
+    struct Reader {
+        explicit Reader(const TestDatabase& database)
+            : name(direct::ConnectionSpec::parse(database.alias(), {}, database.user(),
+                                                 database.password())
+                       .open(u"server-test"_s)
+                       .connectionName())
+        {
+        }
+        ~Reader() { QSqlDatabase::removeDatabase(name); }
+        QSqlDatabase db() const { return QSqlDatabase::database(name, false); }
+        int stored() const
+        {
+            QSqlQuery query(db());
+            return query.exec(u"SELECT COUNT(*) FROM NM_PROVA"_s) && query.next()
+                       ? query.value(0).toInt()
+                       : -1;
+        }
+        QString name;
+    };
+    static std::unique_ptr<Reader> open(const TestDatabase& database)
+    {
+        return std::make_unique<Reader>(database);
+    }
+
+    StoredVacations stored(const TestDatabase& database) const
+    {
+        return morvat::testing::ReadStoredVacations(open(database)->db());
+    }
+
+    std::unique_ptr<ServerProcess> startServer(const TestDatabase& database,
+                                               const morvat::testing::ServerLimits& limits = {})
+    {
+        const QString dir = m_dir.filePath(u"server-%1"_s.arg(++m_servers));
+        QDir().mkpath(dir);
+        return std::make_unique<ServerProcess>(dir, database, *m_certificates, limits);
+    }
+
+    // The batch command over the marked rows on `database`, through `servers`
+    // when given (else in process), with `environment` over the clerk's;
+    // `during` is called while it runs until it answers true.
+    Outcome runBatch(const TestDatabase& database, const QString& servers,
+                     const QMap<QString, QString>& environment = {},
+                     const std::function<bool()>& during = {})
+    {
+        const morvat::testing::Clerk clerk = morvat::testing::clerkOf(database);
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        variables.insert(u"MORVAT_PASSWORD"_s, clerk.password);
+        variables.insert(u"MORVAT_SERVER_CA"_s, m_certificates->authority);
+        variables.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        variables.remove(u"MORVAT_SERVER"_s);
+        for (auto it = environment.begin(); it != environment.end(); ++it)
+            variables.insert(it.key(), it.value());
+        QStringList arguments{u"--db"_s,      database.alias(),
+                              u"--user"_s,    clerk.user,
+                              u"--company"_s, QString::number(morvat::testing::kTwentyRowsCompany),
+                              u"--process"_s, u"rows.csv"_s,
+                              u"--start"_s,   u"2019-03-15"_s};
+        if (!servers.isEmpty())
+            arguments << u"--server"_s << servers;
+        QProcess batch;
+        batch.setProcessEnvironment(variables);
+        batch.setWorkingDirectory(m_dir.path());
+        batch.start(QStringLiteral(MORVAT_PVACA), arguments);
+        QElapsedTimer clock;
+        clock.start();
+        bool watching = static_cast<bool>(during);
+        while (!batch.waitForFinished(watching ? 2 : 100) &&
+               batch.state() != QProcess::NotRunning) {
+            if (clock.elapsed() > kRunTimeoutMs) {
+                ADD_FAILURE() << "morvat-pvaca still running after " << kRunTimeoutMs << " ms";
+                batch.kill();
+                batch.waitForFinished();
+                break;
+            }
+            if (watching)
+                watching = !during();
+        }
+        Outcome outcome;
+        if (batch.exitStatus() == QProcess::NormalExit)
+            outcome.status = batch.exitCode();
+        outcome.out = QString::fromUtf8(batch.readAllStandardOutput());
+        outcome.err = QString::fromUtf8(batch.readAllStandardError());
+        return outcome;
+    }
+
+    // What the uninterrupted run stores, in process, on a copy.
+    StoredVacations completeRun()
+    {
+        const auto copy = m_database->copy();
+        const Outcome whole = runBatch(*copy, {});
+        EXPECT_EQ(whole.status, 0) << whole.err.toStdString();
+        return stored(*copy);
+    }
+
+    remote::network::NetworkAppServer client(const ServerProcess& server,
+                                             const QString& password = {})
+    {
+        remote::network::ClientSettings settings;
+        settings.addresses = {server.address()};
+        settings.authorities = readAll(m_certificates->authority);
+        const morvat::testing::Clerk clerk = morvat::testing::clerkOf(*m_database);
+        remote::SessionValues session;
+        session.user = clerk.user;
+        session.password = password.isEmpty() ? clerk.password : password;
+        session.company = QString::number(morvat::testing::kTwentyRowsCompany);
+        return remote::network::NetworkAppServer(settings, session);
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<morvat::testing::TestCertificates> m_certificates;
+    std::unique_ptr<TestDatabase> m_database;
+    StoredVacations m_before;
+    int m_servers = 0;
+};
+
+TEST_P(NetworkServerTest, TheBatchThroughTheServerStoresWhatItStoresInProcess)
+{
+    const StoredVacations complete = completeRun();
+    ASSERT_EQ(complete.scheduled.size(), kRows);
+    const auto server = startServer(*m_database);
+    ASSERT_TRUE(server->running());
+
+    const Outcome run = runBatch(*m_database, server->address());
+
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(u"Proceso Terminado Exitosamente."_s)) << run.out.toStdString();
+    const StoredVacations now = stored(*m_database);
+    EXPECT_EQ(now.scheduled, complete.scheduled);
+    EXPECT_EQ(now.taken, complete.taken);
+    const QString log = server->log();
+    EXPECT_TRUE(log.contains(u"abierta desde"_s)) << log.toStdString();
+    EXPECT_TRUE(log.contains(u"cerrada: la cerró el cliente"_s)) << log.toStdString();
+    EXPECT_FALSE(log.contains(morvat::testing::clerkOf(*m_database).password));
+}
+
+TEST_P(NetworkServerTest, AServerTheClerkDoesNotTrustGetsNoPasswordAndNothingIsStored)
+{
+    const auto server = startServer(*m_database);
+    ASSERT_TRUE(server->running());
+
+    const Outcome run = runBatch(*m_database, server->address(),
+                                 {{u"MORVAT_SERVER_CA"_s, m_certificates->otherAuthority}});
+
+    EXPECT_EQ(run.status, 2) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(u"presentó un certificado que este equipo no reconoce"_s))
+        << run.err.toStdString();
+    EXPECT_FALSE(server->log().contains(u"abierta desde"_s));
+    EXPECT_EQ(open(*m_database)->stored(), 0);
+}
+
+TEST_P(NetworkServerTest, AForgedTokenIsRefused)
+{
+    const auto server = startServer(*m_database);
+    ASSERT_TRUE(server->running());
+    // A real session beside it, whose token the forged one is not.
+    auto clerk = client(*server);
+
+    grpc::SslCredentialsOptions tls;
+    tls.pem_root_certs = readAll(m_certificates->authority).toStdString();
+    const auto stub = morvat::net::AppServer::NewStub(
+        grpc::CreateChannel(server->address().toStdString(), grpc::SslCredentials(tls)));
+    morvat::net::CallRequest request;
+    request.set_token(std::string(32, '\x5a'));
+    request.set_method("ObtenerSesion");
+    grpc::ClientContext context;
+    morvat::net::CallReply reply;
+    const grpc::Status status = stub->Call(&context, request, &reply);
+
+    EXPECT_EQ(status.error_code(), grpc::StatusCode::UNAUTHENTICATED);
+    EXPECT_TRUE(QString::fromStdString(status.error_message())
+                    .startsWith(u"El servidor de aplicaciones no reconoce la sesión"_s))
+        << status.error_message();
+    EXPECT_TRUE(clerk.call(u"BuscarFechaServidor"_s, {}).type() == rtl::VarType::Date);
+}
+
+TEST_P(NetworkServerTest, AMessageOverTheLimitIsRefusedAndTheSessionGoesOn)
+{
+    const auto server = startServer(*m_database, {.maxMessageBytes = 64 * 1024});
+    ASSERT_TRUE(server->running());
+    auto clerk = client(*server);
+
+    std::vector<rtl::Variant> args{rtl::Variant(QString(100 * 1024, u'x')), rtl::Variant(),
+                                   rtl::Variant()};
+    const QString refusal = morvat::testing::failureOf<rtl::EDatabaseError>(
+        [&] { clerk.call(u"InsertarNmProva"_s, args); });
+
+    EXPECT_TRUE(refusal.contains(u"supera el tamaño máximo de mensaje"_s)) << refusal.toStdString();
+    EXPECT_FALSE(clerk.lost());
+    EXPECT_TRUE(clerk.call(u"BuscarFechaServidor"_s, {}).type() == rtl::VarType::Date);
+    EXPECT_EQ(open(*m_database)->stored(), 0);
+}
+
+TEST_P(NetworkServerTest, ACallAfterTheIdleTimeoutIsRefusedAndTheNextUseLogsInAnew)
+{
+    const auto server = startServer(*m_database, {.idleTimeoutSeconds = 1});
+    ASSERT_TRUE(server->running());
+    auto clerk = client(*server);
+    EXPECT_TRUE(clerk.call(u"BuscarFechaServidor"_s, {}).type() == rtl::VarType::Date);
+
+    QThread::msleep(2500);
+    const QString refusal = morvat::testing::failureOf<rtl::EDatabaseError>(
+        [&] { clerk.call(u"BuscarFechaServidor"_s, {}); });
+
+    EXPECT_TRUE(refusal.startsWith(u"El servidor de aplicaciones no reconoce la sesión"_s))
+        << refusal.toStdString();
+    EXPECT_TRUE(clerk.lost());
+    EXPECT_TRUE(server->log().contains(u"cerrada: sin uso durante 1 s"_s))
+        << server->log().toStdString();
+    EXPECT_TRUE(client(*server).call(u"BuscarFechaServidor"_s, {}).type() == rtl::VarType::Date);
+}
+
+// Killed at seeded moments of the run: every vacation is whole or absent,
+// the clerk reads the lost-connection message, and the same rows through the
+// dead instance and a second one store exactly the missing ones.
+TEST_P(NetworkServerTest, AKilledServerLeavesWholeVacationsAndASecondInstanceStoresTheRest)
+{
+    const StoredVacations complete = completeRun();
+    ASSERT_EQ(complete.scheduled.size(), kRows);
+    std::mt19937 random(20270111);
+    for (int iteration = 0; iteration < 3; ++iteration) {
+        const int killAfter = std::uniform_int_distribution<int>(1, kRows - 5)(random);
+        SCOPED_TRACE(testing::Message() << "killed after " << killAfter << " rows");
+        const auto database = m_database->copy();
+        const auto first = startServer(*database);
+        const auto second = startServer(*database);
+        ASSERT_TRUE(first->running() && second->running());
+        const auto watch = open(*database);
+
+        const Outcome killed = runBatch(*database, first->address(), {}, [&] {
+            if (watch->stored() < killAfter)
+                return false;
+            first->kill();
+            return true;
+        });
+
+        EXPECT_NE(killed.status, 0);
+        EXPECT_TRUE(killed.err.contains(kLost) || killed.out.contains(kLost))
+            << killed.err.toStdString() << killed.out.toStdString();
+        morvat::testing::ExpectConsistent(stored(*database), m_before, complete, "after the kill");
+
+        const Outcome rerun = runBatch(*database, first->address() + u',' + second->address());
+        EXPECT_TRUE(rerun.status == 0 || rerun.status == 1) << rerun.err.toStdString();
+        const StoredVacations after = stored(*database);
+        morvat::testing::ExpectConsistent(after, m_before, complete, "after the rerun");
+        EXPECT_EQ(after.scheduled, complete.scheduled);
+        EXPECT_TRUE(second->log().contains(u"abierta desde"_s));
+    }
+}
+
+// SIGTERM in the middle of a run: the request in flight is answered, the
+// server closes its sessions and exits 0; what the run stored is whole.
+TEST_P(NetworkServerTest, SigtermLetsTheRequestsInFlightFinish)
+{
+    const StoredVacations complete = completeRun();
+    const auto server = startServer(*m_database);
+    ASSERT_TRUE(server->running());
+    const auto watch = open(*m_database);
+    int status = -2;
+
+    const Outcome run = runBatch(*m_database, server->address(), {}, [&] {
+        if (watch->stored() < kRows / 3)
+            return false;
+        status = server->terminate();
+        return true;
+    });
+
+    EXPECT_EQ(status, 0) << server->log().toStdString();
+    const QString log = server->log();
+    EXPECT_TRUE(log.contains(u"deteniéndose (SIGTERM)"_s)) << log.toStdString();
+    EXPECT_TRUE(log.contains(u"cerrada: el servidor se detuvo"_s)) << log.toStdString();
+    EXPECT_TRUE(log.trimmed().endsWith(u"detenido"_s)) << log.toStdString();
+    EXPECT_FALSE(log.contains(u"falló"_s)) << log.toStdString();
+    EXPECT_TRUE(run.err.contains(kLost) || run.out.contains(kLost) || run.status == 0)
+        << run.err.toStdString();
+    const StoredVacations now = stored(*m_database);
+    morvat::testing::ExpectConsistent(now, m_before, complete, "after SIGTERM");
+    EXPECT_GE(now.scheduled.size(), kRows / 3);
+}
+
+MORVAT_INSTANTIATE_BACKENDS(NetworkServerTest);
+
+}  // namespace
