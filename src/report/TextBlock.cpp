@@ -1,5 +1,6 @@
 #include "report/TextBlock.h"
 
+#include <QGlyphRun>
 #include <QPainter>
 #include <QTextCharFormat>
 #include <QTextOption>
@@ -43,6 +44,27 @@ QList<QTextLayout::FormatRange> formatRanges(const RichText& text)
         start += length;
     }
     return ranges;
+}
+
+// The run's glyphs once at each origin.
+QGlyphRun repeated(const QGlyphRun& run, std::span<const QPointF> origins)
+{
+    const QList<quint32> glyphs = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    QList<quint32> allGlyphs;
+    QList<QPointF> allPositions;
+    allGlyphs.reserve(glyphs.size() * static_cast<qsizetype>(origins.size()));
+    allPositions.reserve(allGlyphs.capacity());
+    for (const QPointF& origin : origins) {
+        allGlyphs.append(glyphs);
+        for (const QPointF& position : positions) {
+            allPositions.append(origin + position);
+        }
+    }
+    QGlyphRun copies = run;
+    copies.setGlyphIndexes(allGlyphs);
+    copies.setPositions(allPositions);
+    return copies;
 }
 
 }  // namespace
@@ -113,6 +135,21 @@ void TextBlock::draw(QPainter& painter, const QPointF& origin) const
 {
     painter.setPen(m_font.color);
     m_layout.draw(&painter, origin);
+}
+
+void TextBlock::drawRepeated(QPainter& painter, std::span<const QPointF> origins) const
+{
+    painter.setPen(m_font.color);
+    for (const QGlyphRun& run : m_layout.glyphRuns()) {
+        if (run.underline() || run.overline() || run.strikeOut()) {
+            // A decoration spans its run's glyphs: merged, it would join the copies.
+            for (const QPointF& origin : origins) {
+                painter.drawGlyphRun(origin, run);
+            }
+        } else {
+            painter.drawGlyphRun({}, repeated(run, origins));
+        }
+    }
 }
 
 }  // namespace report

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTextLayout>
 
+#include <span>
+
 #include "report/Markup.h"
 #include "report/Template.h"
 
@@ -54,6 +56,11 @@ public:
 
     // Draws the lines with the block's top left corner at `origin`.
     void draw(QPainter& painter, const QPointF& origin) const;
+    // Draws the lines at each of `origins` as draw() would, but with one
+    // glyph run for all copies of each run of the layout: a PDF page of a
+    // thousand copies of one short text then holds a few text objects
+    // instead of a thousand.
+    void drawRepeated(QPainter& painter, std::span<const QPointF> origins) const;
 
 private:
     RichText m_text;
