@@ -12,8 +12,11 @@ namespace session {
 // The options of every program that opens a session, as its command line
 // gave them.
 struct SessionOptions {
-    QString alias;               // --db, trimmed; never empty once read
-    QString server;              // --server: the application server, host:port[,host:port...]
+    QString alias;  // --db, trimmed; never empty once read
+    // --server: for morvat-host and morvat-pvaca the application server,
+    // host:port[,host:port...] (applicationServer()); morvat-seed, which
+    // writes the database itself, reads it as the database's host.
+    QString server;
     QString user;                // --user as given; empty: logIn()'s default
     std::optional<int> company;  // --company, a code companyCode() accepts
 };

@@ -183,4 +183,23 @@ TEST(SessionOptions, TheSharedRowsCheckTheDatabaseAndTheCompany)
     }
 }
 
+// The application server: --server over the environment's, neither for the
+// server in this process.
+TEST(SessionOptionsTest, ApplicationServerComesFromTheOptionElseTheEnvironment)
+{
+    const QByteArray saved = qgetenv("MORVAT_SERVER");
+    const bool wasSet = qEnvironmentVariableIsSet("MORVAT_SERVER");
+    session::SessionOptions options;
+    qunsetenv("MORVAT_SERVER");
+    EXPECT_EQ(session::applicationServer(options), QString());
+    qputenv("MORVAT_SERVER", " servidor2:50051 ");
+    EXPECT_EQ(session::applicationServer(options), u"servidor2:50051"_s);
+    options.server = u"servidor1:50051,servidor2:50051"_s;
+    EXPECT_EQ(session::applicationServer(options), u"servidor1:50051,servidor2:50051"_s);
+    if (wasSet)
+        qputenv("MORVAT_SERVER", saved);
+    else
+        qunsetenv("MORVAT_SERVER");
+}
+
 }  // namespace
