@@ -199,6 +199,18 @@ int refuseArguments(const rtl::Exception& error, QTextStream& err)
     return 2;
 }
 
+session::SessionLogin logInTo(const session::SessionOptions& options)
+{
+    return session::logIn(options.alias, options.server, options.user, false);
+}
+
+// The database of `options`, reached with `login`.
+direct::ConnectionSpec databaseOf(const session::SessionOptions& options,
+                                  const session::SessionLogin& login = {})
+{
+    return direct::ConnectionSpec::parse(options.alias, options.server, login.user, login.password);
+}
+
 // The import changes an existing database only: a SQLite path that names no
 // file is refused rather than created empty. Its audit user is the login's.
 int importHolidayFile(const Invocation& invocation, QTextStream& out, QTextStream& err)
@@ -208,9 +220,8 @@ int importHolidayFile(const Invocation& invocation, QTextStream& out, QTextStrea
     std::optional<direct::ConnectionSpec> spec;
     session::SessionLogin login;
     try {
-        login = session::logIn(options.alias, options.server, options.user, false);
-        spec = direct::ConnectionSpec::parse(options.alias, options.server, login.user,
-                                             login.password);
+        login = logInTo(options);
+        spec = databaseOf(options, login);
     } catch (const rtl::Exception& error) {
         return refuseArguments(error, err);
     }
@@ -248,14 +259,10 @@ int writeDemoData(const Invocation& invocation, QTextStream& out, QTextStream& e
     std::optional<direct::ConnectionSpec> spec;
     try {
         seeder.emplace(invocation.options);
-        spec = direct::ConnectionSpec::parse(options.alias, options.server);
+        spec = databaseOf(options);
         // A SQLite file has no login.
-        if (spec->driver() == direct::ConnectionSpec::Driver::PostgreSql) {
-            const session::SessionLogin login =
-                session::logIn(options.alias, options.server, options.user, false);
-            spec = direct::ConnectionSpec::parse(options.alias, options.server, login.user,
-                                                 login.password);
-        }
+        if (spec->driver() == direct::ConnectionSpec::Driver::PostgreSql)
+            spec = databaseOf(options, logInTo(options));
     } catch (const rtl::Exception& error) {
         return refuseArguments(error, err);
     }
