@@ -31,14 +31,16 @@
 #include <unistd.h>
 
 #include "TwentyRows.h"
-#include "direct/ConnectionSpec.h"
+#include "module/UNmPvaca/FormHarness.h"
 #include "support/BackendTest.h"
 
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
+using morvat::testing::FreshConnection;
 using morvat::testing::kFirstEmployee;
 using morvat::testing::ReadScheduledVacations;
+using morvat::testing::Scalar;
 using morvat::testing::TestDatabase;
 
 constexpr int kRows = 500;
@@ -50,25 +52,12 @@ constexpr std::uint32_t kSeed = 20190315;
 // Period 1 of every employee has 10 of its 15 days taken; deferrals none.
 constexpr double kPeriodTaken = 10;
 
-using Connection = morvat::testing::FreshConnection;
-
-// The first column of the first row of `statement` on `c`, as a number.
-int scalar(const Connection& c, const QString& statement)
-{
-    QSqlQuery query(c.db());
-    if (!query.exec(statement) || !query.next()) {
-        ADD_FAILURE() << statement.toStdString() << ": " << query.lastError().text().toStdString();
-        return -1;
-    }
-    return query.value(0).toInt();
-}
-
 // The company of the runs, written once per engine and copied for each run.
 const morvat::testing::Seed& crashSeed()
 {
     static const morvat::testing::Seed seed{
         u"crash-company"_s, [](const TestDatabase& database) {
-            const Connection writer(database);
+            const FreshConnection writer(database);
             ASSERT_TRUE(writer.db().isOpen()) << writer.db().lastError().text().toStdString();
             morvat::testing::WriteCompany(writer.db(), kRows, kFirstDeferral);
         }};
@@ -76,7 +65,7 @@ const morvat::testing::Seed& crashSeed()
 }
 
 // The scheduled vacations: every NM_PROVA column but the run's time, by employee.
-QMap<int, QString> scheduled(const Connection& c)
+QMap<int, QString> scheduled(const FreshConnection& c)
 {
     return ReadScheduledVacations(c.db());
 }
@@ -84,7 +73,7 @@ QMap<int, QString> scheduled(const Connection& c)
 // Fails unless the database is whole, each scheduled vacation is the one
 // the uninterrupted run stores for its employee, and the taken days of each
 // period and deferral grew by exactly the days scheduled from it.
-void expectConsistent(const Connection& c, const QMap<int, QString>& complete,
+void expectConsistent(const FreshConnection& c, const QMap<int, QString>& complete,
                       const std::string& context)
 {
     if (c.db().driverName() == u"QSQLITE") {
@@ -168,7 +157,7 @@ protected:
     // The batch command over the marked rows of company 9 on `database`,
     // watched through `watch`; killed (or signalled) at `kill` when given,
     // and killed in any case once it outlives the bound.
-    Outcome run(const TestDatabase& database, const Connection& watch,
+    Outcome run(const TestDatabase& database, const FreshConnection& watch,
                 std::optional<KillPoint> kill, const Extras& extras = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -219,7 +208,8 @@ protected:
                 break;
             }
             const bool watchRows = !kill || kill->rows > 0;
-            const int stored = watchRows ? scalar(watch, u"SELECT COUNT(*) FROM NM_PROVA"_s) : 0;
+            const int stored =
+                watchRows ? Scalar(watch.db(), u"SELECT COUNT(*) FROM NM_PROVA"_s).toInt() : 0;
             if (stored > 0 && result.firstRowMs < 0)
                 result.firstRowMs = now;
             if (kill && (kill->rows > 0 ? stored >= kill->rows : now >= kill->afterMs)) {
@@ -247,16 +237,17 @@ protected:
 
     // On PostgreSQL the killed session's server process may still be
     // finishing a commit the client sent; what it leaves is read after.
-    static void settle(const Connection& watch)
+    static void settle(const FreshConnection& watch)
     {
         if (watch.db().driverName() != u"QPSQL")
             return;
         QElapsedTimer clock;
         clock.start();
-        while (scalar(watch,
+        while (Scalar(watch.db(),
                       u"SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
                       u"current_database() AND pid <> pg_backend_pid() AND "
-                      u"backend_type = 'client backend'"_s) > 0) {
+                      u"backend_type = 'client backend'"_s)
+                   .toInt() > 0) {
             if (clock.elapsed() > 10000) {
                 ADD_FAILURE() << "the killed session is still on the server";
                 return;
@@ -279,7 +270,7 @@ TEST_P(CrashTest, AKilledRunLeavesWholeVacationsAndTheNextStoresTheRest)
     {
         const std::unique_ptr<TestDatabase> copy = testDatabase().copy();
         ASSERT_TRUE(copy->valid());
-        const Connection watch(*copy);
+        const FreshConnection watch(*copy);
         const Outcome whole = run(*copy, watch, std::nullopt);
         ASSERT_TRUE(whole.finished) << whole.err.toStdString();
         ASSERT_EQ(whole.status, 0) << whole.err.toStdString();
@@ -306,10 +297,10 @@ TEST_P(CrashTest, AKilledRunLeavesWholeVacationsAndTheNextStoresTheRest)
 
         const std::unique_ptr<TestDatabase> copy = testDatabase().copy();
         ASSERT_TRUE(copy->valid());
-        const Connection watch(*copy);
+        const FreshConnection watch(*copy);
         const Outcome killed = run(*copy, watch, kill);
         settle(watch);
-        const int before = scalar(watch, u"SELECT COUNT(*) FROM NM_PROVA"_s);
+        const int before = Scalar(watch.db(), u"SELECT COUNT(*) FROM NM_PROVA"_s).toInt();
         if (!killed.killed)
             ++notKilled;
         else if (before == 0)
@@ -356,7 +347,7 @@ TEST_P(CrashTest, AStopSignalEndsTheRunBetweenRowsAndTheReportIsWritten)
     {
         const std::unique_ptr<TestDatabase> copy = testDatabase().copy();
         ASSERT_TRUE(copy->valid());
-        const Connection watch(*copy);
+        const FreshConnection watch(*copy);
         ASSERT_EQ(run(*copy, watch, std::nullopt).status, 0);
         complete = scheduled(watch);
     }
@@ -367,7 +358,7 @@ TEST_P(CrashTest, AStopSignalEndsTheRunBetweenRowsAndTheReportIsWritten)
         QFile::remove(m_dir.filePath(u"errores.txt"_s));
         const std::unique_ptr<TestDatabase> copy = testDatabase().copy();
         ASSERT_TRUE(copy->valid());
-        const Connection watch(*copy);
+        const FreshConnection watch(*copy);
 
         const Outcome stopped = run(*copy, watch, KillPoint{kRows / 5, 0, signal}, {report});
 
@@ -377,7 +368,7 @@ TEST_P(CrashTest, AStopSignalEndsTheRunBetweenRowsAndTheReportIsWritten)
         // It stopped soon after the signal, not at the end; the count is of
         // the work table's rows gone through, the unmarked projected
         // periods among them.
-        const int stored = scalar(watch, u"SELECT COUNT(*) FROM NM_PROVA"_s);
+        const int stored = Scalar(watch.db(), u"SELECT COUNT(*) FROM NM_PROVA"_s).toInt();
         EXPECT_GE(stored, kRows / 5);
         EXPECT_LT(stored, kRows / 2);
         static const QRegularExpression told(
@@ -403,7 +394,7 @@ TEST_P(CrashTest, AReaderThatGoesAwayCostsItsOutputNotTheRun)
         QFile::remove(m_dir.filePath(u"errores.txt"_s));
         const std::unique_ptr<TestDatabase> copy = testDatabase().copy();
         ASSERT_TRUE(copy->valid());
-        const Connection watch(*copy);
+        const FreshConnection watch(*copy);
 
         const Outcome whole = run(*copy, watch, std::nullopt, {watched, closed});
 
