@@ -10,6 +10,9 @@
 #include <QUuid>
 
 #include <array>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "rtl/DateTime.h"
 #include "rtl/Exception.h"
@@ -159,6 +162,26 @@ TEST_P(ClerkSessions, HoldsBackAUserAfterFailedLoginsFromOneAddress)
     EXPECT_TRUE(m_opener->open(elsewhere).server);
     m_now += 1s;
     EXPECT_TRUE(m_opener->open(right).server);
+}
+
+TEST_P(ClerkSessions, CountsLoginsMadeAtOnceBeforeAnyHasFailed)
+{
+    // Each attempt counts from its start, so of eight at once only the free
+    // ones and one more reach the password.
+    QStringList messages;
+    std::mutex guard;
+    std::vector<std::thread> clerks;
+    for (int i = 0; i < 8; ++i) {
+        clerks.emplace_back([&] {
+            const QString message = failureOf([&] { m_opener->open(login(u"adivina"_s)); });
+            const std::lock_guard lock(guard);
+            messages << message;
+        });
+    }
+    for (std::thread& clerk : clerks)
+        clerk.join();
+    EXPECT_EQ(messages.count(kWrongLogin), 4) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(messages.filter(u"Demasiados intentos"_s).size(), 4);
 }
 
 TEST_P(ClerkSessions, LogsAClientsNameAsOneLine)
