@@ -59,7 +59,12 @@ protected:
             server::access::addUser(m_settings.usersFile, m_clerk, kPassword);
         }
         m_opener = std::make_unique<SessionOpener>(
-            m_settings, [this] { return m_now; }, [this](const QString& line) { m_log << line; });
+            m_settings, [this] { return m_now; },
+            [this](const QString& line) {
+                // Logins on many threads log on them too.
+                const std::lock_guard lock(m_logGuard);
+                m_log << line;
+            });
     }
 
     void TearDown() override
@@ -99,6 +104,7 @@ protected:
     std::unique_ptr<SessionOpener> m_opener;
     std::chrono::steady_clock::time_point m_now{};
     QStringList m_log;
+    std::mutex m_logGuard;
 
 private:
     QTemporaryDir m_dir;

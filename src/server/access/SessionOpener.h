@@ -56,7 +56,8 @@ class SessionOpener {
 public:
     using Log = std::function<void(const QString& line)>;
 
-    // `log` receives the lines for the server's log (default: standard error).
+    // `log` receives the lines for the server's log (default: standard error),
+    // on the threads that open sessions, several at once.
     // Raises rtl::EDatabaseError when the settings name no database.
     explicit SessionOpener(const ServerSettings& settings,
                            LoginLimiter::Clock clock = LoginLimiter::steadyClock, Log log = {});
