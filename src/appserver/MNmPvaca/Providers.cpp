@@ -222,24 +222,28 @@ db::DataPacket Providers::runClientStatement(const db::Params& params, const QSt
     const QStringList names =
         repeated ? m_lastClient->params : db::statementParamNames(commandText, m_dialect);
     const ValueOf valueOf = clientValues(params, names, &numbers);
-    const QSqlDatabase connection = readOnlyConnection();
-    const direct::ResponseDeadline deadline(connection);
-    if (!repeated) {
-        m_lastClient.reset();
-        PreparedStatement prepared = prepareStatement(connection, numbers.text);
-        m_lastClient = ClientStatement{commandText, numbers, names, std::move(prepared)};
-    } else if (!sentAgain) {
-        m_lastClient->sent = commandText;
-        m_lastClient->numbers = numbers;
-    }
-    PreparedStatement& statement = m_lastClient->prepared;
     try {
+        const QSqlDatabase connection = readOnlyConnection();
+        const direct::ResponseDeadline deadline(connection);
+        if (!repeated) {
+            m_lastClient.reset();
+            PreparedStatement prepared = prepareStatement(connection, numbers.text);
+            m_lastClient = ClientStatement{commandText, numbers, names, std::move(prepared)};
+        } else if (!sentAgain) {
+            m_lastClient->sent = commandText;
+            m_lastClient->numbers = numbers;
+        }
+        PreparedStatement& statement = m_lastClient->prepared;
         runPrepared(statement, valueOf);
         db::DataPacket packet = packetOf(statement.query);
         statement.query.finish();
         return packet;
     } catch (...) {
+        // What failed may be the connection itself (a PostgreSQL session
+        // ended by the server): the next statement opens it anew rather
+        // than failing on it for the rest of the session.
         m_lastClient.reset();
+        closeReadOnlyConnection();
         throw;
     }
 }

@@ -177,6 +177,26 @@ TEST_P(ClientStatementTest, NoStatementCanLeaveTheSessionWritable)
     EXPECT_EQ(scalar(QStringLiteral("SELECT is_called FROM CONTADOR")).toBool(), false);
 }
 
+// The server may end the session a client's statement runs on: that
+// statement fails, the next one runs on a new session.
+TEST_P(ClientStatementTest, ASessionTheServerEndedIsOpenedAnew)
+{
+    if (dialect() == appserver::Dialect::Sqlite)
+        GTEST_SKIP() << "SQLite has no server to end a session";
+    const QString count = QStringLiteral("SELECT COUNT(*) AS N FROM GN_PAISE");
+    const db::DataPacket before = records(count);
+    // The read-only session is the database's latest, opened by that first
+    // statement.
+    exec(
+        QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
+                       "current_database() AND pid <> pg_backend_pid() ORDER BY backend_start "
+                       "DESC LIMIT 1"));
+    EXPECT_FALSE(failureOf([&] { records(count); }).isEmpty());
+    const db::DataPacket after = records(count);
+    ASSERT_EQ(after.rows.size(), 1u);
+    EXPECT_EQ(after.rows[0][0], before.rows[0][0]);
+}
+
 // The candidate loading sends one statement per period, for one employee
 // after another: on PostgreSQL each costs a single request to the server,
 // the statement prepared once for the whole session.
