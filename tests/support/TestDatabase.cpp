@@ -57,8 +57,13 @@ public:
     // nullptr when it could not be.
     const TestDatabase* of(const Seed& seed, Backend backend)
     {
-        const QString key = seed.name + (backend == Backend::Sqlite ? QStringLiteral("/sqlite")
-                                                                    : QStringLiteral("/pg"));
+        // A program may point MORVAT_PG_URI at a server of its own midway
+        // (the reliability tests' cluster): a master serves its server only.
+        const QUrl server = serverUrl();
+        const QString key =
+            seed.name + (backend == Backend::Sqlite
+                             ? QStringLiteral("/sqlite")
+                             : QStringLiteral("/pg/%1:%2").arg(server.host()).arg(server.port()));
         auto found = m_masters.find(key);
         if (found != m_masters.end())
             return found->second.get();
