@@ -2,8 +2,11 @@
 
 #include <QFontMetricsF>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <unordered_map>
+#include <utility>
 
 #include "report/BandLayout.h"
 #include "report/Markup.h"
@@ -55,16 +58,22 @@ CellStyle styleOf(Kind kind)
     return {};
 }
 
-// The text cut to what its cell shows on paper and in the text export's
-// columns, where a longer text would push the days after it out of theirs.
-QString fitted(const QString& text, const QFont& font, double width)
+// The text cut to the text export's columns, where a longer text would push
+// the days after it out of theirs.
+QString cutToColumns(const QString& text, double width)
 {
-    QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, width - 2 * kMemoPaddingX);
     const auto columns = static_cast<qsizetype>(width / kTextColumnWidth);
-    if (shown.size() > columns) {
-        shown = shown.left(std::max<qsizetype>(columns - 1, 0)) + u'…';
+    return text.size() > columns ? text.left(std::max<qsizetype>(columns - 1, 0)) + u'…' : text;
+}
+
+bool fitsIn(const TextBlock& block, double width)
+{
+    for (int i = 0; i < block.lineCount(); ++i) {
+        if (block.lineRect(i).width() > width) {
+            return false;
+        }
     }
-    return shown;
+    return true;
 }
 
 }  // namespace
@@ -78,9 +87,19 @@ std::shared_ptr<const TextBlock> CalendarItems::text(Kind kind, const QString& t
                             .pixelSize = style.pixelSize,
                             .bold = style.bold,
                             .color = style.color};
-        block = std::make_shared<const TextBlock>(plainRichText(fitted(text, toQFont(font), width)),
-                                                  font, Qt::AlignLeft | Qt::AlignVCenter,
-                                                  width - 2 * kMemoPaddingX, false);
+        const double lineWidth = width - 2 * kMemoPaddingX;
+        const auto laidOut = [&](const QString& shown) {
+            return std::make_shared<const TextBlock>(
+                plainRichText(shown), font, Qt::AlignLeft | Qt::AlignVCenter, lineWidth, false);
+        };
+        // Most texts fit once cut to their columns: measured by their own
+        // layout, they are shaped once instead of again for the elision.
+        const QString columns = cutToColumns(text, width);
+        block = laidOut(columns);
+        if (!fitsIn(*block, lineWidth)) {
+            block = laidOut(
+                QFontMetricsF(toQFont(font)).elidedText(columns, Qt::ElideRight, lineWidth));
+        }
     }
     return block;
 }
@@ -112,18 +131,40 @@ void CalendarItems::place(const CalendarSheet& sheet, const QPointF& origin, Doc
         }
     }
     placeBar();
-    for (const bool black : {true, false}) {
-        for (const CalendarCell& cell : sheet.cells) {
-            if (cell.text.isEmpty() || (styleOf(cell.kind).color == Qt::black) != black) {
-                continue;
-            }
-            const QRectF box = cell.rect.translated(origin);
-            const std::shared_ptr<const TextBlock> block = text(cell.kind, cell.text, box.width());
-            const QPointF textOrigin(box.left() + kMemoPaddingX,
-                                     box.top() + (box.height() - block->height()) / 2);
-            page.items.emplace_back(
-                TextItem{.box = box, .clip = box, .textOrigin = textOrigin, .text = block});
+    placeTexts(sheet, origin, page);
+}
+
+// The texts by colour and, within a colour, the copies of one text
+// together in the order of their first copy: the painter draws such a run
+// of copies at once, and a PDF page then changes its pen twice.
+void CalendarItems::placeTexts(const CalendarSheet& sheet, const QPointF& origin,
+                               DocumentPage& page)
+{
+    struct Placed {
+        bool white;
+        std::size_t first;  // of the copies of its text
+        TextItem item;
+    };
+    std::vector<Placed> texts;
+    std::unordered_map<const TextBlock*, std::size_t> firsts;
+    for (const CalendarCell& cell : sheet.cells) {
+        if (cell.text.isEmpty()) {
+            continue;
         }
+        const QRectF box = cell.rect.translated(origin);
+        const std::shared_ptr<const TextBlock> block = text(cell.kind, cell.text, box.width());
+        const QPointF textOrigin(box.left() + kMemoPaddingX,
+                                 box.top() + (box.height() - block->height()) / 2);
+        const std::size_t first = firsts.try_emplace(block.get(), firsts.size()).first->second;
+        texts.push_back({styleOf(cell.kind).color != Qt::black,
+                         first,
+                         {.box = box, .clip = box, .textOrigin = textOrigin, .text = block}});
+    }
+    std::stable_sort(texts.begin(), texts.end(), [](const Placed& a, const Placed& b) {
+        return std::pair(a.white, a.first) < std::pair(b.white, b.first);
+    });
+    for (Placed& placed : texts) {
+        page.items.emplace_back(std::move(placed.item));
     }
 }
 

@@ -33,6 +33,7 @@ public:
     void place(const CalendarSheet& sheet, const QPointF& origin, DocumentPage& page);
 
 private:
+    void placeTexts(const CalendarSheet& sheet, const QPointF& origin, DocumentPage& page);
     std::shared_ptr<const TextBlock> text(CalendarCellKind kind, const QString& text, double width);
     // A memo with no text, only its fill.
     TextItem filled(const QRectF& box, const QColor& fill);
