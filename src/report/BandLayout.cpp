@@ -95,18 +95,37 @@ BandLayout::BandLayout(const Band& band, const Evaluator& evaluator)
                 &picture, evaluator.field(picture.dataSetName, picture.fieldName, picture.name)});
         }
     }
+    for (const Object& object : m_objects) {
+        const auto* memo = std::get_if<Memo>(&object);
+        m_valueCount += memo ? memo->text.valueCount() : 1;
+    }
 }
 
-BandInstance BandLayout::layOut(const PrintPosition& position) const
+std::vector<PrintedValue> BandLayout::readValues(const PrintPosition& position) const
+{
+    std::vector<PrintedValue> values;
+    values.reserve(m_valueCount);
+    for (const Object& object : m_objects) {
+        if (const auto* memo = std::get_if<Memo>(&object)) {
+            m_evaluator->readValues(memo->text, position, values);
+        } else {
+            values.emplace_back(m_evaluator->picture(*std::get<Picture>(object).field, position));
+        }
+    }
+    return values;
+}
+
+BandInstance BandLayout::layOut(const PrintPosition& position, const PrintedValue* values) const
 {
     std::vector<Placement> placements;
     std::vector<std::shared_ptr<const TextBlock>> texts(m_objects.size());
+    std::vector<QImage> images(m_objects.size());
     for (std::size_t i = 0; i < m_objects.size(); ++i) {
         Placement placement;
         if (const auto* memo = std::get_if<Memo>(&m_objects[i])) {
             const MemoObject& source = *memo->source;
             placement.design = inPixels(source.bounds);
-            const QString printed = m_evaluator->evaluate(memo->text, position);
+            const QString printed = m_evaluator->evaluate(memo->text, position, values);
             texts[i] = std::make_shared<const TextBlock>(
                 source.allowHtml ? parseMarkup(printed) : plainRichText(printed), source.font,
                 source.alignment, placement.design.width() - 2 * kMemoPaddingX, source.wordWrap);
@@ -118,6 +137,7 @@ BandInstance BandLayout::layOut(const PrintPosition& position) const
             placement.shifts = source.shiftWhenOverlapped;
         } else {
             const PictureObject& source = *std::get<Picture>(m_objects[i]).source;
+            images[i] = std::get<QImage>(*values++);
             placement.design = placement.final = inPixels(source.bounds);
             placement.shifts = source.shiftWhenOverlapped;
         }
@@ -143,10 +163,9 @@ BandInstance BandLayout::layOut(const PrintPosition& position) const
                 source.name, position.line, box, clip, textOrigin(box, *texts[i], source.alignment),
                 texts[i], highlighted ? source.highlight.fill : source.fill});
         } else {
-            const auto& picture = std::get<Picture>(m_objects[i]);
-            const QImage image = m_evaluator->picture(*picture.field, position);
+            const PictureObject& source = *std::get<Picture>(m_objects[i]).source;
             instance.items.emplace_back(
-                ImageItem{picture.source->name, fitted(image, box, *picture.source), clip, image});
+                ImageItem{source.name, fitted(images[i], box, source), clip, images[i]});
         }
     }
     return instance;

@@ -34,11 +34,17 @@ public:
     // The dataset of a data band; null for other bands.
     const db::DataSet* dataSet() const { return m_dataSet; }
 
-    // Evaluates the objects, grows memos to their text (growToFit), moves
+    // What a printing at `position` reads from the data and the value event
+    // (see Evaluator::readValues), object by object: valueCount() values.
+    std::vector<PrintedValue> readValues(const PrintPosition& position) const;
+    std::size_t valueCount() const { return m_valueCount; }
+
+    // Evaluates the objects over `values` (valueCount() of them, as
+    // readValues() gave them), grows memos to their text (growToFit), moves
     // objects down that grown objects above them now overlap
     // (shiftWhenOverlapped) and, when the band stretches, makes it as tall as
     // its lowest object. A band that does not stretch clips its objects.
-    BandInstance layOut(const PrintPosition& position) const;
+    BandInstance layOut(const PrintPosition& position, const PrintedValue* values) const;
 
 private:
     struct Memo {
@@ -56,6 +62,7 @@ private:
     const Evaluator* m_evaluator;
     const db::DataSet* m_dataSet = nullptr;
     std::vector<Object> m_objects;
+    std::size_t m_valueCount = 0;
 };
 
 // The largest cut at or above `limit` (band coordinates, > `from`) that

@@ -7,8 +7,29 @@
 
 namespace report {
 
+namespace {
+
+class KeptPages final : public PageSource {
+public:
+    explicit KeptPages(std::vector<DocumentPage> pages) : m_pages(std::move(pages)) {}
+    int pageCount() const override { return static_cast<int>(m_pages.size()); }
+    DocumentPage page(int index) const override { return m_pages[static_cast<std::size_t>(index)]; }
+
+private:
+    std::vector<DocumentPage> m_pages;
+};
+
+}  // namespace
+
 Document::Document(QString title, QSizeF paperSize, QMarginsF margins,
                    std::vector<DocumentPage> pages)
+    : Document(std::move(title), paperSize, margins,
+               std::make_shared<const KeptPages>(std::move(pages)))
+{
+}
+
+Document::Document(QString title, QSizeF paperSize, QMarginsF margins,
+                   std::shared_ptr<const PageSource> pages)
     : m_title(std::move(title)),
       m_paperSize(paperSize),
       m_margins(margins),
@@ -16,12 +37,12 @@ Document::Document(QString title, QSizeF paperSize, QMarginsF margins,
 {
 }
 
-const DocumentPage& Document::page(int index) const
+DocumentPage Document::page(int index) const
 {
     if (index < 0 || index >= pageCount()) {
         throw rtl::EListError(QStringLiteral("Índice de página fuera de rango (%1)").arg(index));
     }
-    return m_pages[static_cast<std::size_t>(index)];
+    return m_pages->page(index);
 }
 
 QPageLayout Document::pageLayout() const
@@ -41,7 +62,8 @@ QSizeF Document::sheetSize() const
 QList<PageTextLine> Document::textLines(int index) const
 {
     QList<PageTextLine> lines;
-    for (const PageItem& item : page(index).items) {
+    const DocumentPage sheet = page(index);
+    for (const PageItem& item : sheet.items) {
         const auto* text = std::get_if<TextItem>(&item);
         if (!text) {
             continue;

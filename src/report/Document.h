@@ -50,18 +50,31 @@ struct PageTextLine {
     QString text;
 };
 
-// A prepared report: pages laid out once, painted on demand for screen, PDF
-// and printer. Copies share the laid-out texts, which never change.
+// Where a document's pages come from: kept as laid out, or laid out again
+// each time one is asked for from what its pagination kept, so that a long
+// report does not hold every line's layout. A source never changes.
+class PageSource {
+public:
+    virtual ~PageSource() = default;
+    virtual int pageCount() const = 0;
+    // `index` in 0..pageCount()-1.
+    virtual DocumentPage page(int index) const = 0;
+};
+
+// A prepared report, painted on demand for screen, PDF and printer. Copies
+// share its pages' source, which never changes.
 class Document {
 public:
     Document() = default;
     // `paperSize` and `margins` in millimetres, as in the template.
     Document(QString title, QSizeF paperSize, QMarginsF margins, std::vector<DocumentPage> pages);
+    Document(QString title, QSizeF paperSize, QMarginsF margins,
+             std::shared_ptr<const PageSource> pages);
 
     const QString& title() const { return m_title; }
-    int pageCount() const { return static_cast<int>(m_pages.size()); }
+    int pageCount() const { return m_pages ? m_pages->pageCount() : 0; }
     // Raises rtl::EListError outside 0..pageCount()-1.
-    const DocumentPage& page(int index) const;
+    DocumentPage page(int index) const;
     // Paper size, orientation (landscape when wider than high) and margins.
     QPageLayout pageLayout() const;
     QSizeF paperSizeMm() const { return m_paperSize; }
@@ -77,7 +90,7 @@ private:
     QString m_title;
     QSizeF m_paperSize;
     QMarginsF m_margins;
-    std::vector<DocumentPage> m_pages;
+    std::shared_ptr<const PageSource> m_pages;
 };
 
 }  // namespace report

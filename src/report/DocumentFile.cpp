@@ -155,7 +155,7 @@ void saveDocument(const Document& document, const QString& path)
     out << kMagic << kVersion << document.title() << document.paperSizeMm() << document.marginsMm()
         << static_cast<quint32>(document.pageCount());
     for (int i = 0; i < document.pageCount(); ++i) {
-        const DocumentPage& page = document.page(i);
+        const DocumentPage page = document.page(i);
         out << static_cast<quint32>(page.items.size());
         for (const PageItem& item : page.items) {
             std::visit([&](const auto& placed) { write(out, placed); }, item);

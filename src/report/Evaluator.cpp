@@ -1,10 +1,21 @@
 #include "report/Evaluator.h"
 
+#include <algorithm>
+
 #include "db/Field.h"
 #include "report/ReportError.h"
 #include "rtl/DateFormat.h"
 
 namespace report {
+
+std::size_t CompiledText::valueCount() const
+{
+    return static_cast<std::size_t>(
+        std::count_if(segments.cbegin(), segments.cend(), [](const Segment& segment) {
+            return segment.source.kind == MemoSegment::Kind::Field ||
+                   segment.source.kind == MemoSegment::Kind::Variable;
+        }));
+}
 
 Evaluator::Evaluator(QList<DataSetBinding> dataSets, QList<ReportVariable> variables,
                      GetValueEvent getValue, rtl::DateTime now)
@@ -70,7 +81,24 @@ CompiledText Evaluator::compile(const QString& text, const QString& objectName) 
     return compiled;
 }
 
-QString Evaluator::evaluate(const CompiledText& text, const PrintPosition& position) const
+void Evaluator::readValues(const CompiledText& text, const PrintPosition& position,
+                           std::vector<PrintedValue>& values) const
+{
+    for (const CompiledText::Segment& segment : text.segments) {
+        if (segment.source.kind == MemoSegment::Kind::Field) {
+            values.emplace_back(fieldText(*segment.field, position));
+        } else if (segment.source.kind == MemoSegment::Kind::Variable) {
+            rtl::Variant value;
+            if (m_getValue) {
+                m_getValue(segment.variable, value);
+            }
+            values.emplace_back(value.isEmptyOrNull() ? QString() : value.toString());
+        }
+    }
+}
+
+QString Evaluator::evaluate(const CompiledText& text, const PrintPosition& position,
+                            const PrintedValue*& values) const
 {
     QString printed;
     for (const CompiledText::Segment& segment : text.segments) {
@@ -79,21 +107,12 @@ QString Evaluator::evaluate(const CompiledText& text, const PrintPosition& posit
                 printed += segment.source.text;
                 break;
             case MemoSegment::Kind::Field:
-                printed += fieldText(*segment.field, position);
+            case MemoSegment::Kind::Variable:
+                printed += std::get<QString>(*values++);
                 break;
             case MemoSegment::Kind::System:
                 printed += systemText(segment.source.system, position);
                 break;
-            case MemoSegment::Kind::Variable: {
-                rtl::Variant value;
-                if (m_getValue) {
-                    m_getValue(segment.variable, value);
-                }
-                if (!value.isEmptyOrNull()) {
-                    printed += value.toString();
-                }
-                break;
-            }
         }
     }
     return printed;

@@ -8,6 +8,8 @@
 #include <QString>
 
 #include <functional>
+#include <variant>
+#include <vector>
 
 #include "db/DataSet.h"
 #include "report/MemoText.h"
@@ -40,6 +42,11 @@ struct PrintPosition {
     int line = 0;
 };
 
+// What a field or variable of a memo prints, or what a picture shows, read
+// once from the data and the value event, so that a page can be laid out
+// again without reading them.
+using PrintedValue = std::variant<QString, QImage>;
+
 // A memo's text with its names resolved.
 struct CompiledText {
     struct Segment {
@@ -48,6 +55,9 @@ struct CompiledText {
         QString variable;                  // Variable segments: the declared name
     };
     QList<Segment> segments;
+
+    // How many values Evaluator::readValues() reads for it.
+    std::size_t valueCount() const;
 };
 
 // Resolves the names a template uses against the bound datasets and the
@@ -66,10 +76,17 @@ public:
                            const QString& objectName) const;
     CompiledText compile(const QString& text, const QString& objectName) const;
 
-    // The printed text: dataset fields read at the position's row when they
+    // What the text's fields and variables print, appended to `values` in
+    // the text's order: dataset fields read at the position's row when they
     // belong to its dataset, else at their dataset's current row; Null
     // values print as "". Raises what the value event raises.
-    QString evaluate(const CompiledText& text, const PrintPosition& position) const;
+    void readValues(const CompiledText& text, const PrintPosition& position,
+                    std::vector<PrintedValue>& values) const;
+    // The printed text, its fields and variables taken in order from
+    // `values` as readValues() gave them (`values` is moved past them), its
+    // page, line, date and time from the position and the moment.
+    QString evaluate(const CompiledText& text, const PrintPosition& position,
+                     const PrintedValue*& values) const;
     // The picture in a blob field; a null image when the field is empty or
     // holds no image Qt can read. Each distinct row is decoded once.
     QImage picture(const db::Field& field, const PrintPosition& position) const;

@@ -88,7 +88,7 @@ Items::const_iterator paintRepeated(QPainter& painter, Items::const_iterator fir
 
 void paintPage(const Document& document, int index, QPainter& painter, const QRectF& paper)
 {
-    const DocumentPage& page = document.page(index);
+    const DocumentPage page = document.page(index);
     const QSizeF sheet = document.sheetSize();
     painter.save();
     painter.setClipRect(paper, Qt::IntersectClip);

@@ -3,6 +3,7 @@
 #include <QRectF>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -14,8 +15,9 @@
 
 namespace report {
 
-// Prints one page template on as many sheets as its data needs and appends
-// them to `pages`; sheets are numbered on from the pages already there.
+// The sheets of the page templates laid out over the data, template after
+// template; each template prints on as many sheets as its data needs,
+// numbered on from the sheets of the templates before it.
 //
 // Every sheet gets the page header at the top of its printable area and the
 // page footer at the bottom; the data bands follow each other in between,
@@ -27,10 +29,15 @@ namespace report {
 // sheet is cut at the sheet's end. An empty report still prints one sheet
 // with its header and footer.
 //
-// Raises what compiling the bands raises (ETemplateError), and
-// ETemplateError when the header and footer leave no room for data.
-void paginate(const PageTemplate& page, const Evaluator& evaluator,
-              std::vector<DocumentPage>& pages);
+// The data is read here, once: what every band prints and where every
+// sheet begins are kept, and a sheet is laid out again from them each time
+// it is asked for. So the sheets hold no line's layout, and later changes
+// to the data do not reach them.
+//
+// Raises what compiling the bands raises (ETemplateError), what the value
+// event raises, and ETemplateError when a header and footer leave no room
+// for data.
+std::shared_ptr<const PageSource> paginate(std::vector<PageTemplate> pages, Evaluator evaluator);
 
 // The page header and footer of one page template, for a body that lays
 // itself out: framing a sheet prints the header at the top of its printable
@@ -64,6 +71,9 @@ private:
     QSizeF m_area;
     std::optional<BandLayout> m_header;
     std::optional<BandLayout> m_footer;
+    // What they print on every sheet but the page number, read once.
+    std::vector<PrintedValue> m_headerValues;
+    std::vector<PrintedValue> m_footerValues;
 };
 
 }  // namespace report

@@ -61,12 +61,9 @@ Document Report::prepare(rtl::DateTime now) const
                     .arg(page.name, first.name));
         }
     }
-    const Evaluator evaluator(m_dataSets, m_template.variables, onGetValue, now);
-    std::vector<DocumentPage> pages;
-    for (const PageTemplate& page : m_template.pages) {
-        paginate(page, evaluator, pages);
-    }
-    return Document(m_template.title, first.paperSize, first.margins, std::move(pages));
+    return Document(
+        m_template.title, first.paperSize, first.margins,
+        paginate(m_template.pages, Evaluator(m_dataSets, m_template.variables, onGetValue, now)));
 }
 
 }  // namespace report

@@ -140,7 +140,7 @@ TEST_F(ErrorReportTest, OddLinesPrintOnLightGreyAndTheLogoIsDrawn)
                  {u"Memo7"_s, 3, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.memo.toStdString() + std::to_string(c.line));
-        const TextItem& item = *findLine(m_document, c.memo, c.line).item;
+        const TextItem item = *findLine(m_document, c.memo, c.line).item;
         // Right of the short message, where only the background shows.
         const QPoint probe(static_cast<int>(item.clip.right() - 20),
                            static_cast<int>(item.clip.center().y()));
@@ -150,10 +150,11 @@ TEST_F(ErrorReportTest, OddLinesPrintOnLightGreyAndTheLogoIsDrawn)
         EXPECT_NEAR(pixel.green(), expected, 2);
         EXPECT_NEAR(pixel.blue(), expected, 2);
     }
+    const DocumentPage first = m_document.page(0);
     const auto logo =
-        std::find_if(m_document.page(0).items.cbegin(), m_document.page(0).items.cend(),
+        std::find_if(first.items.cbegin(), first.items.cend(),
                      [](const PageItem& item) { return std::holds_alternative<ImageItem>(item); });
-    ASSERT_NE(logo, m_document.page(0).items.cend());
+    ASSERT_NE(logo, first.items.cend());
     const QColor centre = page.pixelColor(std::get<ImageItem>(*logo).target.center().toPoint());
     EXPECT_LT(centre.red(), 20);
     EXPECT_GT(centre.blue(), 235);
@@ -173,7 +174,7 @@ TEST_F(ErrorReportTest, EmptyListsStillPrintHeaderAndFooter)
 TEST_F(ErrorReportTest, MarkupPrintsTheCodeBoldAndBadTagsAsText)
 {
     prepare({u"<b>80012</b>  Contrato sin calendario"_s, u"<b>sin cierre y <x>etiqueta</x>"_s}, {});
-    const RichText& first = findLine(m_document, u"QryErroresTEX_EROR"_s, 1).item->text->text();
+    const RichText first = findLine(m_document, u"QryErroresTEX_EROR"_s, 1).item->text->text();
     ASSERT_EQ(first.runs.size(), 2);
     EXPECT_EQ(first.runs[0], (StyledRun{u"80012"_s, TextStyle::Bold}));
     EXPECT_EQ(first.runs[1], (StyledRun{u"  Contrato sin calendario"_s, {}}));
@@ -185,18 +186,18 @@ TEST_F(ErrorReportTest, MarkupPrintsTheCodeBoldAndBadTagsAsText)
 TEST_F(ErrorReportTest, AGrownCompanyNameShiftsTheLinesUnderIt)
 {
     prepare({}, {});
-    const double oneLine = textItems(m_document, 0, u"Memo2"_s)[0]->box.top();
+    const double oneLine = textItems(m_document, 0, u"Memo2"_s)[0].box.top();
     m_data->company->edit();
     m_data->company->fieldByName(u"NOM_EMPR"_s)
         ->setAsString(
             u"EMPRESA DE NOMBRE MUY LARGO QUE NO CABE EN UNA SOLA LÍNEA DEL ENCABEZADO S.A.S."_s);
     m_data->company->post();
     m_document = m_report.prepare();
-    const TextItem& name = *textItems(m_document, 0, u"QryGnEmpreNOM_EMPR"_s)[0];
+    const TextItem name = textItems(m_document, 0, u"QryGnEmpreNOM_EMPR"_s)[0];
     ASSERT_GT(name.text->lineCount(), 1);
-    const TextItem& nit = *textItems(m_document, 0, u"QryGnEmpreNIT_EMPR"_s)[0];
-    const TextItem& title = *textItems(m_document, 0, u"Memo2"_s)[0];
-    const TextItem& page = *textItems(m_document, 0, u"SysMemo1"_s)[0];
+    const TextItem nit = textItems(m_document, 0, u"QryGnEmpreNIT_EMPR"_s)[0];
+    const TextItem title = textItems(m_document, 0, u"Memo2"_s)[0];
+    const TextItem page = textItems(m_document, 0, u"SysMemo1"_s)[0];
     EXPECT_NEAR(nit.box.top(), name.box.bottom(), 0.01);
     EXPECT_NEAR(title.box.top(), nit.box.bottom(), 0.01);
     EXPECT_GT(title.box.top(), oneLine);
@@ -344,10 +345,12 @@ TEST_F(ErrorReportTest, ASavedReportOpensAgainAsItWasLaidOut)
             EXPECT_EQ(actual[i].text, expected[i].text);
             EXPECT_EQ(actual[i].rect, expected[i].rect);
         }
-        ASSERT_EQ(loaded.page(page).items.size(), m_document.page(page).items.size());
-        for (std::size_t i = 0; i < loaded.page(page).items.size(); ++i) {
-            const PageItem& a = loaded.page(page).items[i];
-            const PageItem& b = m_document.page(page).items[i];
+        const DocumentPage loadedPage = loaded.page(page);
+        const DocumentPage preparedPage = m_document.page(page);
+        ASSERT_EQ(loadedPage.items.size(), preparedPage.items.size());
+        for (std::size_t i = 0; i < loadedPage.items.size(); ++i) {
+            const PageItem& a = loadedPage.items[i];
+            const PageItem& b = preparedPage.items[i];
             ASSERT_EQ(a.index(), b.index());
             if (const auto* text = std::get_if<TextItem>(&a)) {
                 EXPECT_EQ(text->fill, std::get<TextItem>(b).fill);

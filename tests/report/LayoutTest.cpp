@@ -126,14 +126,14 @@ TEST_F(LayoutTest, RowsFillPagesBetweenHeaderAndFooter)
             const auto footer = textItems(document, page, u"Nota"_s);
             ASSERT_EQ(header.size(), 1u);
             ASSERT_EQ(footer.size(), 1u);
-            EXPECT_NEAR(header[0]->box.top(), 0.0, kTolerance);
-            EXPECT_EQ(header[0]->text->plainText(), u"Página "_s + QString::number(page + 1));
-            EXPECT_NEAR(footer[0]->box.top(), fromCm(9.0), kTolerance);
+            EXPECT_NEAR(header[0].box.top(), 0.0, kTolerance);
+            EXPECT_EQ(header[0].text->plainText(), u"Página "_s + QString::number(page + 1));
+            EXPECT_NEAR(footer[0].box.top(), fromCm(9.0), kTolerance);
         }
         for (int line = 1; line <= c.rows; ++line) {
             SCOPED_TRACE(line);
             const auto found = findLine(document, u"Fila"_s, line);
-            ASSERT_NE(found.item, nullptr);
+            ASSERT_TRUE(found.item);
             EXPECT_EQ(found.page, (line - 1) / c.rowsPerPage);
             const int slot = (line - 1) % c.rowsPerPage;
             EXPECT_NEAR(found.item->box.top(), fromCm(1.0 + slot * c.bandHeight), kTolerance);
@@ -166,7 +166,7 @@ TEST_F(LayoutTest, MemosGrowToTheirTextAndStretchTheirBand)
         std::get<MemoObject>(band.objects[0]).growToFit = c.growToFit;
         const Document document = prepare({band});
 
-        const TextItem& grown = *findLine(document, u"Fila"_s, 1).item;
+        const TextItem grown = *findLine(document, u"Fila"_s, 1).item;
         const double line = linePitch(grown);
         ASSERT_GT(line, 0.0);
         const double design = fromCm(c.designHeight);
@@ -176,7 +176,7 @@ TEST_F(LayoutTest, MemosGrowToTheirTextAndStretchTheirBand)
         EXPECT_NEAR(grown.box.height(), expected, kTolerance);
         const double bandHeight = c.stretch ? expected : design;
         EXPECT_NEAR(grown.clip.height(), bandHeight, kTolerance);
-        const TextItem& next = *findLine(document, u"Fila"_s, 2).item;
+        const TextItem next = *findLine(document, u"Fila"_s, 2).item;
         EXPECT_NEAR(next.box.top() - grown.box.top(), bandHeight, kTolerance);
     }
 }
@@ -215,7 +215,7 @@ TEST_F(LayoutTest, ObjectsBelowAGrownMemoShiftWhenItOverlapsThem)
     setRows({u"una"_s});
     const Document document = prepare({dataBand(u"Banda"_s, u"Filas"_s, 3.0, objects)}, false);
 
-    const double line = linePitch(*textItems(document, 0, u"Crece"_s).at(0));
+    const double line = linePitch(textItems(document, 0, u"Crece"_s).at(0));
     ASSERT_GT(line, 0.0);
     const double grownBottom = fromCm(0.5) + 4 * line + 2 * kMemoPaddingY;
     for (const ShiftCase& c : cases) {
@@ -223,11 +223,11 @@ TEST_F(LayoutTest, ObjectsBelowAGrownMemoShiftWhenItOverlapsThem)
         const auto found = textItems(document, 0, QString::fromLatin1(c.name));
         ASSERT_EQ(found.size(), 1u);
         const double designed = fromCm(c.bounds.top());
-        EXPECT_NEAR(found[0]->box.top(),
+        EXPECT_NEAR(found[0].box.top(),
                     c.movesBelowTheGrownMemo ? std::max(designed, grownBottom) : designed,
                     kTolerance);
     }
-    EXPECT_NEAR(textItems(document, 0, u"Cascade"_s)[0]->box.top(), grownBottom + fromCm(0.5),
+    EXPECT_NEAR(textItems(document, 0, u"Cascade"_s)[0].box.top(), grownBottom + fromCm(0.5),
                 kTolerance);
 }
 
@@ -289,6 +289,44 @@ TEST_F(LayoutTest, ASplittableBandIsCutBetweenLinesAndContinuesOnTheNextPage)
     }
 }
 
+TEST_F(LayoutTest, PreparedPagesKeepTheDataAsItWasInWhateverOrderTheyAreAskedFor)
+{
+    // Rows of three lines in a band of one: some are split across pages.
+    QStringList rows;
+    for (int i = 1; i <= 30; ++i)
+        rows.append(u"fila %1\nsegunda %1\ntercera %1"_s.arg(i));
+    setRows(rows);
+    MemoObject text = memo(u"Fila"_s, {0.0, 0.0, 10.0, 0.5}, u"[Filas.\"TEXTO\"]"_s);
+    text.growToFit = true;
+    const Document document = prepare({dataBand(u"Filas"_s, u"Filas"_s, 0.5, {text}, true)});
+    const auto pageTexts = [&](int page) {
+        QStringList texts;
+        for (const PageTextLine& line : document.textLines(page))
+            texts.append(line.text);
+        return texts;
+    };
+    std::vector<QStringList> asPrepared;
+    for (int page = 0; page < document.pageCount(); ++page)
+        asPrepared.push_back(pageTexts(page));
+    ASSERT_GT(asPrepared.size(), 2u);
+    ASSERT_TRUE(asPrepared[1].contains(u"Página 2"_s));
+
+    // The data changes, then goes; another template takes the report's place.
+    m_rows->moveTo(0);
+    m_rows->edit();
+    m_rows->fieldByName(u"TEXTO"_s)->setAsString(u"cambiada"_s);
+    m_rows->post();
+    m_rows.reset();
+    prepare({});
+
+    ASSERT_EQ(document.pageCount(), static_cast<int>(asPrepared.size()));
+    for (int page = document.pageCount() - 1; page >= 0; --page) {
+        SCOPED_TRACE(page);
+        EXPECT_EQ(pageTexts(page), asPrepared[static_cast<std::size_t>(page)]);
+    }
+    EXPECT_EQ(pageTexts(1), asPrepared[1]);
+}
+
 TEST_F(LayoutTest, OddLinesOfEachBandAreHighlighted)
 {
     auto second = reporttest::textTable(u"Otra"_s, u"TEXTO"_s, numbered(2));
@@ -312,7 +350,7 @@ TEST_F(LayoutTest, OddLinesOfEachBandAreHighlighted)
                  {u"Otra"_s, 2, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.toStdString() + std::to_string(c.line));
-        const TextItem& item = *findLine(document, c.name, c.line).item;
+        const TextItem item = *findLine(document, c.name, c.line).item;
         EXPECT_EQ(item.fill.isValid(), c.grey);
         if (c.grey) {
             EXPECT_EQ(item.fill, QColor(233, 233, 233));

@@ -260,7 +260,7 @@ TEST_F(PreviewTest, ThePageViewDrawsTheLaidOutPage)
     } probes[] = {{1, 233}, {2, 255}};
     for (const auto& probe : probes) {
         SCOPED_TRACE(probe.line);
-        const TextItem& item =
+        const TextItem item =
             *reporttest::findLine(document, u"QryErroresTEX_EROR"_s, probe.line).item;
         const QRectF onScreen = view().toWidget(item.clip);
         const QColor pixel = shot.pixelColor(QPoint(static_cast<int>(onScreen.right() - 20),

@@ -26,13 +26,13 @@ std::unique_ptr<db::ClientDataSet> textTable(const QString& name, const QString&
     return table;
 }
 
-std::vector<const TextItem*> textItems(const Document& document, int page, const QString& name)
+std::vector<TextItem> textItems(const Document& document, int page, const QString& name)
 {
-    std::vector<const TextItem*> found;
+    std::vector<TextItem> found;
     for (const PageItem& item : document.page(page).items) {
         const auto* text = std::get_if<TextItem>(&item);
         if (text && text->objectName == name) {
-            found.push_back(text);
+            found.push_back(*text);
         }
     }
     return found;
@@ -41,8 +41,8 @@ std::vector<const TextItem*> textItems(const Document& document, int page, const
 Found findLine(const Document& document, const QString& name, int line)
 {
     for (int page = 0; page < document.pageCount(); ++page) {
-        for (const TextItem* item : textItems(document, page, name)) {
-            if (item->line == line) {
+        for (const TextItem& item : textItems(document, page, name)) {
+            if (item.line == line) {
                 return {page, item};
             }
         }

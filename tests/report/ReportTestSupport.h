@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -28,12 +29,12 @@ std::unique_ptr<db::ClientDataSet> textTable(const QString& name, const QString&
                                              const QStringList& rows);
 
 // The items of a page named `name`, in painting order.
-std::vector<const report::TextItem*> textItems(const report::Document& document, int page,
-                                               const QString& name);
+std::vector<report::TextItem> textItems(const report::Document& document, int page,
+                                        const QString& name);
 // The data-band memo printed for `line`, on whichever page holds its first part.
 struct Found {
     int page = -1;
-    const report::TextItem* item = nullptr;
+    std::optional<report::TextItem> item;
 };
 Found findLine(const report::Document& document, const QString& name, int line);
 

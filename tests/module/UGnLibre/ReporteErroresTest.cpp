@@ -98,8 +98,8 @@ protected:
     QStringList impreso(int pagina, const QString& nombre) const
     {
         QStringList textos;
-        for (const report::TextItem* item : textItems(paginas(), pagina, nombre)) {
-            textos.append(item->text->text().plainText());
+        for (const report::TextItem& item : textItems(paginas(), pagina, nombre)) {
+            textos.append(item.text->text().plainText());
         }
         return textos;
     }
@@ -237,7 +237,7 @@ TEST_P(ReporteErroresTest, ElCodigoSaleEnNegritaYLasEtiquetasMalFormadasComoText
     m_library.GrabarLogCli(80012, u"Contrato sin calendario"_s);
     m_library.GrabarLogQ2Cli(u"<b>sin cierre y <x>etiqueta</x> </i>"_s);
     generar();
-    const report::RichText& primera =
+    const report::RichText primera =
         findLine(paginas(), u"QryErroresTEX_EROR"_s, 1).item->text->text();
     ASSERT_EQ(primera.runs.size(), 2);
     EXPECT_EQ(primera.runs[0], (report::StyledRun{u"80012"_s, report::TextStyle::Bold}));
