@@ -9,7 +9,9 @@
 // Both work on a fresh copy of the seeded file, with the command's
 // connection settings (WAL, synchronous=NORMAL, foreign keys, busy timeout),
 // and must store the same NM_PROVA rows: count and digest of their content
-// (every column but the time of the insertion) are checked.
+// (every column but the time of the insertion) are checked. The job with
+// --list, the run and --report also has to peak under 300 MiB at 100,000
+// contracts (the counter peak_MiB of BM_BatchPeak).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -30,6 +32,12 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "BenchMain.h"
 #include "support/SeedRunner.h"
@@ -768,8 +776,70 @@ void BM_Batch_Floor(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * contracts);
 }
 
+// The peak resident memory of one morvat-pvaca process: its own, as wait4
+// tells it, not the largest of all the children so far; -1 when it failed.
+double peakMiBOf(const QStringList& arguments)
+{
+    std::vector<QByteArray> words{QByteArrayLiteral(MORVAT_PVACA)};
+    for (const QString& argument : arguments)
+        words.push_back(argument.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, argv[0], &quiet, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    int status = 0;
+    rusage usage{};
+    if (spawned != 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) == 2)
+        return -1;
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// The whole job's peak memory: the work table written with --list, every
+// row run, and the error report of what the run logged written as text
+// (second argument 0) or as a PDF (1).
+void BM_BatchPeak(benchmark::State& state)
+{
+    const int contracts = static_cast<int>(state.range(0));
+    const QString report = workDir().filePath(state.range(1) == 0 ? QStringLiteral("errores.txt")
+                                                                  : QStringLiteral("errores.pdf"));
+    double peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string file = freshCopy(contracts, "peak.sqlite");
+        state.ResumeTiming();
+        peak = peakMiBOf(
+            {QStringLiteral("--db"), QString::fromStdString(file), QStringLiteral("--user"),
+             QStringLiteral("bench"), QStringLiteral("--company"), QString::number(kCompany),
+             QStringLiteral("--where"),
+             QStringLiteral("cod_gpro between %1 and %2").arg(kFirstGroup).arg(kLastGroup),
+             QStringLiteral("--list"), workDir().filePath(QStringLiteral("list.csv")),
+             QStringLiteral("--process"), QStringLiteral("all"), QStringLiteral("--start"),
+             QStringLiteral("2027-01-11"), QStringLiteral("--report"), report});
+        if (peak < 0) {
+            state.SkipWithError("morvat-pvaca failed");
+            return;
+        }
+    }
+    state.counters["peak_MiB"] = peak;
+    state.SetLabel("peak_MiB<=300");
+}
+
 }  // namespace
 
+BENCHMARK(BM_BatchPeak)
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 BENCHMARK(BM_Batch)
     ->Arg(10000)
     ->Arg(100000)
