@@ -281,7 +281,9 @@ TEST_P(ClerkRoleSessions, TheDatabaseSeesTheClerkAndAppliesItsGrants)
 {
     {
         const OpenedSession opened = m_opener->open(login(kPassword));
-        EXPECT_EQ(clerkConnections(), 1);
+        // The session's connection and the read-only one of the clients'
+        // own statements, both the clerk's.
+        EXPECT_EQ(clerkConnections(), 2);
     }
     EXPECT_EQ(clerkConnections(), 0);
     grant(u"REVOKE SELECT ON GN_EMPRE FROM %1"_s);

@@ -125,9 +125,13 @@ private:
 
 }  // namespace
 
-Providers::Providers(QSqlDatabase db)
-    : m_db(std::move(db)), m_dialect(dialectOf(m_db)), m_password(m_db.password())
+Providers::Providers(QSqlDatabase db) : m_db(std::move(db)), m_dialect(dialectOf(m_db))
 {
+    // The session logs in now, while the connection still holds the login's
+    // password: a network server clears it once the clerk is logged in, and
+    // nothing here keeps a copy to log in again with.
+    if (m_dialect == Dialect::PostgreSql)
+        openReadOnlyConnection();
 }
 
 Providers::~Providers()
@@ -219,15 +223,17 @@ db::DataPacket Providers::runClientStatement(const db::Params& params, const QSt
         if (m_dialect == Dialect::PostgreSql && !isPlainSelect(commandText, m_dialect))
             return runInReadOnlyTransaction(params, commandText);
     }
+    const std::optional<QSqlDatabase> connection = readOnlyConnection();
+    if (!connection)
+        return runInReadOnlyTransaction(params, commandText);
     const QStringList names =
         repeated ? m_lastClient->params : db::statementParamNames(commandText, m_dialect);
     const ValueOf valueOf = clientValues(params, names, &numbers);
     try {
-        const QSqlDatabase connection = readOnlyConnection();
-        const direct::ResponseDeadline deadline(connection);
+        const direct::ResponseDeadline deadline(*connection);
         if (!repeated) {
             m_lastClient.reset();
-            PreparedStatement prepared = prepareStatement(connection, numbers.text);
+            PreparedStatement prepared = prepareStatement(*connection, numbers.text);
             m_lastClient = ClientStatement{commandText, numbers, names, std::move(prepared)};
         } else if (!sentAgain) {
             m_lastClient->sent = commandText;
@@ -239,11 +245,12 @@ db::DataPacket Providers::runClientStatement(const db::Params& params, const QSt
         statement.query.finish();
         return packet;
     } catch (...) {
-        // What failed may be the connection itself (a PostgreSQL session
-        // ended by the server): the next statement opens it anew rather
-        // than failing on it for the rest of the session.
         m_lastClient.reset();
-        closeReadOnlyConnection();
+        // What failed may be the connection itself (a PostgreSQL session
+        // ended by the server): let it go rather than fail on it for the
+        // rest of the session.
+        if (!answers(*connection))
+            closeReadOnlyConnection();
         throw;
     }
 }
@@ -281,10 +288,17 @@ ValueOf Providers::clientValues(const db::Params& params, const QStringList& nam
     };
 }
 
-QSqlDatabase Providers::readOnlyConnection()
+std::optional<QSqlDatabase> Providers::readOnlyConnection()
 {
     if (!m_readOnlyName.isEmpty())
         return QSqlDatabase::database(m_readOnlyName, false);
+    if (m_dialect == Dialect::PostgreSql)
+        return std::nullopt;
+    return openReadOnlyConnection();
+}
+
+QSqlDatabase Providers::openReadOnlyConnection()
+{
     const QString name = m_db.connectionName() + QStringLiteral("/lectura");
     QSqlDatabase db =
         m_dialect == Dialect::Sqlite ? readOnlySqlite(name) : readOnlyPostgreSql(name);
@@ -310,6 +324,7 @@ QSqlDatabase Providers::readOnlyConnection()
                                        "SET statement_timeout = 60000; "
                                        "SET client_min_messages TO warning"));
             direct::PgSessionLimits::copyRecord(m_db, db);
+            db.setPassword(QString());
         }
     } catch (...) {
         db = QSqlDatabase();
@@ -336,9 +351,12 @@ QSqlDatabase Providers::readOnlySqlite(const QString& name) const
 QSqlDatabase Providers::readOnlyPostgreSql(const QString& name) const
 {
     // The same login, server and session limits as the server's connection.
-    QSqlDatabase db = QSqlDatabase::cloneDatabase(m_db, name);
-    db.setPassword(m_password);
-    return db;
+    return QSqlDatabase::cloneDatabase(m_db, name);
+}
+
+bool Providers::answers(const QSqlDatabase& connection)
+{
+    return QSqlQuery(connection).exec(QStringLiteral("SELECT 1"));
 }
 
 void Providers::closeReadOnlyConnection()

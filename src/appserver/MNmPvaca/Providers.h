@@ -36,7 +36,8 @@ struct ProviderDef;
 // "Condición de consulta no válida: ...". "DtsPTemporal" runs the
 // client's text, which must be one read-only SELECT (ReadOnlySelect.h),
 // through a connection of its own: on SQLite the file opened read-only, on
-// PostgreSQL a session whose every transaction is read-only, where a plain
+// PostgreSQL a session whose every transaction is read-only, opened with the
+// server (so that no password is kept to open it later), where a plain
 // SELECT (isPlainSelect) runs as one prepared statement and anything else
 // on the server's connection in a read-only transaction that is always
 // rolled back. Its parameters are the text's ":NAME" names, typed as the
@@ -71,11 +72,16 @@ private:
     static ValueOf clientValues(const db::Params& params, const QStringList& names,
                                 const ComparedNumbers* numbers);
     // The connection of the session's own on which a client's statement
-    // runs, opened on first use: on SQLite the file opened read-only, on
-    // PostgreSQL a second session whose transactions are all read-only.
-    QSqlDatabase readOnlyConnection();
+    // runs: on SQLite the file opened read-only, on first use and again after
+    // it was let go; on PostgreSQL a second session whose transactions are
+    // all read-only, opened with the server's connection. None once that
+    // session was lost: the statement then runs in a read-only transaction
+    // on the server's connection.
+    std::optional<QSqlDatabase> readOnlyConnection();
+    QSqlDatabase openReadOnlyConnection();
     QSqlDatabase readOnlySqlite(const QString& name) const;
     QSqlDatabase readOnlyPostgreSql(const QString& name) const;
+    static bool answers(const QSqlDatabase& connection);
     void closeReadOnlyConnection();
 
     // A provider's own statement and its text, prepared on first use and
@@ -105,10 +111,6 @@ private:
 
     QSqlDatabase m_db;
     Dialect m_dialect;
-    // The login's password as the connection had it when given: a network
-    // server clears it from the connection once open, and the read-only
-    // session, opened on first use, logs in the same way.
-    QString m_password;
     QString m_readOnlyName;
     std::unordered_map<const ProviderDef*, OwnStatement> m_ownStatements;
     std::optional<ClientStatement> m_lastClient;

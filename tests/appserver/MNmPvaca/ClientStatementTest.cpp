@@ -178,23 +178,50 @@ TEST_P(ClientStatementTest, NoStatementCanLeaveTheSessionWritable)
 }
 
 // The server may end the session a client's statement runs on: that
-// statement fails, the next one runs on a new session.
-TEST_P(ClientStatementTest, ASessionTheServerEndedIsOpenedAnew)
+// statement fails, and the next ones run on the server's own connection,
+// without the login's password, which a network server clears once the
+// clerk is logged in.
+TEST_P(ClientStatementTest, AfterTheServerEndedTheReadOnlySessionStatementsGoOn)
 {
     if (dialect() == appserver::Dialect::Sqlite)
         GTEST_SKIP() << "SQLite has no server to end a session";
+    QSqlDatabase::database(server().database().connectionName(), false).setPassword(QString());
     const QString count = QStringLiteral("SELECT COUNT(*) AS N FROM GN_PAISE");
     const db::DataPacket before = records(count);
-    // The read-only session is the database's latest, opened by that first
-    // statement.
+    // The read-only session is the database's latest, opened with the server.
     exec(
         QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
                        "current_database() AND pid <> pg_backend_pid() ORDER BY backend_start "
                        "DESC LIMIT 1"));
     EXPECT_FALSE(failureOf([&] { records(count); }).isEmpty());
-    const db::DataPacket after = records(count);
-    ASSERT_EQ(after.rows.size(), 1u);
-    EXPECT_EQ(after.rows[0][0], before.rows[0][0]);
+    for (int repeat = 0; repeat < 2; ++repeat) {
+        const db::DataPacket after = records(count);
+        ASSERT_EQ(after.rows.size(), 1u);
+        EXPECT_EQ(after.rows[0][0], before.rows[0][0]);
+    }
+    exec(QStringLiteral("CREATE SEQUENCE CONTADOR"));
+    const QString message =
+        failureOf([&] { records(QStringLiteral("SELECT nextval('contador') AS N")); });
+    EXPECT_TRUE(message.contains(QStringLiteral("read-only transaction"))) << message.toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT is_called FROM CONTADOR")).toBool(), false);
+}
+
+// A statement the database refuses is the client's fault, not the
+// session's: the read-only session stays for the statements after it.
+TEST_P(ClientStatementTest, AStatementTheDatabaseRefusesKeepsTheReadOnlySession)
+{
+    const QString count = QStringLiteral("SELECT COUNT(*) AS N FROM GN_PAISE");
+    const QString sessions =
+        QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database()");
+    const bool postgreSql = dialect() == appserver::Dialect::PostgreSql;
+    records(count);
+    const int before = postgreSql ? scalar(sessions).toInt() : 0;
+    EXPECT_FALSE(failureOf([&] {
+                     records(QStringLiteral("SELECT NO_SUCH_COLUMN FROM GN_PAISE"));
+                 }).isEmpty());
+    EXPECT_EQ(records(count).rows.size(), 1u);
+    if (postgreSql)
+        EXPECT_EQ(scalar(sessions).toInt(), before);
 }
 
 // The candidate loading sends one statement per period, for one employee
