@@ -1,6 +1,9 @@
 # The Debian package: `cpack -G DEB` in the build folder writes
 # morvat_<version>_amd64.deb with the programs in /usr/bin, each with a manual
-# page, the module in /usr/lib/morvat/ and its header in /usr/include/morvat/.
+# page, the module in /usr/lib/morvat/ and its header in /usr/include/morvat/,
+# and the network server's system unit with a commented example of its
+# settings. The unit is installed disabled: a shared server needs settings,
+# certificates and an account that only its administrator can give it.
 #
 # The module is a plugin that morvat-host opens by path (../lib/morvat beside
 # the program, the same layout in the build tree and installed), not a
@@ -43,6 +46,7 @@ endfunction()
 morvat_packaged_program(morvat-host "carga el módulo de vacaciones en su ventana")
 morvat_packaged_program(morvat-pvaca "programa las vacaciones de una empresa sin pantalla")
 morvat_packaged_program(morvat-seed "escribe datos de demostración e importa días festivos")
+morvat_packaged_program(morvat-server "sirve el módulo de vacaciones a los puestos de la red")
 
 install(TARGETS DIzArudo LIBRARY DESTINATION ${MORVAT_MODULE_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/DIzArudo.h DESTINATION include/morvat)
@@ -50,6 +54,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/morvat-host.desktop DESTINATION sh
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/morvat-host.svg
     DESTINATION share/icons/hicolor/scalable/apps)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION share/doc/morvat)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/morvat-server.service DESTINATION lib/systemd/system)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/morvat-server.ini
+    DESTINATION share/doc/morvat/examples)
 
 # A native package's changelog, whose newest entry carries the project's version.
 configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${CMAKE_BINARY_DIR}/doc/changelog @ONLY)
@@ -69,7 +76,8 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "Schedules the vacations that employees have deferred or accrued, on an\n"
     "embedded SQLite database or a shared PostgreSQL one: the host program with\n"
     "its window, the same job without a screen for scripts, a demo database\n"
-    "writer with an iCalendar holiday import, and the module with its C header.")
+    "writer with an iCalendar holiday import, the module with its C header, and\n"
+    "the application server that serves a whole department over TLS.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
