@@ -3,7 +3,8 @@
 // a small provider's records (one employee's row) and a late-bound call
 // without arguments. The server runs in this program on a listener of its
 // own, with certificates openssl makes for the run; the ratio is reported,
-// and the difference of the two times is the network's cost per request.
+// and the difference of the two times, the network's cost per request, is
+// held to kNetworkCost.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -33,6 +34,9 @@ namespace {
 
 const QString kUser = u"clerk"_s;
 const QString kPassword = u"contraseña de prueba"_s;
+// What a request may cost through the network beyond the same request in
+// process.
+const char* const kNetworkCost = "over_floor_us<=150";
 
 [[noreturn]] void fail(const QString& what)
 {
@@ -182,6 +186,7 @@ void calls(benchmark::State& state, remote::AppServer& server)
 
 void BM_NetworkProviderRoundTrip(benchmark::State& state)
 {
+    state.SetLabel(kNetworkCost);
     providerRoundTrips(state, *fixture().network);
 }
 BENCHMARK(BM_NetworkProviderRoundTrip)->Unit(benchmark::kMicrosecond);
@@ -194,6 +199,7 @@ BENCHMARK(BM_NetworkProviderRoundTrip_Floor)->Unit(benchmark::kMicrosecond);
 
 void BM_NetworkCall(benchmark::State& state)
 {
+    state.SetLabel(kNetworkCost);
     calls(state, *fixture().network);
 }
 BENCHMARK(BM_NetworkCall)->Unit(benchmark::kMicrosecond);
