@@ -55,7 +55,7 @@ QString quoted(const QString& value)
 
 }  // namespace
 
-TestCertificates::TestCertificates(const QString& dir)
+TestCertificates::TestCertificates(const QString& dir, const QStringList& addresses)
     : authority(dir + u"/ca.crt"_s),
       otherAuthority(dir + u"/other-ca.crt"_s),
       certificate(dir + u"/server.crt"_s),
@@ -63,7 +63,10 @@ TestCertificates::TestCertificates(const QString& dir)
 {
     makeAuthority(dir, u"ca"_s);
     makeAuthority(dir, u"other-ca"_s);
-    write(dir + u"/server.ext"_s, u"subjectAltName=IP:127.0.0.1,DNS:localhost\n"_s);
+    QString names = u"IP:127.0.0.1,DNS:localhost"_s;
+    for (const QString& address : addresses)
+        names += u",IP:"_s + address;
+    write(dir + u"/server.ext"_s, u"subjectAltName=%1\n"_s.arg(names));
     openssl(dir, {u"req"_s, u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s, u"ec_paramgen_curve:prime256v1"_s,
                   u"-nodes"_s, u"-subj"_s, u"/CN=morvat-server"_s, u"-keyout"_s, u"server.key"_s,
                   u"-out"_s, u"server.csr"_s});
@@ -80,7 +83,8 @@ Clerk clerkOf(const TestDatabase& database)
 }
 
 ServerProcess::ServerProcess(const QString& dir, const TestDatabase& database,
-                             const TestCertificates& certificates, const ServerLimits& limits)
+                             const TestCertificates& certificates, const ServerLimits& limits,
+                             const QString& host)
     : m_process(std::make_unique<QProcess>())
 {
     QString databaseKeys = u"uri=%1\n"_s.arg(quoted(database.alias()));
@@ -95,7 +99,7 @@ ServerProcess::ServerProcess(const QString& dir, const TestDatabase& database,
     }
     const QString settings = dir + u"/server.ini"_s;
     write(settings,
-          u"[server]\nlisten=127.0.0.1:0\nworker_threads=8\n"
+          u"[server]\nlisten=%7:0\nworker_threads=8\n"
           u"[tls]\ncertificate=%1\nkey=%2\n"
           u"[database]\n%3"
           u"[limits]\nmax_message_bytes=%4\nmax_sessions=%5\n"
@@ -103,12 +107,13 @@ ServerProcess::ServerProcess(const QString& dir, const TestDatabase& database,
               .arg(quoted(certificates.certificate), quoted(certificates.key), databaseKeys)
               .arg(limits.maxMessageBytes)
               .arg(limits.maxSessions)
-              .arg(limits.idleTimeoutSeconds));
+              .arg(limits.idleTimeoutSeconds)
+              .arg(host));
 
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
     m_process->setReadChannel(QProcess::StandardError);
     m_process->start(QStringLiteral(MORVAT_SERVER), {u"--config"_s, settings});
-    static const QRegularExpression listening(uR"(escuchando en (127\.0\.0\.1:\d+))"_s);
+    static const QRegularExpression listening(uR"(escuchando en ([\d.]+:\d+))"_s);
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < kStartMs && m_address.isEmpty()) {

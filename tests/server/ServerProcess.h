@@ -11,11 +11,11 @@
 namespace morvat::testing {
 
 // Certificates of one test, made with openssl in `dir`: an authority, the
-// server's certificate for 127.0.0.1 and localhost signed by it, and a second
-// authority that signed nothing the server shows. Fails the test when
-// openssl does.
+// server's certificate for 127.0.0.1, localhost and `addresses` signed by
+// it, and a second authority that signed nothing the server shows. Fails the
+// test when openssl does.
 struct TestCertificates {
-    explicit TestCertificates(const QString& dir);
+    explicit TestCertificates(const QString& dir, const QStringList& addresses = {});
 
     QString authority;
     QString otherAuthority;
@@ -37,19 +37,21 @@ struct Clerk {
 };
 Clerk clerkOf(const TestDatabase& database);
 
-// morvat-server as a process of the test's own on 127.0.0.1 with TLS, on
-// `database`, its settings and files in `dir`. Fails the test when it does
-// not start; killed at the end if still running.
+// morvat-server as a process of the test's own on `host` (an address of
+// the certificates) with TLS, on `database`, its settings and files in
+// `dir`. Fails the test when it does not start; killed at the end if still
+// running.
 class ServerProcess {
 public:
     ServerProcess(const QString& dir, const TestDatabase& database,
-                  const TestCertificates& certificates, const ServerLimits& limits = {});
+                  const TestCertificates& certificates, const ServerLimits& limits = {},
+                  const QString& host = QStringLiteral("127.0.0.1"));
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
 
     bool running() const { return m_process->state() == QProcess::Running; }
-    // "127.0.0.1:PORT", the port the server chose.
+    // "HOST:PORT", the port the server chose.
     const QString& address() const { return m_address; }
 
     void kill();
