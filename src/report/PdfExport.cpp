@@ -1,9 +1,13 @@
 #include "report/PdfExport.h"
 
-#include <QBuffer>
+#include <QIODevice>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+
+#include <exception>
+#include <functional>
+#include <utility>
 
 #include "report/Document.h"
 #include "report/PagePainter.h"
@@ -12,13 +16,84 @@
 
 namespace report {
 
-QByteArray pdfBytes(const Document& document, const PdfOptions& options)
-{
-    QByteArray bytes;
+namespace {
+
+using PdfOutput = std::function<void(const QByteArray&)>;
+
+// Hands what the PDF writer produces on in pieces of a fixed size, keeping
+// only the last bytes, where the trailer that the document information
+// update refers to lies. A piece that cannot be handed on is kept as the
+// failure (an exception must not cross Qt's writer) and nothing is taken
+// after it.
+class PdfStream final : public QIODevice {
+public:
+    explicit PdfStream(PdfOutput output) : m_output(std::move(output))
     {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
+        open(QIODevice::WriteOnly);
+    }
+
+    bool isSequential() const override { return true; }
+    bool failed() const { return static_cast<bool>(m_failure); }
+
+    // Hands on what is left, then the update, or raises the failure.
+    void finish(const PdfDocumentInfo& info)
+    {
+        handOn();
+        if (!m_failure) {
+            m_pending = documentInfoUpdate(m_tail, m_written, info);
+            handOn();
+        }
+        if (m_failure) {
+            std::rethrow_exception(m_failure);
+        }
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+
+    qint64 writeData(const char* data, qint64 length) override
+    {
+        if (m_failure) {
+            return -1;
+        }
+        m_pending.append(data, length);
+        m_written += length;
+        if (m_pending.size() >= kPiece) {
+            handOn();
+        }
+        return m_failure ? -1 : length;
+    }
+
+private:
+    static constexpr qsizetype kPiece = 64 * 1024;
+    static constexpr qsizetype kTail = 4096;  // a trailer is a few lines
+
+    void handOn()
+    {
+        if (m_pending.isEmpty() || m_failure) {
+            return;
+        }
+        try {
+            m_output(m_pending);
+        } catch (...) {
+            m_failure = std::current_exception();
+        }
+        m_tail = (m_tail + m_pending).right(kTail);
+        m_pending.resize(0);
+    }
+
+    PdfOutput m_output;
+    QByteArray m_pending;
+    QByteArray m_tail;
+    qint64 m_written = 0;
+    std::exception_ptr m_failure;
+};
+
+void writePdf(const Document& document, const PdfOptions& options, PdfOutput output)
+{
+    PdfStream stream(std::move(output));
+    {
+        QPdfWriter writer(&stream);
         writer.setResolution(options.resolution);
         writer.setTitle(document.title());
         writer.setCreator(options.creator);
@@ -29,7 +104,7 @@ QByteArray pdfBytes(const Document& document, const PdfOptions& options)
         writer.setPageLayout(layout);
         QPainter painter(&writer);
         const QRectF paper(0.0, 0.0, writer.width(), writer.height());
-        for (int i = 0; i < document.pageCount(); ++i) {
+        for (int i = 0; i < document.pageCount() && !stream.failed(); ++i) {
             if (i > 0) {
                 writer.newPage();
             }
@@ -37,13 +112,23 @@ QByteArray pdfBytes(const Document& document, const PdfOptions& options)
         }
         painter.end();
     }
-    return withDocumentInfo(bytes,
-                            {document.title(), options.author, options.subject, options.creator});
+    stream.finish({document.title(), options.author, options.subject, options.creator});
+}
+
+}  // namespace
+
+QByteArray pdfBytes(const Document& document, const PdfOptions& options)
+{
+    QByteArray bytes;
+    writePdf(document, options, [&bytes](const QByteArray& piece) { bytes += piece; });
+    return bytes;
 }
 
 void exportToPdf(const Document& document, const QString& path, const PdfOptions& options)
 {
-    writeFileAtomically(path, pdfBytes(document, options));
+    AtomicFileWriter file(path);
+    writePdf(document, options, [&file](const QByteArray& piece) { file.write(piece); });
+    file.commit();
 }
 
 }  // namespace report

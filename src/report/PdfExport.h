@@ -19,8 +19,9 @@ struct PdfOptions {
 // with title, author, subject and creator in the document information.
 QByteArray pdfBytes(const Document& document, const PdfOptions& options = {});
 
-// Writes pdfBytes() to `path` (see writeFileAtomically: any existing file is
-// replaced only by a complete one). Raises rtl::EInOutError.
+// Writes pdfBytes() to `path` as the pages are drawn, without holding the
+// whole file (see AtomicFileWriter: any existing file is replaced only by a
+// complete one). Raises rtl::EInOutError.
 void exportToPdf(const Document& document, const QString& path, const PdfOptions& options = {});
 
 }  // namespace report

@@ -27,21 +27,21 @@ QByteArray number(qint64 value)
 
 }  // namespace
 
-QByteArray withDocumentInfo(const QByteArray& pdf, const PdfDocumentInfo& info)
+QByteArray documentInfoUpdate(const QByteArray& tail, qint64 pdfSize, const PdfDocumentInfo& info)
 {
     static const QRegularExpression startXref(QStringLiteral(R"(startxref\s+(\d+)\s+%%EOF\s*$)"));
     static const QRegularExpression size(QStringLiteral(R"(/Size\s+(\d+))"));
     static const QRegularExpression root(QStringLiteral(R"(/Root\s+(\d+\s+\d+)\s+R)"));
-    const qsizetype trailerAt = pdf.lastIndexOf("trailer");
+    const qsizetype trailerAt = tail.lastIndexOf("trailer");
     if (trailerAt < 0) {
-        return pdf;
+        return {};
     }
-    const QString trailer = QString::fromLatin1(pdf.mid(trailerAt));
+    const QString trailer = QString::fromLatin1(tail.mid(trailerAt));
     const QRegularExpressionMatch xrefMatch = startXref.match(trailer);
     const QRegularExpressionMatch sizeMatch = size.match(trailer);
     const QRegularExpressionMatch rootMatch = root.match(trailer);
     if (!xrefMatch.hasMatch() || !sizeMatch.hasMatch() || !rootMatch.hasMatch()) {
-        return pdf;
+        return {};
     }
     const qint64 object = sizeMatch.captured(1).toLongLong();
 
@@ -51,8 +51,8 @@ QByteArray withDocumentInfo(const QByteArray& pdf, const PdfDocumentInfo& info)
         {"Subject", info.subject},
         {"Creator", info.creator},
         {"Producer", QStringLiteral("Qt %1").arg(QString::fromLatin1(qVersion()))}};
-    QByteArray update = pdf.endsWith('\n') ? QByteArray() : QByteArray("\n");
-    const qint64 objectAt = pdf.size() + update.size();
+    QByteArray update = tail.endsWith('\n') ? QByteArray() : QByteArray("\n");
+    const qint64 objectAt = pdfSize + update.size();
     update += number(object) + " 0 obj\n<<\n";
     for (const auto& [key, value] : entries) {
         if (!value.isEmpty()) {
@@ -62,13 +62,13 @@ QByteArray withDocumentInfo(const QByteArray& pdf, const PdfDocumentInfo& info)
     update += "/CreationDate (D:" +
               info.created.toUTC().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() +
               "Z)\n>>\nendobj\n";
-    const qint64 xrefAt = pdf.size() + update.size();
+    const qint64 xrefAt = pdfSize + update.size();
     update += "xref\n" + number(object) + " 1\n" +
               QByteArray::number(objectAt).rightJustified(10, '0') + " 00000 n \n";
     update += "trailer\n<<\n/Size " + number(object + 1) + "\n/Root " +
               rootMatch.captured(1).toLatin1() + " R\n/Info " + number(object) + " 0 R\n/Prev " +
               xrefMatch.captured(1).toLatin1() + "\n>>\nstartxref\n" + number(xrefAt) + "\n%%EOF\n";
-    return pdf + update;
+    return update;
 }
 
 }  // namespace report

@@ -16,10 +16,11 @@ struct PdfDocumentInfo {
     QDateTime created = QDateTime::currentDateTime();
 };
 
-// `pdf` with an incremental update appended that makes `info` its document
-// information (Qt's writer has no author or subject of its own). The
-// original bytes are kept as they are. Returns `pdf` unchanged when it does
-// not end in a classic cross-reference table and trailer.
-QByteArray withDocumentInfo(const QByteArray& pdf, const PdfDocumentInfo& info);
+// The incremental update that, appended to a PDF of `pdfSize` bytes whose last
+// bytes are `tail`, makes `info` its document information (Qt's writer has
+// no author or subject of its own). `tail` needs to hold only the trailer, so
+// a PDF written as a stream gets its update without being kept whole. Empty
+// when `tail` does not end in a classic cross-reference table and trailer.
+QByteArray documentInfoUpdate(const QByteArray& tail, qint64 pdfSize, const PdfDocumentInfo& info);
 
 }  // namespace report

@@ -87,29 +87,41 @@ QStringList withoutBlankColumns(const QStringList& rows)
     return narrowed;
 }
 
+// One page of documentText(), with the form feed that starts it.
+QString pageText(const Document& document, int page)
+{
+    QStringList rows;
+    for (Row& row : rowsOf(document.textLines(page))) {
+        rows.append(rowText(row));
+    }
+    QString text;
+    if (page > 0) {
+        text += u'\f';
+    }
+    for (const QString& row : withoutBlankColumns(rows)) {
+        text += row + u'\n';
+    }
+    return text;
+}
+
 }  // namespace
 
 QString documentText(const Document& document)
 {
     QString text;
     for (int page = 0; page < document.pageCount(); ++page) {
-        QStringList rows;
-        for (Row& row : rowsOf(document.textLines(page))) {
-            rows.append(rowText(row));
-        }
-        if (page > 0) {
-            text += u'\f';
-        }
-        for (const QString& row : withoutBlankColumns(rows)) {
-            text += row + u'\n';
-        }
+        text += pageText(document, page);
     }
     return text;
 }
 
 void exportToText(const Document& document, const QString& path)
 {
-    writeFileAtomically(path, documentText(document).toUtf8());
+    AtomicFileWriter file(path);
+    for (int page = 0; page < document.pageCount(); ++page) {
+        file.write(pageText(document, page).toUtf8());
+    }
+    file.commit();
 }
 
 }  // namespace report

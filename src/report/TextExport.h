@@ -18,8 +18,8 @@ inline constexpr double kTextColumnWidth = 7.0;
 // a form feed.
 QString documentText(const Document& document);
 
-// Writes documentText() as UTF-8 to `path` (see writeFileAtomically).
-// Raises rtl::EInOutError.
+// Writes documentText() as UTF-8 to `path` a page at a time, without holding
+// the whole text (see AtomicFileWriter). Raises rtl::EInOutError.
 void exportToText(const Document& document, const QString& path);
 
 }  // namespace report

@@ -325,6 +325,56 @@ TEST_F(ErrorReportTest, AnExportThatCannotBeWrittenSaysWhyAndKeepsTheOldFile)
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{u"anterior.pdf"_s});
 }
 
+// The dates are the only bytes that differ between two writes of a document.
+QByteArray withoutDates(QByteArray pdf)
+{
+    static const QRegularExpression date(u"\\(D:[0-9Z+'-]*\\)"_s);
+    QString latin = QString::fromLatin1(pdf);
+    latin.replace(date, u"(D:)"_s);
+    return latin.toLatin1();
+}
+
+// The number after `key` in the PDF's last trailer.
+qsizetype lastTrailerNumber(const QByteArray& pdf, const QByteArray& key)
+{
+    const qsizetype at = pdf.lastIndexOf(key);
+    return at < 0 ? -1 : pdf.mid(at + key.size()).trimmed().split('\n').first().toLongLong();
+}
+
+TEST_F(ErrorReportTest, ALongPdfIsWrittenAsItIsDrawnWithItsInformationAtTheEnd)
+{
+    prepare(messages(3000, u"Local"_s), {});
+    const QString path = m_dir.filePath(u"errores.pdf"_s);
+    exportToPdf(m_document, path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    file.close();
+    ASSERT_GT(written.size(), 3 * 64 * 1024) << "too short to need several pieces";
+    EXPECT_EQ(withoutDates(written), withoutDates(pdfBytes(m_document)));
+
+    // The appended cross-reference table and the earlier one it chains to
+    // lie where the last trailer says, and so does the information object.
+    const qsizetype xref = lastTrailerNumber(written, "startxref");
+    EXPECT_TRUE(written.mid(xref).startsWith("xref\n")) << xref;
+    EXPECT_TRUE(written.mid(lastTrailerNumber(written, "/Prev")).startsWith("xref\n"));
+    const QByteArray entry = written.mid(xref).split('\n').at(2);
+    const QByteArray object = QByteArray::number(lastTrailerNumber(written, "/Size") - 1);
+    EXPECT_TRUE(written.mid(entry.left(10).toLongLong()).startsWith(object + " 0 obj\n"));
+    const QString info = runTool(u"pdfinfo"_s, {path});
+    EXPECT_TRUE(info.contains(u"Author:          FastReport"_s)) << info.toStdString();
+    EXPECT_TRUE(info.contains(u"Pages:           %1"_s.arg(m_document.pageCount())));
+
+    // A write that fails once many pieces are out keeps the complete file.
+    {
+        FileSizeLimit limit(100 * 1024);
+        EXPECT_THROW(exportToPdf(m_document, path), rtl::EInOutError);
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), written);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{u"errores.pdf"_s});
+}
+
 TEST_F(ErrorReportTest, ASavedReportOpensAgainAsItWasLaidOut)
 {
     prepare(messages(50, u"Local"_s), messages(2, u"Servidor"_s));
