@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "rtl/Exception.h"
 
@@ -56,6 +59,65 @@ DateTime dayNumber(const QDate& date)
                                 .arg(date.toString(Qt::ISODate)));
     return static_cast<double>(date.toJulianDay() - kJulianDayOfDay0);
 }
+
+// Julian day number of 1 January 1970, where milliseconds since the epoch
+// count from.
+constexpr qint64 kJulianDayOfEpoch = 2440588;
+constexpr qint64 kMsPerMinute = 60000;
+
+qint64 floorDiv(qint64 value, qint64 divisor)
+{
+    const qint64 quotient = value / divisor;
+    return quotient - (value % divisor < 0 ? 1 : 0);
+}
+
+qint64 offsetFromUtcMs(qint64 msSinceEpoch)
+{
+    return qint64{QDateTime::fromMSecsSinceEpoch(msSinceEpoch, Qt::LocalTime).offsetFromUtc()} *
+           1000;
+}
+
+// Every local-time conversion makes the C library check the zone file again
+// (one stat of /etc/localtime per call when TZ is unset), which a load that
+// stamps thousands of rows pays per row. Zone changes fall on whole minutes,
+// so one UTC minute shares one offset; the cache is also keyed by TZ, so a
+// zone set for the process takes effect at once. A zone file replaced under a
+// running process is seen from the next minute on.
+class LocalOffsetCache {
+public:
+    qint64 offsetMsAt(qint64 msSinceEpoch)
+    {
+        const char* zone = std::getenv("TZ");
+        const qint64 minute = floorDiv(msSinceEpoch, kMsPerMinute);
+        if (m_offsetMs && m_minute == minute && sameZone(zone))
+            return *m_offsetMs;
+        const qint64 offsetMs = offsetFromUtcMs(msSinceEpoch);
+        const qint64 minuteStart = minute * kMsPerMinute;
+        // A minute the offset changes within (some historical zones moved
+        // by odd seconds) is answered without caching.
+        if (offsetFromUtcMs(minuteStart) != offsetMs ||
+            offsetFromUtcMs(minuteStart + kMsPerMinute - 1) != offsetMs) {
+            m_offsetMs.reset();
+            return offsetMs;
+        }
+        m_minute = minute;
+        m_offsetMs = offsetMs;
+        m_zoneSet = zone != nullptr;
+        m_zone = zone ? zone : "";
+        return offsetMs;
+    }
+
+private:
+    bool sameZone(const char* zone) const
+    {
+        return (zone != nullptr) == m_zoneSet && (!zone || m_zone == zone);
+    }
+
+    qint64 m_minute = 0;
+    std::optional<qint64> m_offsetMs;
+    bool m_zoneSet = false;
+    std::string m_zone;
+};
 
 }  // namespace
 
@@ -121,12 +183,22 @@ int DayOfWeek(DateTime value)
 
 DateTime Now()
 {
-    return fromQDateTime(QDateTime::currentDateTime());
+    return localDateTimeAt(QDateTime::currentMSecsSinceEpoch());
 }
 
 DateTime Date()
 {
-    return fromQDate(QDate::currentDate());
+    return std::trunc(Now());
+}
+
+DateTime localDateTimeAt(qint64 msSinceEpoch)
+{
+    thread_local LocalOffsetCache cache;
+    const qint64 localMs = msSinceEpoch + cache.offsetMsAt(msSinceEpoch);
+    const qint64 day = floorDiv(localMs, kMsPerDayInt);
+    const auto msOfDay = static_cast<double>(localMs - day * kMsPerDayInt);
+    return ComposeDateTime(dayNumber(QDate::fromJulianDay(day + kJulianDayOfEpoch)),
+                           msOfDay / kMsPerDay);
 }
 
 QDate toQDate(DateTime value)

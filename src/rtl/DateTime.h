@@ -51,6 +51,10 @@ int DayOfWeek(DateTime value);
 // Current local date and time / today at midnight.
 DateTime Now();
 DateTime Date();
+// The local date and time an instant (milliseconds since 1970-01-01 UTC)
+// shows in the process's time zone. Raises EConvertError outside years
+// 1..9999.
+DateTime localDateTimeAt(qint64 msSinceEpoch);
 
 // Conversions to Qt, rounding to the millisecond and clamping at day ends
 // (nothing from 23:59:59.9995 on spills into the next day). A QDateTime is

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QDateTime>
+
 #include <cmath>
+#include <ctime>
 #include <iomanip>
 #include <limits>
 
@@ -205,6 +209,68 @@ TEST(DateTime, NowAndDateReadTheClock)
     EXPECT_LE(now, after);
     EXPECT_EQ(today, std::floor(today));
     EXPECT_TRUE(today == std::floor(before) || today == std::floor(after));
+}
+
+// Sets TZ for one test and puts the process's zone back afterwards.
+class ZoneScope {
+public:
+    ZoneScope() : m_hadZone(qEnvironmentVariableIsSet("TZ")), m_zone(qgetenv("TZ")) {}
+    ~ZoneScope()
+    {
+        if (m_hadZone)
+            qputenv("TZ", m_zone);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    void set(const char* zone)
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+
+private:
+    bool m_hadZone;
+    QByteArray m_zone;
+};
+
+TEST(DateTime, LocalDateTimeFollowsTheZoneAcrossItsChanges)
+{
+    struct Case {
+        const char* zone;
+        const char* utc;
+        const char* local;
+    };
+    // Each instant is read after the one before it, so a value kept from the
+    // previous minute or the previous zone shows as a wrong wall clock.
+    const Case cases[] = {
+        {"Europe/Madrid", "2026-03-29T00:59:59.999Z", "2026-03-29 01:59:59.999"},
+        {"Europe/Madrid", "2026-03-29T01:00:00.000Z", "2026-03-29 03:00:00.000"},
+        {"Europe/Madrid", "2026-03-29T01:00:30.000Z", "2026-03-29 03:00:30.000"},
+        {"UTC", "2026-03-29T01:00:30.000Z", "2026-03-29 01:00:30.000"},
+        {"Europe/Madrid", "2026-10-25T00:59:59.999Z", "2026-10-25 02:59:59.999"},
+        {"Europe/Madrid", "2026-10-25T01:00:00.000Z", "2026-10-25 02:00:00.000"},
+        {"Europe/Madrid", "2026-12-31T23:00:00.000Z", "2027-01-01 00:00:00.000"},
+        // Before 1901 the zone was 14 min 44 s behind UTC.
+        {"Europe/Madrid", "1900-12-31T23:59:59.999Z", "1900-12-31 23:45:15.999"},
+        {"Europe/Madrid", "1901-01-01T00:00:00.000Z", "1901-01-01 00:00:00.000"},
+        {"Australia/Lord_Howe", "2026-04-04T14:59:59.999Z", "2026-04-05 01:59:59.999"},
+        {"Australia/Lord_Howe", "2026-04-04T15:00:00.000Z", "2026-04-05 01:30:00.000"},
+        {"America/Santiago", "2026-04-05T02:59:59.999Z", "2026-04-04 23:59:59.999"},
+        {"America/Santiago", "2026-04-05T03:00:00.000Z", "2026-04-04 23:00:00.000"},
+        {"Europe/Madrid", "1899-12-29T12:00:00.000Z", "1899-12-29 11:45:16.000"},
+    };
+    ZoneScope scope;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.zone << ' ' << c.utc);
+        scope.set(c.zone);
+        const qint64 ms = QDateTime::fromString(QString::fromLatin1(c.utc), Qt::ISODateWithMs)
+                              .toMSecsSinceEpoch();
+        const DateTime value = localDateTimeAt(ms);
+        EXPECT_EQ(toQDateTime(value).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
+                  QString::fromLatin1(c.local));
+        EXPECT_EQ(value, fromQDateTime(QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime)));
+    }
 }
 
 }  // namespace
