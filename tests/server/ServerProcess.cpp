@@ -99,7 +99,7 @@ ServerProcess::ServerProcess(const QString& dir, const TestDatabase& database,
     }
     const QString settings = dir + u"/server.ini"_s;
     write(settings,
-          u"[server]\nlisten=%7:0\nworker_threads=8\n"
+          u"[server]\nlisten=%7:0\nworker_threads=%8\n"
           u"[tls]\ncertificate=%1\nkey=%2\n"
           u"[database]\n%3"
           u"[limits]\nmax_message_bytes=%4\nmax_sessions=%5\n"
@@ -108,7 +108,8 @@ ServerProcess::ServerProcess(const QString& dir, const TestDatabase& database,
               .arg(limits.maxMessageBytes)
               .arg(limits.maxSessions)
               .arg(limits.idleTimeoutSeconds)
-              .arg(host));
+              .arg(host)
+              .arg(limits.workerThreads));
 
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
     m_process->setReadChannel(QProcess::StandardError);

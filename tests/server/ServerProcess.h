@@ -27,6 +27,7 @@ struct ServerLimits {
     qint64 maxMessageBytes = 4 * 1024 * 1024;
     int idleTimeoutSeconds = 600;
     int maxSessions = 50;
+    int workerThreads = 8;
 };
 
 // The clerk the tests log in as: on SQLite a user of the server's users
