@@ -220,8 +220,9 @@ TEST_P(ClientStatementTest, AStatementTheDatabaseRefusesKeepsTheReadOnlySession)
                      records(QStringLiteral("SELECT NO_SUCH_COLUMN FROM GN_PAISE"));
                  }).isEmpty());
     EXPECT_EQ(records(count).rows.size(), 1u);
-    if (postgreSql)
+    if (postgreSql) {
         EXPECT_EQ(scalar(sessions).toInt(), before);
+    }
 }
 
 // The candidate loading sends one statement per period, for one employee
