@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include "direct/ConnectFailure.h"
 #include "rtl/Exception.h"
 
 namespace direct {
@@ -22,32 +23,6 @@ constexpr QStringView kSqliteBusyTimeout = u"QSQLITE_BUSY_TIMEOUT=5000";
 constexpr QStringView kDefaultConnectTimeout = u"10";
 constexpr QStringView kSslModes[] = {u"disable", u"allow",     u"prefer",
                                      u"require", u"verify-ca", u"verify-full"};
-
-// The usual reasons a connection fails, recognised in the driver's text so
-// the message says in Spanish what was wrong; the driver's own words follow.
-struct KnownReason {
-    QStringView fragment;
-    QStringView reason;
-};
-constexpr KnownReason kKnownReasons[] = {
-    {u"password authentication failed", u"el usuario o la contraseña no son correctos"},
-    {u"no password supplied", u"el servidor pide una contraseña y no se indicó ninguna"},
-    {u"does not exist", u"la base de datos o el usuario no existen en el servidor"},
-    {u"Connection refused", u"el servidor no acepta conexiones en esa dirección y puerto"},
-    {u"could not translate host name", u"no se encontró el servidor"},
-    {u"timeout expired", u"el servidor no respondió a tiempo"},
-    {u"unable to open database file", u"no se pudo abrir ni crear el archivo"},
-    {u"file is not a database", u"el archivo no es una base de datos SQLite"},
-};
-
-QString explained(const QString& driverText)
-{
-    for (const KnownReason& known : kKnownReasons) {
-        if (driverText.contains(known.fragment, Qt::CaseInsensitive))
-            return QStringLiteral("%1 (%2)").arg(known.reason.toString(), driverText);
-    }
-    return driverText;
-}
 
 [[noreturn]] void refuse(const QString& message)
 {
@@ -228,7 +203,7 @@ void ConnectionSpec::failOpen(const QString& connectionName, const QString& driv
     // it would only mangle the words a short password happens to be in.
     // On one line: the driver breaks its text and indents what follows.
     refuse(QStringLiteral("No se pudo abrir %1: %2")
-               .arg(describe(), explained(driverText.simplified())));
+               .arg(describe(), explainedConnectFailure(driverText.simplified())));
 }
 
 void ConnectionSpec::checkSqliteFile(IfMissing ifMissing) const

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "appserver/MNmPvaca/MNmPvacaServer.h"
+#include "direct/ConnectFailure.h"
 #include "direct/ConnectionSpec.h"
 #include "rtl/Exception.h"
 #include "server/access/ClerkServer.h"
@@ -20,34 +21,6 @@ namespace {
 // The same for a wrong password and an unknown user, so that a refusal does
 // not tell which users exist.
 constexpr QStringView kWrongLogin = u"Usuario o contraseña incorrectos.";
-
-// How PostgreSQL refuses a login (libpq's words), as opposed to a database
-// that cannot be reached. An unknown role reads as a wrong password there.
-constexpr QStringView kLoginRefusals[] = {
-    u"password authentication failed",
-    u"no password supplied",
-    u"is not permitted to log in",
-};
-
-// How libpq says that it did not reach the database server, so the login
-// could not be judged. Any other failure counts as a failed login: a server
-// that words its refusals in another language is held back all the same.
-constexpr QStringView kUnreachable[] = {
-    u"Connection refused",
-    u"timeout expired",
-    u"could not translate host name",
-    u"Network is unreachable",
-    u"No route to host",
-    u"No such file or directory",
-    u"server closed the connection unexpectedly",
-};
-
-template <std::size_t N>
-bool mentions(const QString& message, const QStringView (&fragments)[N])
-{
-    return std::any_of(std::begin(fragments), std::end(fragments),
-                       [&](QStringView fragment) { return message.contains(fragment); });
-}
 
 // A client's text as one line of the log, so a name cannot forge lines.
 QString printable(const QString& text)
@@ -94,7 +67,7 @@ OpenedSession SessionOpener::open(ClerkLogin login)
     try {
         server = logIn(login);
     } catch (const rtl::EDatabaseError& error) {
-        if (mentions(error.message(), kUnreachable))
+        if (direct::classifyConnectFailure(error.message()) == direct::ConnectFailure::Unreachable)
             m_limiter.abandoned(login.peer, login.user);
         logRefusal(login, error.message());
         throw;
@@ -135,7 +108,8 @@ std::unique_ptr<appserver::MNmPvacaServer> SessionOpener::logIn(const ClerkLogin
         forgetPassword(*server);
         return server;
     } catch (const rtl::EDatabaseError& error) {
-        if (m_postgreSql && mentions(error.message(), kLoginRefusals))
+        if (m_postgreSql &&
+            direct::classifyConnectFailure(error.message()) == direct::ConnectFailure::LoginRefused)
             return nullptr;
         throw;
     }
