@@ -24,7 +24,7 @@
 #include "module/UNmPvaca/TFrmNmPvaca.h"
 #include "packages/OMorvatOPR/LvClientDataSet.h"
 #include "packages/OMorvatOPR/TMvDBQbe.h"
-#include "remote/Connection.h"
+#include "remote/SessionValues.h"
 #include "report/OutputGuard.h"
 #include "report/SafeFile.h"
 #include "rtl/Exception.h"
@@ -292,17 +292,9 @@ int BatchRun::steps()
     checkOutputs();
     session::SessionLogin login = session::openSession(m_options, false);
 
-    remote::SessionValues session;
-    session.server = session::applicationServer(m_options);
-    session.protocol = (session.server.isEmpty() ? remote::Connection::kLocalProtocol
-                                                 : remote::Connection::kNetworkProtocol)
-                           .toString();
-    session.alias = m_options.alias;
-    session.user = login.user;
-    session.company = QString::number(*m_options.company);
+    remote::SessionValues session = session::moduleSession(m_options, std::move(login));
     session.clientVersion = u"%1;%2"_s.arg(QCoreApplication::applicationVersion(),
                                            QDate::currentDate().toString(u"dd/MM/yyyy"_s));
-    session.password = std::exchange(login.password, {});
     DIzArudo::Load(session);
     session.password.clear();
 

@@ -15,7 +15,7 @@
 #include "host/HostOptions.h"
 #include "host/HostWindow.h"
 #include "host/ModuleLibrary.h"
-#include "remote/Connection.h"
+#include "remote/SessionValues.h"
 #include "report/OutputGuard.h"
 #include "report/SafeFile.h"
 #include "rtl/Exception.h"
@@ -99,17 +99,9 @@ int run(const host::HostOptions& options)
     const bool interactive = options.screenshot.isEmpty();
     session::SessionLogin login = session::openSession(options, interactive);
 
-    remote::SessionValues session;
-    session.server = session::applicationServer(options);
-    session.protocol = (session.server.isEmpty() ? remote::Connection::kLocalProtocol
-                                                 : remote::Connection::kNetworkProtocol)
-                           .toString();
-    session.alias = options.alias;
-    session.user = login.user;
-    session.company = options.company ? QString::number(*options.company) : QString();
+    remote::SessionValues session = session::moduleSession(options, std::move(login));
     session.parameters = options.parameters;
     session.clientVersion = clientVersion();
-    session.password = std::exchange(login.password, {});
 
     const QString modulePath = options.modulePath.isEmpty()
                                    ? host::defaultModulePath(QCoreApplication::applicationDirPath())

@@ -1,6 +1,9 @@
 #include "session/Session.h"
 
+#include <utility>
+
 #include "direct/ConnectionSpec.h"
+#include "remote/Connection.h"
 #include "rtl/Exception.h"
 #include "session/Company.h"
 
@@ -34,6 +37,20 @@ SessionLogin openSession(const SessionOptions& options, bool interactive)
                        *options.company);
     }
     return login;
+}
+
+remote::SessionValues moduleSession(const SessionOptions& options, SessionLogin&& login)
+{
+    remote::SessionValues session;
+    session.server = applicationServer(options);
+    session.protocol = (session.server.isEmpty() ? remote::Connection::kLocalProtocol
+                                                 : remote::Connection::kNetworkProtocol)
+                           .toString();
+    session.alias = options.alias;
+    session.user = login.user;
+    session.company = options.company ? QString::number(*options.company) : QString();
+    session.password = std::exchange(login.password, {});
+    return session;
 }
 
 }  // namespace session

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "remote/SessionValues.h"
 #include "session/Password.h"
 #include "session/SessionOptions.h"
 
@@ -13,5 +14,11 @@ namespace session {
 // checks both, and the company, itself. Raises what those raise; the
 // password is returned and shown nowhere.
 SessionLogin openSession(const SessionOptions& options, bool interactive);
+
+// What the module is loaded with for the session `login` opened: the database,
+// the application server (in this process, or on the network when the options
+// name one), the user, the company and the password, taken out of `login`.
+// The caller adds what only it knows (free parameters, its version).
+remote::SessionValues moduleSession(const SessionOptions& options, SessionLogin&& login);
 
 }  // namespace session
