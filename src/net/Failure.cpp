@@ -38,12 +38,24 @@ const std::vector<FailureClass>& failureClasses()
     return classes;
 }
 
+// The transport says so only in its own words: "Received message larger than
+// max" or "Sent message larger than max".
+bool isOverSizeLimit(const grpc::Status& status)
+{
+    return status.error_code() == grpc::StatusCode::RESOURCE_EXHAUSTED &&
+           !isServerFailure(status) &&
+           status.error_message().find("larger than max") != std::string::npos;
+}
+
 QString transportMessage(const grpc::Status& status)
 {
+    if (isOverSizeLimit(status))
+        return u"La petición o su respuesta supera el tamaño máximo de mensaje que admite el "
+               u"servidor de aplicaciones."_s;
     switch (status.error_code()) {
         case grpc::StatusCode::RESOURCE_EXHAUSTED:
-            return u"La petición o su respuesta supera el tamaño máximo de mensaje que admite el "
-                   u"servidor de aplicaciones."_s;
+            return u"El servidor de aplicaciones está ocupado y no atendió la petición; "
+                   u"inténtelo de nuevo en unos momentos."_s;
         case grpc::StatusCode::DEADLINE_EXCEEDED:
             return u"El servidor de aplicaciones no respondió a tiempo."_s;
         case grpc::StatusCode::UNAVAILABLE:
@@ -76,6 +88,11 @@ bool isServerFailure(const grpc::Status& status)
             return true;
     }
     return false;
+}
+
+bool isBusy(const grpc::Status& status)
+{
+    return status.error_code() == grpc::StatusCode::RESOURCE_EXHAUSTED && !isOverSizeLimit(status);
 }
 
 void raiseFailure(const grpc::Status& status)

@@ -15,6 +15,12 @@ grpc::Status failureStatus(grpc::StatusCode code, const rtl::Exception& failure)
 // rather than one of the transport's own.
 bool isServerFailure(const grpc::Status& status);
 
+// Whether the server refused the request because it was busy (at its limit of
+// sessions, or out of a resource of the transport's), before running any of
+// it: the same request may be sent again. A message over the size limit is
+// no such refusal.
+bool isBusy(const grpc::Status& status);
+
 // Raises the failure of `status` (which is not OK): the class and message the
 // server sent, and for a status of the transport's own rtl::EDatabaseError
 // with a Spanish message saying what happened (the transport's English text

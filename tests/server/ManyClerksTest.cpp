@@ -335,12 +335,9 @@ TEST_F(ManyClerksOnPostgreSQL, RacingClerksStoreEveryVacationOnceThroughTwoServe
     for (int n = 0; n < 2; ++n) {
         const QString dir = m_dir.filePath(u"server-%1"_s.arg(n));
         QDir().mkpath(dir);
-        // A call beyond the server's worker threads is refused, not queued:
-        // one thread per clerk, so that every clerk may be in a call at once.
         servers.push_back(std::make_unique<ServerProcess>(
             dir, *m_database, certificates,
-            morvat::testing::ServerLimits{.maxSessions = m_clerks + 2, .workerThreads = m_clerks},
-            network.hostAddress()));
+            morvat::testing::ServerLimits{.maxSessions = m_clerks + 2}, network.hostAddress()));
         ASSERT_TRUE(servers.back()->running());
     }
 

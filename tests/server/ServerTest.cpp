@@ -19,6 +19,7 @@
 #include <csignal>
 #include <functional>
 #include <random>
+#include <thread>
 
 #include "ServerProcess.h"
 #include "direct/ConnectionSpec.h"
@@ -68,11 +69,17 @@ protected:
             morvat::testing::WriteTwentyRows(writer->db());
             m_before = morvat::testing::ReadStoredVacations(writer->db());
         }
-        QFile rows(m_dir.filePath(u"rows.csv"_s));
+        writeRows(u"rows.csv"_s, 0, kRows);
+    }
+
+    // The rows file `name` marking the employees [first, end) of the twenty.
+    void writeRows(const QString& name, int first, int end)
+    {
+        QFile rows(m_dir.filePath(name));
         ASSERT_TRUE(rows.open(QIODevice::WriteOnly));
         rows.write("COD_EMPL,NRO_CONT,SEC_EMPL,SEC_APLA\n");
-        for (int e = morvat::testing::kFirstEmployee; e < morvat::testing::kFirstEmployee + kRows;
-             ++e)
+        for (int e = morvat::testing::kFirstEmployee + first;
+             e < morvat::testing::kFirstEmployee + end; ++e)
             rows.write(u"%1,C-%1,1,%2\n"_s.arg(e)
                            .arg(e >= morvat::testing::kFirstDeferral ? 1 : 0)
                            .toUtf8());
@@ -116,12 +123,12 @@ protected:
         return std::make_unique<ServerProcess>(dir, database, *m_certificates, limits);
     }
 
-    // The batch command over the marked rows on `database`, through `servers`
-    // when given (else in process), with `environment` over the clerk's;
-    // `during` is called while it runs until it answers true.
-    Outcome runBatch(const TestDatabase& database, const QString& servers,
-                     const QMap<QString, QString>& environment = {},
-                     const std::function<bool()>& during = {})
+    // The batch command over the rows of `rowsFile` on `database`, through
+    // `servers` when given (else in process), with `environment` over the
+    // clerk's; started, not waited for.
+    std::unique_ptr<QProcess> startBatch(const TestDatabase& database, const QString& servers,
+                                         const QString& rowsFile,
+                                         const QMap<QString, QString>& environment = {})
     {
         const morvat::testing::Clerk clerk = morvat::testing::clerkOf(database);
         QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
@@ -134,14 +141,21 @@ protected:
         QStringList arguments{u"--db"_s,      database.alias(),
                               u"--user"_s,    clerk.user,
                               u"--company"_s, QString::number(morvat::testing::kTwentyRowsCompany),
-                              u"--process"_s, u"rows.csv"_s,
+                              u"--process"_s, rowsFile,
                               u"--start"_s,   u"2019-03-15"_s};
         if (!servers.isEmpty())
             arguments << u"--server"_s << servers;
-        QProcess batch;
-        batch.setProcessEnvironment(variables);
-        batch.setWorkingDirectory(m_dir.path());
-        batch.start(QStringLiteral(MORVAT_PVACA), arguments);
+        auto batch = std::make_unique<QProcess>();
+        batch->setProcessEnvironment(variables);
+        batch->setWorkingDirectory(m_dir.path());
+        batch->start(QStringLiteral(MORVAT_PVACA), arguments);
+        return batch;
+    }
+
+    // What `batch` ends with, killed when it runs too long; `during` is
+    // called while it runs until it answers true.
+    static Outcome finish(QProcess& batch, const std::function<bool()>& during = {})
+    {
         QElapsedTimer clock;
         clock.start();
         bool watching = static_cast<bool>(during);
@@ -164,6 +178,14 @@ protected:
         return outcome;
     }
 
+    // The batch command over the marked rows (startBatch), waited for.
+    Outcome runBatch(const TestDatabase& database, const QString& servers,
+                     const QMap<QString, QString>& environment = {},
+                     const std::function<bool()>& during = {})
+    {
+        return finish(*startBatch(database, servers, u"rows.csv"_s, environment), during);
+    }
+
     // What the uninterrupted run stores, in process, on a copy.
     StoredVacations completeRun()
     {
@@ -173,18 +195,28 @@ protected:
         return stored(*copy);
     }
 
-    remote::network::NetworkAppServer client(const ServerProcess& server,
-                                             const QString& password = {})
+    remote::network::ClientSettings clientSettings(const ServerProcess& server) const
     {
         remote::network::ClientSettings settings;
         settings.addresses = {server.address()};
         settings.authorities = readAll(m_certificates->authority);
+        return settings;
+    }
+
+    remote::SessionValues clerkSession(const QString& password = {}) const
+    {
         const morvat::testing::Clerk clerk = morvat::testing::clerkOf(*m_database);
         remote::SessionValues session;
         session.user = clerk.user;
         session.password = password.isEmpty() ? clerk.password : password;
         session.company = QString::number(morvat::testing::kTwentyRowsCompany);
-        return remote::network::NetworkAppServer(settings, session);
+        return session;
+    }
+
+    remote::network::NetworkAppServer client(const ServerProcess& server,
+                                             const QString& password = {})
+    {
+        return remote::network::NetworkAppServer(clientSettings(server), clerkSession(password));
     }
 
     QTemporaryDir m_dir;
@@ -356,6 +388,62 @@ TEST_P(NetworkServerTest, SigtermLetsTheRequestsInFlightFinish)
     const StoredVacations now = stored(*m_database);
     morvat::testing::ExpectConsistent(now, m_before, complete, "after SIGTERM");
     EXPECT_GE(now.scheduled.size(), kRows / 3);
+}
+
+// More clerks at once than the server has worker threads: each request
+// waits its turn rather than being refused, and every row is stored.
+TEST_P(NetworkServerTest, ClerksBeyondTheWorkerThreadsWaitTheirTurn)
+{
+    const StoredVacations complete = completeRun();
+    const auto server = startServer(*m_database, {.workerThreads = 1});
+    ASSERT_TRUE(server->running());
+    constexpr int kClerks = 4;
+    std::vector<std::unique_ptr<QProcess>> clerks;
+    for (int n = 0; n < kClerks; ++n) {
+        const QString rows = u"rows-%1.csv"_s.arg(n);
+        writeRows(rows, n * kRows / kClerks, (n + 1) * kRows / kClerks);
+        clerks.push_back(startBatch(*m_database, server->address(), rows));
+    }
+
+    for (const auto& clerk : clerks) {
+        const Outcome run = finish(*clerk);
+        EXPECT_EQ(run.status, 0) << run.err.toStdString() << run.out.toStdString();
+    }
+    const StoredVacations now = stored(*m_database);
+    EXPECT_EQ(now.scheduled, complete.scheduled);
+    EXPECT_EQ(now.taken, complete.taken);
+    EXPECT_FALSE(server->log().contains(u"falló"_s)) << server->log().toStdString();
+}
+
+// A login that finds the server at its limit of sessions is tried again until
+// one is free; past its deadline the clerk reads the server's own message.
+TEST_P(NetworkServerTest, ALoginBeyondTheSessionsLimitWaitsForAFreeSession)
+{
+    const auto server = startServer(*m_database, {.maxSessions = 1});
+    ASSERT_TRUE(server->running());
+    auto first = std::make_unique<remote::network::NetworkAppServer>(clientSettings(*server),
+                                                                     clerkSession());
+    std::unique_ptr<remote::network::NetworkAppServer> second;
+    QString secondRefused;
+    std::thread waiting([&] {
+        try {
+            second = std::make_unique<remote::network::NetworkAppServer>(clientSettings(*server),
+                                                                         clerkSession());
+        } catch (const rtl::Exception& refusal) {
+            secondRefused = refusal.message();
+        }
+    });
+    QThread::msleep(300);
+    first.reset();
+    waiting.join();
+    ASSERT_TRUE(second) << secondRefused.toStdString();
+    EXPECT_TRUE(second->call(u"BuscarFechaServidor"_s, {}).type() == rtl::VarType::Date);
+
+    remote::network::ClientSettings brief = clientSettings(*server);
+    brief.callDeadline = std::chrono::milliseconds(300);
+    const QString refusal = morvat::testing::failureOf<rtl::EDatabaseError>(
+        [&] { remote::network::NetworkAppServer(brief, clerkSession()); });
+    EXPECT_TRUE(refusal.contains(u"atiende ya el máximo de 1 sesiones"_s)) << refusal.toStdString();
 }
 
 MORVAT_INSTANTIATE_BACKENDS(NetworkServerTest);

@@ -3,6 +3,9 @@
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
 
+#include <optional>
+#include <thread>
+
 #include "net/Failure.h"
 #include "net/Wire.h"
 #include "rtl/Exception.h"
@@ -14,6 +17,9 @@ namespace {
 
 // A closed session is a courtesy to the server, which ends idle ones anyway.
 constexpr std::chrono::seconds kCloseDeadline{2};
+// A busy server is asked again after a pause that doubles up to the longest.
+constexpr std::chrono::milliseconds kFirstBusyPause{20};
+constexpr std::chrono::milliseconds kLongestBusyPause{1000};
 
 std::string utf8(const QString& text)
 {
@@ -45,6 +51,46 @@ std::shared_ptr<grpc::Channel> channelTo(const ClientSettings& settings, const Q
 void setDeadline(grpc::ClientContext& context, std::chrono::milliseconds deadline)
 {
     context.set_deadline(std::chrono::system_clock::now() + deadline);
+}
+
+// The pauses between the tries of a request that a busy server refused, none
+// of which outlasts the request's deadline.
+class BusyPauses {
+public:
+    explicit BusyPauses(std::chrono::milliseconds deadline)
+        : m_deadline(std::chrono::system_clock::now() + deadline)
+    {
+    }
+    std::chrono::system_clock::time_point deadline() const { return m_deadline; }
+    // Waits before the next try; false, without waiting, when it would end
+    // after the deadline.
+    bool wait()
+    {
+        if (std::chrono::system_clock::now() + m_pause >= m_deadline)
+            return false;
+        std::this_thread::sleep_for(m_pause);
+        m_pause = std::min(m_pause * 2, kLongestBusyPause);
+        return true;
+    }
+
+private:
+    std::chrono::system_clock::time_point m_deadline;
+    std::chrono::milliseconds m_pause = kFirstBusyPause;
+};
+
+// `send` (a request on a context) until it is answered other than busy, or
+// the request's deadline leaves no time for another try.
+template <typename Send>
+grpc::Status sendUntilServed(std::chrono::milliseconds deadline, const Send& send)
+{
+    BusyPauses pauses(deadline);
+    for (;;) {
+        grpc::ClientContext context;
+        context.set_deadline(pauses.deadline());
+        grpc::Status status = send(context);
+        if (!net::isBusy(status) || !pauses.wait())
+            return status;
+    }
 }
 
 int companyOf(const SessionValues& session)
@@ -80,39 +126,57 @@ NetworkAppServer::NetworkAppServer(const ClientSettings& settings, const Session
     request.set_password(utf8(session.password));
     request.set_company(companyOf(session));
     request.set_client_version(utf8(session.clientVersion));
-
-    QStringList unreachable;
-    for (const QString& address : m_settings.addresses) {
-        auto channel = channelTo(m_settings, address);
-        auto stub = morvat::net::AppServer::NewStub(channel);
-        grpc::ClientContext context;
-        setDeadline(context, m_settings.callDeadline);
-        morvat::net::OpenSessionReply reply;
-        const grpc::Status status = stub->OpenSession(&context, request, &reply);
-        if (status.ok()) {
-            m_address = address;
-            m_channel = std::move(channel);
-            m_stub = std::move(stub);
-            m_token = reply.token();
-            request.clear_password();
-            return;
-        }
-        if (net::isServerFailure(status)) {
-            request.clear_password();
-            net::raiseFailure(status);
-        }
-        if (untrusted(status)) {
-            request.clear_password();
-            throw rtl::EDatabaseError(
-                u"El servidor de aplicaciones %1 presentó un certificado que este equipo no "
-                u"reconoce: no se envió la contraseña. Indique en MORVAT_SERVER_CA el archivo de "
-                u"la autoridad que firma los certificados de los servidores."_s.arg(address));
-        }
-        unreachable << address;
+    try {
+        logIn(request);
+    } catch (...) {
+        request.clear_password();
+        throw;
     }
     request.clear_password();
-    throw rtl::EDatabaseError(u"No se pudo conectar con el servidor de aplicaciones (%1)."_s.arg(
-        unreachable.join(u", "_s)));
+}
+
+void NetworkAppServer::logIn(const morvat::net::OpenSessionRequest& request)
+{
+    // Busy instances are asked again, all of them, until one takes the
+    // session or the login's deadline leaves no time.
+    BusyPauses pauses(m_settings.callDeadline);
+    for (;;) {
+        QStringList unreachable;
+        std::optional<grpc::Status> busy;
+        for (const QString& address : m_settings.addresses) {
+            auto channel = channelTo(m_settings, address);
+            auto stub = morvat::net::AppServer::NewStub(channel);
+            grpc::ClientContext context;
+            setDeadline(context, m_settings.callDeadline);
+            morvat::net::OpenSessionReply reply;
+            const grpc::Status status = stub->OpenSession(&context, request, &reply);
+            if (status.ok()) {
+                m_address = address;
+                m_channel = std::move(channel);
+                m_stub = std::move(stub);
+                m_token = reply.token();
+                return;
+            }
+            if (net::isBusy(status))
+                busy = status;
+            else if (net::isServerFailure(status))
+                net::raiseFailure(status);
+            else if (untrusted(status))
+                throw rtl::EDatabaseError(
+                    u"El servidor de aplicaciones %1 presentó un certificado que este equipo no "
+                    u"reconoce: no se envió la contraseña. Indique en MORVAT_SERVER_CA el archivo "
+                    u"de la autoridad que firma los certificados de los servidores."_s.arg(
+                        address));
+            else
+                unreachable << address;
+        }
+        if (!busy)
+            throw rtl::EDatabaseError(
+                u"No se pudo conectar con el servidor de aplicaciones (%1)."_s.arg(
+                    unreachable.join(u", "_s)));
+        if (!pauses.wait())
+            net::raiseFailure(*busy);
+    }
 }
 
 NetworkAppServer::~NetworkAppServer()
@@ -135,10 +199,11 @@ db::DataPacket NetworkAppServer::getRecords(const QString& providerName, const d
     request.set_provider(utf8(providerName));
     net::writeParams(params, *request.mutable_params());
     request.set_command_text(utf8(commandText));
-    grpc::ClientContext context;
-    setDeadline(context, m_settings.recordsDeadline);
     morvat::net::GetRecordsReply reply;
-    const grpc::Status status = m_stub->GetRecords(&context, request, &reply);
+    const grpc::Status status =
+        sendUntilServed(m_settings.recordsDeadline, [&](grpc::ClientContext& context) {
+            return m_stub->GetRecords(&context, request, &reply);
+        });
     if (!status.ok())
         fail(status, m_settings.recordsDeadline);
     return net::readPacket(reply.packet());
@@ -151,10 +216,10 @@ rtl::Variant NetworkAppServer::call(const QString& method, std::span<rtl::Varian
     request.set_method(utf8(method));
     for (const rtl::Variant& arg : args)
         net::writeValue(arg, *request.add_args());
-    grpc::ClientContext context;
-    setDeadline(context, m_settings.callDeadline);
     morvat::net::CallReply reply;
-    const grpc::Status status = m_stub->Call(&context, request, &reply);
+    const grpc::Status status = sendUntilServed(
+        m_settings.callDeadline,
+        [&](grpc::ClientContext& context) { return m_stub->Call(&context, request, &reply); });
     if (!status.ok())
         fail(status, m_settings.callDeadline);
     if (reply.args_size() != static_cast<int>(args.size()))

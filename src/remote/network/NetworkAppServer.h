@@ -21,13 +21,18 @@ namespace remote::network {
 // the connection lets it go and its next use logs in again, on whichever
 // instance answers first. A session the server no longer knows (closed
 // after its idle time, or by a restart) is lost the same way. What the
-// server raised arrives as the same class with the same message.
+// server raised arrives as the same class with the same message. A request a
+// busy server refused, having run none of it, is sent again after a pause,
+// within its deadline.
 class NetworkAppServer : public AppServer {
 public:
     // Logs in on the first of the settings' addresses that answers. Raises
     // rtl::EDatabaseError when none answers (naming them), when a server's
     // certificate is not trusted, and with the server's own message when it
-    // refuses the login; the password is sent once and kept nowhere.
+    // refuses the login; the password goes only to a server whose
+    // certificate it trusts and is kept nowhere. An instance that is busy (at
+    // its limit of sessions) is asked again, after the others, until the
+    // login's deadline.
     NetworkAppServer(const ClientSettings& settings, const SessionValues& session);
     // Closes the session on the server, briefly and without raising.
     ~NetworkAppServer() override;
@@ -43,6 +48,8 @@ public:
     const QString& address() const { return m_address; }
 
 private:
+    // Opens the session on the first instance that takes it (constructor).
+    void logIn(const morvat::net::OpenSessionRequest& request);
     // A request's failure: raises it, noting first whether the server is lost.
     [[noreturn]] void fail(const grpc::Status& status, std::chrono::milliseconds deadline);
 
