@@ -23,11 +23,14 @@
 
 #include "ServerProcess.h"
 #include "direct/ConnectionSpec.h"
+#include "reliability/OwnCluster.h"
 #include "reliability/TwentyRows.h"
+#include "remote/AppServer.h"
 #include "remote/network/NetworkAppServer.h"
 #include "rtl/Exception.h"
 #include "support/Failure.h"
 #include "support/PgEnvironment.h"
+#include "support/ScopedVariable.h"
 
 namespace {
 
@@ -447,5 +450,67 @@ TEST_P(NetworkServerTest, ALoginBeyondTheSessionsLimitWaitsForAFreeSession)
 }
 
 MORVAT_INSTANTIATE_BACKENDS(NetworkServerTest);
+
+}  // namespace
+
+// The faults behind the server: the database it serves stopped in the middle
+// of a clerk's run.
+namespace {
+
+// A cluster of the test's own, so that stopping it stops no other test's
+// database; the clerk is a role of that cluster.
+TEST_P(NetworkServerTest, ADatabaseStoppedMidRunLeavesWholeVacationsAndTheServerGoesOn)
+{
+    if (GetParam() != Backend::PostgreSql)
+        GTEST_SKIP() << "a SQLite file has no server to stop";
+    if (!morvat::testing::PostgreSqlInstalled())
+        GTEST_SKIP() << "the PostgreSQL server programs are not installed";
+    morvat::testing::OwnCluster cluster(u"auxiliar"_s, u"clave-del-auxiliar"_s);
+    ASSERT_TRUE(cluster.valid());
+    const morvat::testing::ScopedVariable onCluster("MORVAT_PG_URI", cluster.uri().toUtf8());
+    TestDatabase database(Backend::PostgreSql, TestDatabase::Contents::Empty);
+    ASSERT_TRUE(database.valid());
+    StoredVacations before;
+    {
+        const auto writer = open(database);
+        morvat::testing::WriteTwentyRows(writer->db());
+        before = morvat::testing::ReadStoredVacations(writer->db());
+    }
+    StoredVacations complete;
+    {
+        const auto copy = database.copy();
+        const Outcome whole = runBatch(*copy, {});
+        ASSERT_EQ(whole.status, 0) << whole.err.toStdString();
+        complete = stored(*copy);
+    }
+    const auto server = startServer(database);
+    ASSERT_TRUE(server->running());
+    const auto watch = open(database);
+    bool stopped = false;
+
+    const Outcome run = runBatch(database, server->address(), {}, [&] {
+        if (watch->stored() < kRows / 3)
+            return false;
+        stopped = cluster.stop();
+        return true;
+    });
+
+    ASSERT_TRUE(stopped);
+    EXPECT_NE(run.status, 0);
+    EXPECT_TRUE((run.err + run.out).contains(remote::kLostConnectionMessage))
+        << run.err.toStdString() << run.out.toStdString();
+    EXPECT_TRUE(server->running());
+    EXPECT_TRUE(server->log().contains(u"cerrada: perdió la base de datos"_s))
+        << server->log().toStdString();
+    ASSERT_TRUE(cluster.start());
+    morvat::testing::ExpectConsistent(stored(database), before, complete, "after the stop");
+
+    const Outcome rerun = runBatch(database, server->address());
+    EXPECT_TRUE(rerun.status == 0 || rerun.status == 1) << rerun.err.toStdString();
+    const StoredVacations after = stored(database);
+    morvat::testing::ExpectConsistent(after, before, complete, "after the rerun");
+    EXPECT_EQ(after.scheduled, complete.scheduled);
+    EXPECT_TRUE(server->running());
+}
 
 }  // namespace
