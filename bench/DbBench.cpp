@@ -131,6 +131,9 @@ void BM_InsertAtCursor_Floor(benchmark::State& state)
     const int count = static_cast<int>(state.range(0));
     for (auto _ : state) {
         std::vector<WorkRow> rows;
+        // Reserving keeps the floor linear, so the ratio measures the
+        // dataset rather than the vector's regrowth.
+        rows.reserve(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i)
             rows.push_back(rowOf(values, i));
         benchmark::DoNotOptimize(rows.data());

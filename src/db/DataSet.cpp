@@ -305,6 +305,7 @@ void DataSet::install(Binding&& binding)
     if (binding.filter)
         m_filter = std::move(binding.filter);
     m_buffer.clear();
+    m_editRow = nullptr;
     m_modified = false;
     setState(DataSetState::Browse);
     rebuildView();
@@ -315,6 +316,7 @@ void DataSet::install(Binding&& binding)
 void DataSet::dropRows()
 {
     m_buffer.clear();
+    m_editRow = nullptr;
     m_modified = false;
     m_rows.clear();
     m_store.clear();
@@ -426,18 +428,18 @@ const Cell& DataSet::cellAt(int position, int column) const
     if (column >= m_columnCount)
         return nullCell();
     if (editing && position == m_current)
-        return m_buffer[static_cast<std::size_t>(column)];
+        return m_editRow[column];
     return m_rows[storageIndex(position)][column];
 }
 
 void DataSet::setCurrentValue(int column, Cell&& value)
 {
-    // Fields of an open dataset always have a column of the edit buffer.
-    const bool inBuffer = column >= 0 && static_cast<std::size_t>(column) < m_buffer.size();
-    Q_ASSERT(inBuffer);
-    if (!inBuffer)
+    // Fields of an open dataset always have a column of the row being edited.
+    const bool inRow = m_editRow && column >= 0 && column < m_columnCount;
+    Q_ASSERT(inRow);
+    if (!inRow)
         return;
-    m_buffer[static_cast<std::size_t>(column)] = std::move(value);
+    m_editRow[column] = std::move(value);
     m_modified = true;
     notify<&DataSet::rowChanged>(m_current);
 }
@@ -530,7 +532,8 @@ void DataSet::append()
 void DataSet::beginInsert(int position, std::size_t storage)
 {
     notify<&DataSet::rowAboutToBeInserted>(position);
-    m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(storage), m_store.allocate());
+    Cell* row = m_store.allocate();
+    m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(storage), row);
     if (m_useView) {
         for (std::size_t& index : m_view) {
             if (index >= storage)
@@ -539,7 +542,7 @@ void DataSet::beginInsert(int position, std::size_t storage)
         m_view.insert(m_view.begin() + position, storage);
     }
     m_cancelPosition = m_current;
-    m_buffer.assign(static_cast<std::size_t>(m_columnCount), Cell());
+    m_editRow = row;
     m_modified = false;
     m_current = position;
     m_bof = m_eof = false;
@@ -559,6 +562,7 @@ void DataSet::edit()
     }
     const Cell* row = m_rows[storageIndex(m_current)];
     m_buffer.assign(row, row + m_columnCount);
+    m_editRow = m_buffer.data();
     m_modified = false;
     setState(DataSetState::Edit);
 }
@@ -575,8 +579,10 @@ void DataSet::post()
     }
     const int position = m_current;
     const std::size_t storage = storageIndex(position);
-    std::move(m_buffer.begin(), m_buffer.end(), m_rows[storage]);
+    if (m_state == DataSetState::Edit)
+        std::move(m_buffer.begin(), m_buffer.end(), m_rows[storage]);
     m_buffer.clear();
+    m_editRow = nullptr;
     m_modified = false;
     setState(DataSetState::Browse);
     notify<&DataSet::rowChanged>(position);
@@ -601,12 +607,13 @@ void DataSet::cancel()
     checkActive();
     if (m_state == DataSetState::Edit) {
         m_buffer.clear();
+        m_editRow = nullptr;
         m_modified = false;
         setState(DataSetState::Browse);
         notify<&DataSet::rowChanged>(m_current);
     } else if (m_state == DataSetState::Insert) {
         const int position = m_current;
-        m_buffer.clear();
+        m_editRow = nullptr;
         m_modified = false;
         setState(DataSetState::Browse);
         eraseRow(position);

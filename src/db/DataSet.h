@@ -254,7 +254,11 @@ private:
     int m_cancelPosition = -1;  // where cancelling an insert returns
     bool m_bof = true;
     bool m_eof = true;
-    std::vector<Cell> m_buffer;  // the row being edited or inserted
+    std::vector<Cell> m_buffer;  // a copy of the row being edited, for cancel()
+    // The cells the fields write while editing or inserting: m_buffer, or a
+    // new row itself, which nobody reads before it is posted and which
+    // cancel() releases; so an insert copies no cells.
+    Cell* m_editRow = nullptr;
     bool m_modified = false;
     QString m_filterText;
     bool m_filtered = false;

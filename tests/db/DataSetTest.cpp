@@ -206,6 +206,25 @@ TEST_F(DataSetTest, EditCancelAndMovingSettleThePendingRow)
                                                {QStringLiteral("vacío")});
 }
 
+// A new row is written in place, so a cancelled one must leave nothing in
+// the slot the next insert reuses.
+TEST_F(DataSetTest, ACancelledInsertLeavesNoValuesToTheNextOne)
+{
+    run(QStringLiteral("A1"));
+    m_table->insert();
+    m_id->setAsInteger(7);
+    EXPECT_EQ(m_id->asInteger(), 7);
+    m_table->cancel();
+    EXPECT_EQ(column(*m_table, QStringLiteral("ID")).join(u' '), QStringLiteral("1"));
+
+    m_table->insert();
+    EXPECT_TRUE(m_id->isNull());
+    m_table->fieldByName(QStringLiteral("NOM"))->setAsString(QStringLiteral("Ana"));
+    m_table->post();
+    EXPECT_TRUE(m_id->isNull());
+    EXPECT_EQ(m_table->recordCount(), 2);
+}
+
 // A row picked where a grid shows it, while an untouched new row above it
 // is dropped on the way: the cursor lands on the row that was picked.
 TEST_F(DataSetTest, MovingToAShownRowFollowsItWhenSettlingDropsARowAbove)
