@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "server/ServerLog.h"
+#include "server/access/RequestTimeLimit.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -59,7 +60,7 @@ QString ServerSession::label() const
 void ServerSession::use(const std::function<void(remote::AppServer&)>& work,
                         SessionStrand::Clock::time_point deadline)
 {
-    if (!m_strand.run([&] { work(*m_server); }, deadline))
+    if (!m_strand.run([&] { access::runWithin(deadline, [&] { work(*m_server); }); }, deadline))
         throw Refusal(grpc::StatusCode::DEADLINE_EXCEEDED,
                       u"El servidor de aplicaciones no atendió la petición a tiempo: la sesión "
                       u"estaba ocupada con otra."_s);

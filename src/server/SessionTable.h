@@ -59,9 +59,10 @@ public:
     // "sesión N (usuario U, empresa C)", for the log.
     QString label() const;
 
-    // Runs `work` with the server on the strand. Raises what `work` raises,
-    // and a Refusal (DEADLINE_EXCEEDED) when another request of the session
-    // holds the strand past `deadline`.
+    // Runs `work` with the server on the strand, its statements cancelled
+    // when `deadline` passes (access/RequestTimeLimit.h). Raises what `work`
+    // raises, and a Refusal (DEADLINE_EXCEEDED) when another request of the
+    // session holds the strand past `deadline`.
     void use(const std::function<void(remote::AppServer&)>& work,
              SessionStrand::Clock::time_point deadline);
     // Whether the server lost its database: the session is of no more use.

@@ -103,13 +103,14 @@ ServerProcess::ServerProcess(const QString& dir, const TestDatabase& database,
           u"[tls]\ncertificate=%1\nkey=%2\n"
           u"[database]\n%3"
           u"[limits]\nmax_message_bytes=%4\nmax_sessions=%5\n"
-          u"idle_timeout_seconds=%6\ncall_deadline_seconds=30\n"_s
+          u"idle_timeout_seconds=%6\ncall_deadline_seconds=%9\n"_s
               .arg(quoted(certificates.certificate), quoted(certificates.key), databaseKeys)
               .arg(limits.maxMessageBytes)
               .arg(limits.maxSessions)
               .arg(limits.idleTimeoutSeconds)
               .arg(host)
-              .arg(limits.workerThreads));
+              .arg(limits.workerThreads)
+              .arg(limits.callDeadlineSeconds));
 
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
     m_process->setReadChannel(QProcess::StandardError);

@@ -28,6 +28,7 @@ struct ServerLimits {
     int idleTimeoutSeconds = 600;
     int maxSessions = 50;
     int workerThreads = 8;
+    int callDeadlineSeconds = 30;
 };
 
 // The clerk the tests log in as: on SQLite a user of the server's users

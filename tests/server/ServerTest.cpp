@@ -128,10 +128,11 @@ protected:
 
     // The batch command over the rows of `rowsFile` on `database`, through
     // `servers` when given (else in process), with `environment` over the
-    // clerk's; started, not waited for.
+    // clerk's and `options` after the others; started, not waited for.
     std::unique_ptr<QProcess> startBatch(const TestDatabase& database, const QString& servers,
                                          const QString& rowsFile,
-                                         const QMap<QString, QString>& environment = {})
+                                         const QMap<QString, QString>& environment = {},
+                                         const QStringList& options = {})
     {
         const morvat::testing::Clerk clerk = morvat::testing::clerkOf(database);
         QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
@@ -148,6 +149,7 @@ protected:
                               u"--start"_s,   u"2019-03-15"_s};
         if (!servers.isEmpty())
             arguments << u"--server"_s << servers;
+        arguments << options;
         auto batch = std::make_unique<QProcess>();
         batch->setProcessEnvironment(variables);
         batch->setWorkingDirectory(m_dir.path());
@@ -511,6 +513,77 @@ TEST_P(NetworkServerTest, ADatabaseStoppedMidRunLeavesWholeVacationsAndTheServer
     morvat::testing::ExpectConsistent(after, before, complete, "after the rerun");
     EXPECT_EQ(after.scheduled, complete.scheduled);
     EXPECT_TRUE(server->running());
+}
+
+}  // namespace
+
+// The server's own bound on a call: what still runs when the call's time is
+// up is cancelled, the clerk reads why, and the session goes on.
+namespace {
+
+// A read that takes far longer than any test waits, on either engine.
+const QString kEndlessRead =
+    u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 5000000000) "
+    u"SELECT COUNT(*) AS n FROM c"_s;
+
+TEST_P(NetworkServerTest, AStatementPastTheCallDeadlineIsCancelledAndTheSessionGoesOn)
+{
+    const auto server = startServer(*m_database, {.callDeadlineSeconds = 1});
+    ASSERT_TRUE(server->running());
+    auto clerk = client(*server);
+
+    const QString refusal = morvat::testing::failureOf<rtl::EDatabaseError>(
+        [&] { clerk.getRecords(u"DtsPTemporal"_s, {}, kEndlessRead); });
+
+    EXPECT_TRUE(
+        refusal.startsWith(u"El servidor de aplicaciones canceló la petición porque "
+                           u"superó su tiempo máximo de 1.0 s"_s))
+        << refusal.toStdString();
+    EXPECT_FALSE(clerk.lost());
+    EXPECT_EQ(clerk.getRecords(u"DtsPTemporal"_s, {}, u"SELECT 7 AS n"_s).rows.size(), 1);
+    EXPECT_TRUE(clerk.call(u"BuscarFechaServidor"_s, {}).type() == rtl::VarType::Date);
+}
+
+// A schedule that waits for its employee, whom another session holds: its
+// transaction is cancelled at the call's deadline and stores nothing, the
+// run goes on with the other rows in the same session, and once the
+// employee is free the rerun stores his vacation.
+TEST_P(NetworkServerTest, AScheduleWaitingPastTheCallDeadlineStoresNothingAndTheRunGoesOn)
+{
+    if (GetParam() != Backend::PostgreSql)
+        GTEST_SKIP() << "SQLite locks the whole file, not one employee";
+    const StoredVacations complete = completeRun();
+    const auto server = startServer(*m_database, {.callDeadlineSeconds = 1});
+    ASSERT_TRUE(server->running());
+    const int held = morvat::testing::kFirstEmployee;
+    auto holder = open(*m_database);
+    QSqlQuery hold(holder->db());
+    ASSERT_TRUE(
+        hold.exec(u"SELECT pg_advisory_lock(hashtextextended('MNmPvaca vacaciones %1 %2', "
+                  u"0))"_s.arg(morvat::testing::kTwentyRowsCompany)
+                      .arg(held)));
+
+    const auto batch = startBatch(*m_database, server->address(), u"rows.csv"_s, {},
+                                  {u"--report"_s, u"errores.txt"_s});
+    const Outcome run = finish(*batch);
+
+    EXPECT_EQ(run.status, 1) << run.err.toStdString() << run.out.toStdString();
+    const QString report = readAll(m_dir.filePath(u"errores.txt"_s));
+    EXPECT_TRUE(
+        report.contains(u"la sentencia superó el tiempo máximo de ejecución o fue "
+                        u"cancelada"_s))
+        << report.toStdString();
+    StoredVacations now = stored(*m_database);
+    morvat::testing::ExpectConsistent(now, m_before, complete, "with the employee held");
+    EXPECT_FALSE(now.scheduled.contains(held));
+    EXPECT_EQ(now.scheduled.size(), kRows - 1);
+
+    holder.reset();
+    const Outcome rerun = runBatch(*m_database, server->address());
+    EXPECT_TRUE(rerun.status == 0 || rerun.status == 1) << rerun.err.toStdString();
+    now = stored(*m_database);
+    morvat::testing::ExpectConsistent(now, m_before, complete, "after the rerun");
+    EXPECT_EQ(now.scheduled, complete.scheduled);
 }
 
 }  // namespace

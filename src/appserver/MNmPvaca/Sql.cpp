@@ -17,6 +17,8 @@ QString statementHead(const QString& statement)
 // SQLSTATE lock_not_available and query_canceled.
 constexpr QStringView kPgLockTimeout = u"55P03";
 constexpr QStringView kPgCanceled = u"57014";
+// SQLITE_INTERRUPT; PostgreSQL's codes have five characters.
+constexpr QStringView kSqliteInterrupted = u"9";
 
 [[noreturn]] void fail(const QSqlError& error, const QString& statement)
 {
@@ -31,7 +33,7 @@ WaitLimit waitLimitOf(const QSqlError& error)
     const QString code = error.nativeErrorCode();
     if (code == kPgLockTimeout)
         return WaitLimit::Lock;
-    if (code == kPgCanceled)
+    if (code == kPgCanceled || code == kSqliteInterrupted)
         return WaitLimit::Statement;
     return WaitLimit::None;
 }

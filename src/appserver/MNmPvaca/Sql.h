@@ -27,9 +27,9 @@ QSqlQuery prepare(const QSqlDatabase& db, const QString& statement);
 // Runs a prepared query with the values bound to it.
 void execute(QSqlQuery& query);
 
-// PostgreSQL's ends of a bounded wait (direct/PgSessionLimits.h): a lock
-// another session held past lock_timeout, a statement that ran past
-// statement_timeout or was cancelled.
+// The ends of a bounded wait (direct/PgSessionLimits.h): a lock another
+// session held past lock_timeout, a statement that ran past
+// statement_timeout or was cancelled (on SQLite, interrupted).
 enum class WaitLimit { None, Lock, Statement };
 WaitLimit waitLimitOf(const QSqlError& error);
 // The driver's account of a failure, in Spanish when it ends a bounded wait.
