@@ -1,7 +1,8 @@
 // The SQL token scanner over any text and both engines: the tokens follow
 // one another with nothing between them and nothing left over, so joining
 // them gives the text back; none is empty, and a doubt is only ever set on
-// the kinds of token that can carry one.
+// the kinds of token that can carry one; and each is the token the one full
+// reader reads at its place, however the scan read it.
 
 #include "FuzzSupport.h"
 #include "db/SqlTokens.h"
@@ -39,6 +40,8 @@ void checkTokens(const QString& text, db::SqlEngine engine)
                     text);
         fuzz::check(token.end() <= text.size(), "a token runs past the text", text);
         fuzz::check(canDoubt(token), "a doubt on a kind of token that cannot have it", text);
+        fuzz::check(token == db::readSqlToken(text, token.offset, engine),
+                    "the inline reading of a token differs from the reader's", text);
         joined += token.in(text);
         next = token.end();
     }

@@ -1,63 +1,13 @@
 #include "db/SqlTokens.h"
 
-#include <array>
-
 namespace db {
 namespace {
 
-// What an ASCII character can be part of; every other character is part of
-// a name.
-enum CharClass : std::uint8_t {
-    kSpace = 1,
-    kDigit = 2,
-    kWordStart = 4,  // also part of a parameter's name or a dollar quote's tag
-    kDollar = 8,     // part of a word after its first character
-};
-
-constexpr std::array<std::uint8_t, 128> kClasses = [] {
-    std::array<std::uint8_t, 128> classes{};
-    for (char c : {' ', '\t', '\n', '\v', '\f', '\r'})
-        classes[static_cast<unsigned char>(c)] = kSpace;
-    for (char c = '0'; c <= '9'; ++c)
-        classes[static_cast<unsigned char>(c)] = kDigit;
-    for (char c = 'a'; c <= 'z'; ++c) {
-        classes[static_cast<unsigned char>(c)] = kWordStart;
-        classes[static_cast<unsigned char>(c - 'a' + 'A')] = kWordStart;
-    }
-    classes['_'] = kWordStart;
-    classes['$'] = kDollar;
-    return classes;
-}();
-
-bool is(char16_t c, std::uint8_t classes)
-{
-    return c >= 0x80 ? (classes & kWordStart) != 0 : (kClasses[c] & classes) != 0;
-}
-
-bool isDigit(char16_t c)
-{
-    return is(c, kDigit);
-}
-
-bool isSpace(char16_t c)
-{
-    return is(c, kSpace);
-}
-
-bool isWordStart(char16_t c)
-{
-    return is(c, kWordStart);
-}
-
-bool isNameChar(char16_t c)
-{
-    return is(c, kWordStart | kDigit);
-}
-
-bool isWordChar(char16_t c)
-{
-    return is(c, kWordStart | kDigit | kDollar);
-}
+using sqlchars::isDigit;
+using sqlchars::isNameChar;
+using sqlchars::isSpace;
+using sqlchars::isWordChar;
+using sqlchars::isWordStart;
 
 class Reader {
 public:
@@ -252,7 +202,7 @@ private:
 
 }  // namespace
 
-SqlToken sqlTokenAt(QStringView text, qsizetype offset, SqlEngine engine)
+SqlToken readSqlToken(QStringView text, qsizetype offset, SqlEngine engine)
 {
     return Reader(text, offset, engine).token();
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <string_view>
 
 // The tokens of an SQL text as an engine splits it, for every piece of code
 // that must know where quoted texts and comments are before it looks for
@@ -57,10 +58,77 @@ struct SqlToken {
 
     qsizetype end() const { return offset + length; }
     QStringView in(QStringView text) const { return text.sliced(offset, length); }
+    bool operator==(const SqlToken&) const = default;
 };
 
-// The token that starts at `offset`, which must be inside the text.
-SqlToken sqlTokenAt(QStringView text, qsizetype offset, SqlEngine engine);
+namespace sqlchars {
+
+// ASCII white space.
+constexpr bool isSpace(char16_t c)
+{
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
+
+constexpr bool isDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// What a word, a parameter's name or a dollar quote's tag starts with.
+constexpr bool isWordStart(char16_t c)
+{
+    return c >= 0x80 || c == u'_' || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+// What a parameter's name or a dollar quote's tag goes on with.
+constexpr bool isNameChar(char16_t c)
+{
+    return isWordStart(c) || isDigit(c);
+}
+
+// What a word goes on with.
+constexpr bool isWordChar(char16_t c)
+{
+    return isNameChar(c) || c == u'$';
+}
+
+// An ASCII character that is a token of its own on both engines: not a
+// quote, nor the start of a comment, a parameter, a cast or a dollar quote.
+constexpr bool isPlainPunctuation(char16_t c)
+{
+    constexpr std::u16string_view kTokenStarts = u"-/'\":$`[";
+    return c < 0x80 && !isSpace(c) && !isWordStart(c) && !isDigit(c) &&
+           kTokenStarts.find(c) == std::u16string_view::npos;
+}
+
+}  // namespace sqlchars
+
+// The token that starts at `offset`, which must be inside the text, read
+// by the one reader of every kind.
+SqlToken readSqlToken(QStringView text, qsizetype offset, SqlEngine engine);
+
+// The same token as readSqlToken(), with the kinds that make most of a
+// statement (words, white space, a lone punctuation mark) read inline: the
+// scanning of a statement is a call per token otherwise.
+inline SqlToken sqlTokenAt(QStringView text, qsizetype offset, SqlEngine engine)
+{
+    const char16_t first = text[offset].unicode();
+    const bool space = sqlchars::isSpace(first);
+    // E'...' is a text with escapes on PostgreSQL: not a plain word.
+    const bool word =
+        sqlchars::isWordStart(first) && !((first == u'e' || first == u'E') &&
+                                          offset + 1 < text.size() && text[offset + 1] == u'\'');
+    if (!space && !word) {
+        if (sqlchars::isPlainPunctuation(first))
+            return {offset, 1, SqlTokenKind::Punctuation, SqlDoubt::None};
+        return readSqlToken(text, offset, engine);
+    }
+    qsizetype end = offset + 1;
+    while (end < text.size() && (space ? sqlchars::isSpace(text[end].unicode())
+                                       : sqlchars::isWordChar(text[end].unicode())))
+        ++end;
+    return {offset, end - offset, space ? SqlTokenKind::Space : SqlTokenKind::Word, SqlDoubt::None};
+}
 
 // The tokens of a text in order, read one at a time:
 //     for (const db::SqlToken& token : db::SqlTokens(text, engine)) ...

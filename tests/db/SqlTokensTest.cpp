@@ -142,6 +142,7 @@ void expectTokens(const std::vector<Case>& cases, SqlEngine engine)
             EXPECT_EQ(tokens[i].in(text).toString(), QString::fromUtf16(c.tokens[i].text));
             EXPECT_EQ(tokens[i].kind, c.tokens[i].kind);
             EXPECT_EQ(tokens[i].doubt, c.tokens[i].doubt);
+            EXPECT_EQ(tokens[i], db::readSqlToken(text, tokens[i].offset, engine));
         }
         EXPECT_EQ(joined, text.size());
     }
