@@ -217,4 +217,40 @@ QStringList checkIncludes(const QString& sourceRoot, const LayerTable& table)
     return Checker(sourceRoot, table).run();
 }
 
+QStringList checkArchitectureTable(const QString& readme, const LayerTable& table)
+{
+    static const QRegularExpression row(
+        uR"re(^\|\s*`([^`]+)`\s*\|\s*([a-z_]+)\s*\|\s*([^|]*)\|)re"_s);
+    QStringList faults;
+    QSet<QString> described;
+    for (const QString& line : readme.split(u'\n')) {
+        const QRegularExpressionMatch match = row.match(line);
+        if (!match.hasMatch())
+            continue;
+        const QString folder = match.captured(1);
+        const QString name = match.captured(2);
+        const Layer* layer = table.layerOf(folder);
+        if (!layer || layer->name != name) {
+            faults.append(u"README: %1 is in layer %2, not %3"_s.arg(
+                folder, layer ? layer->name : u"none"_s, name));
+            continue;
+        }
+        described.insert(name);
+        const QString arrows = match.captured(3).trimmed();
+        const QStringList listed =
+            arrows == u"—"_s ? QStringList() : arrows.split(u", "_s, Qt::SkipEmptyParts);
+        if (QSet<QString>(listed.begin(), listed.end()) !=
+            QSet<QString>(layer->mayInclude.begin(), layer->mayInclude.end())) {
+            faults.append(u"README: %1 may include %2, not %3"_s.arg(
+                folder, layer->mayInclude.isEmpty() ? u"—"_s : layer->mayInclude.join(u", "_s),
+                arrows));
+        }
+    }
+    for (const Layer& layer : table.layers) {
+        if (!described.contains(layer.name))
+            faults.append(u"README: layer %1 has no row"_s.arg(layer.name));
+    }
+    return faults;
+}
+
 }  // namespace layers

@@ -40,4 +40,11 @@ struct LayerTable {
 // of no layer, a C++ file of no layer.
 QStringList checkIncludes(const QString& sourceRoot, const LayerTable& table);
 
+// Checks the README's architecture table (rows "| `folder/` | layer | may
+// include | what it holds |", "—" for none) against the layer table: each
+// row's folder is in its layer, the arrows are the layer's, and every layer
+// has a row. Returns one message per fault, in row order, then the layers
+// without a row.
+QStringList checkArchitectureTable(const QString& readme, const LayerTable& table);
+
 }  // namespace layers

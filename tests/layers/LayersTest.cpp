@@ -47,6 +47,33 @@ layer db   src/db   rtl
 layer vcl  src/vcl  db
 )"_s;
 
+TEST(LayersTest, TheReadmeArchitectureTableIsTheLayerTable)
+{
+    const QString root = QStringLiteral(MORVAT_SOURCE_DIR);
+    const QString readme = readAll(root + u"/README.md"_s);
+    ASSERT_FALSE(readme.isEmpty());
+    const LayerTable table = LayerTable::parse(readAll(root + u"/src/layers.txt"_s));
+    const QStringList faults = layers::checkArchitectureTable(readme, table);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
+TEST(LayersTest, AnArchitectureRowThatDiffersFromTheTableIsNamed)
+{
+    const LayerTable table = LayerTable::parse(kTable);
+    const QString readme =
+        u"| Folder | Layer | May include | What it holds |\n"
+        "|---|---|---|---|\n"
+        "| `src/rtl/` | rtl | — | values |\n"
+        "| `src/db/` | db | rtl, vcl | datasets |\n"
+        "| `src/vcl/` | db | db | widgets |\n"
+        "| `src/layers.txt` | | | the table |\n"_s;
+    EXPECT_EQ(
+        layers::checkArchitectureTable(readme, table),
+        QStringList({u"README: src/db/ may include rtl, not rtl, vcl"_s,
+                     u"README: src/vcl/ is in layer vcl, not db"_s,
+                     u"README: layer interface has no row"_s, u"README: layer vcl has no row"_s}));
+}
+
 struct TreeCase {
     const char* name;
     QString extraTable;
