@@ -6,6 +6,7 @@
 #include <grpcpp/security/server_credentials.h>
 #include <grpcpp/server_builder.h>
 
+#include "net/LocalAddress.h"
 #include "rtl/Exception.h"
 #include "server/ServerLog.h"
 
@@ -20,11 +21,6 @@ std::string pem(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         throw rtl::Exception(u"No se pudo leer %1: %2"_s.arg(path, file.errorString()));
     return file.readAll().toStdString();
-}
-
-bool isLocal(const QString& address)
-{
-    return address.startsWith(u"unix:"_s) || address.startsWith(u"127.0.0.1:"_s);
 }
 
 std::shared_ptr<grpc::ServerCredentials> tlsCredentials(const access::ServerSettings& settings)
@@ -47,7 +43,7 @@ std::shared_ptr<grpc::ServerCredentials> credentialsFor(
 {
     if (!settings.plainText.contains(address))
         return tls;
-    if (!isLocal(address))
+    if (!net::staysOnThisMachine(address))
         throw rtl::Exception(
             u"%1 no puede escuchar sin TLS: no es un socket unix ni 127.0.0.1."_s.arg(address));
     return grpc::InsecureServerCredentials();

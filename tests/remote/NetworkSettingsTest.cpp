@@ -5,11 +5,13 @@
 #include "remote/network/ClientSettings.h"
 #include "rtl/Exception.h"
 #include "support/Failure.h"
+#include "support/ScopedVariable.h"
 
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
 using morvat::testing::failureOf;
+using morvat::testing::ScopedVariable;
 
 TEST(NetworkSettingsTest, TakesEveryAddressInOrder)
 {
@@ -46,6 +48,37 @@ TEST(NetworkSettingsTest, ReadsDeadlinesFromTheEnvironment)
     qunsetenv("MORVAT_CALL_TIMEOUT");
     EXPECT_EQ(settings.callDeadline, std::chrono::milliseconds(2500));
     EXPECT_EQ(settings.recordsDeadline, std::chrono::seconds(120));
+}
+
+// Plain text is asked for explicitly and reaches only this machine; a unix
+// socket never leaves it, so it is plain text whatever is asked.
+TEST(NetworkSettingsTest, PlainTextGoesOnlyToThisMachineAndOnlyWhenAsked)
+{
+    {
+        const ScopedVariable unasked("MORVAT_SERVER_PLAINTEXT", std::nullopt);
+        const auto settings = remote::network::clientSettings(u"127.0.0.1:7000,unix:/run/m"_s);
+        EXPECT_FALSE(remote::network::inPlainText(settings, u"127.0.0.1:7000"_s));
+        EXPECT_TRUE(remote::network::inPlainText(settings, u"unix:/run/m"_s));
+    }
+    const ScopedVariable asked("MORVAT_SERVER_PLAINTEXT", "1");
+    const auto settings = remote::network::clientSettings(u"127.0.0.1:7000,unix:/run/m"_s);
+    EXPECT_TRUE(remote::network::inPlainText(settings, u"127.0.0.1:7000"_s));
+    EXPECT_TRUE(remote::network::inPlainText(settings, u"unix:/run/m"_s));
+    for (const QString& elsewhere :
+         {u"10.0.0.2:7000"_s, u"localhost:7000"_s, u"[::1]:7000"_s, u"127.0.0.10:7000"_s}) {
+        SCOPED_TRACE(elsewhere.toStdString());
+        const QString refusal = failureOf<rtl::EDatabaseError>(
+            [&] { remote::network::clientSettings(u"127.0.0.1:7000,"_s + elsewhere); });
+        EXPECT_EQ(
+            refusal,
+            u"MORVAT_SERVER_PLAINTEXT pide conectar sin TLS, y %1 no es un socket "
+            u"unix ni 127.0.0.1: por la red la contraseña viajaría a la vista. "
+            u"Conecte con TLS a ese servidor (sin MORVAT_SERVER_PLAINTEXT)."_s.arg(elsewhere));
+    }
+    const ScopedVariable unclear("MORVAT_SERVER_PLAINTEXT", "sí");
+    EXPECT_TRUE(failureOf<rtl::EDatabaseError>([] {
+                    remote::network::clientSettings(u"127.0.0.1:7000"_s);
+                }).startsWith(u"MORVAT_SERVER_PLAINTEXT debe ser 1"_s));
 }
 
 }  // namespace

@@ -33,8 +33,8 @@ Clerk clerkOf(const TestDatabase& database)
 
 ServerProcess::ServerProcess(const QString& dir, const TestDatabase& database,
                              const TestCertificates& certificates, const ServerLimits& limits,
-                             const QString& host)
-    : ServerRunner(dir, servedDatabase(database), certificates, limits, host)
+                             const QString& host, const QStringList& plainText)
+    : ServerRunner(dir, servedDatabase(database), certificates, limits, host, plainText)
 {
     if (address().isEmpty())
         ADD_FAILURE() << "morvat-server did not start: " << log().toStdString();

@@ -28,7 +28,8 @@ class ServerProcess : public ServerRunner {
 public:
     ServerProcess(const QString& dir, const TestDatabase& database,
                   const TestCertificates& certificates, const ServerLimits& limits = {},
-                  const QString& host = QStringLiteral("127.0.0.1"));
+                  const QString& host = QStringLiteral("127.0.0.1"),
+                  const QStringList& plainText = {});
 };
 
 }  // namespace morvat::testing

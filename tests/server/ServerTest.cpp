@@ -119,11 +119,14 @@ protected:
     }
 
     std::unique_ptr<ServerProcess> startServer(const TestDatabase& database,
-                                               const morvat::testing::ServerLimits& limits = {})
+                                               const morvat::testing::ServerLimits& limits = {},
+                                               const QString& host = u"127.0.0.1"_s,
+                                               const QStringList& plainText = {})
     {
         const QString dir = m_dir.filePath(u"server-%1"_s.arg(++m_servers));
         QDir().mkpath(dir);
-        return std::make_unique<ServerProcess>(dir, database, *m_certificates, limits);
+        return std::make_unique<ServerProcess>(dir, database, *m_certificates, limits, host,
+                                               plainText);
     }
 
     // The batch command over the rows of `rowsFile` on `database`, through
@@ -584,6 +587,53 @@ TEST_P(NetworkServerTest, AScheduleWaitingPastTheCallDeadlineStoresNothingAndThe
     now = stored(*m_database);
     morvat::testing::ExpectConsistent(now, m_before, complete, "after the rerun");
     EXPECT_EQ(now.scheduled, complete.scheduled);
+}
+
+}  // namespace
+
+// Plain text, where the server's settings allow it, reaches it only on this
+// machine: a unix socket, or 127.0.0.1 when the clerk asks for it.
+namespace {
+
+TEST_P(NetworkServerTest, PlainTextReachesTheServerOnlyOnThisMachine)
+{
+    const StoredVacations complete = completeRun();
+    const QString socket = u"unix:"_s + m_dir.filePath(u"morvat.sock"_s);
+    // The TLS listener is localhost's, so that 127.0.0.1:0 names the other.
+    const auto server = startServer(*m_database, {}, u"localhost"_s, {u"127.0.0.1:0"_s, socket});
+    ASSERT_TRUE(server->running());
+    ASSERT_EQ(server->listeners().size(), 3) << server->log().toStdString();
+    const QString loopback = server->listeners()[1];
+    const QMap<QString, QString> plainText{{u"MORVAT_SERVER_PLAINTEXT"_s, u"1"_s}};
+
+    const Outcome elsewhere =
+        runBatch(*m_database, u"servidor.ejemplo:50051,"_s + loopback, plainText);
+    EXPECT_EQ(elsewhere.status, 2) << elsewhere.err.toStdString();
+    EXPECT_TRUE(
+        elsewhere.err.contains(u"MORVAT_SERVER_PLAINTEXT pide conectar sin TLS, y "
+                               u"servidor.ejemplo:50051 no es un socket unix ni "
+                               u"127.0.0.1"_s))
+        << elsewhere.err.toStdString();
+    EXPECT_FALSE(server->log().contains(u"abierta desde"_s));
+    // Unasked, the client speaks TLS there too, and the login goes nowhere.
+    const Outcome unasked = runBatch(*m_database, loopback);
+    EXPECT_EQ(unasked.status, 2) << unasked.err.toStdString();
+    EXPECT_TRUE(
+        unasked.err.contains(u"El servidor de aplicaciones %1 escucha sin TLS: no se "
+                             u"envió la contraseña."_s.arg(loopback)))
+        << unasked.err.toStdString();
+    EXPECT_FALSE(server->log().contains(u"abierta desde"_s));
+    EXPECT_EQ(open(*m_database)->stored(), 0);
+
+    const Outcome overLoopback = runBatch(*m_database, loopback, plainText);
+    EXPECT_EQ(overLoopback.status, 0) << overLoopback.err.toStdString();
+    EXPECT_EQ(stored(*m_database).scheduled, complete.scheduled);
+
+    remote::network::ClientSettings overSocket = clientSettings(*server);
+    overSocket.addresses = {socket};
+    EXPECT_TRUE(remote::network::NetworkAppServer(overSocket, clerkSession())
+                    .call(u"BuscarFechaServidor"_s, {})
+                    .type() == rtl::VarType::Date);
 }
 
 }  // namespace

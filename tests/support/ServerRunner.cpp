@@ -77,7 +77,7 @@ void ServerCertificates::makeAuthority(const QString& dir, const QString& name)
 
 ServerRunner::ServerRunner(const QString& dir, const ServedDatabase& database,
                            const ServerCertificates& certificates, const ServerLimits& limits,
-                           const QString& host)
+                           const QString& host, const QStringList& plainText)
     : m_process(std::make_unique<QProcess>())
 {
     QString databaseKeys = u"uri=%1\n"_s.arg(quoted(database.alias));
@@ -95,7 +95,7 @@ ServerRunner::ServerRunner(const QString& dir, const ServedDatabase& database,
     const QString settings = dir + u"/server.ini"_s;
     const bool written =
         write(settings,
-              u"[server]\nlisten=%7:0\nworker_threads=%8\n"
+              u"[server]\nlisten=%7\nworker_threads=%8\n%10"
               u"[tls]\ncertificate=%1\nkey=%2\n"
               u"[database]\n%3"
               u"[limits]\nmax_message_bytes=%4\nmax_sessions=%5\n"
@@ -104,9 +104,11 @@ ServerRunner::ServerRunner(const QString& dir, const ServedDatabase& database,
                   .arg(limits.maxMessageBytes)
                   .arg(limits.maxSessions)
                   .arg(limits.idleTimeoutSeconds)
-                  .arg(host)
+                  .arg((QStringList{host + u":0"_s} + plainText).join(u", "_s))
                   .arg(limits.workerThreads)
-                  .arg(limits.callDeadlineSeconds));
+                  .arg(limits.callDeadlineSeconds)
+                  .arg(plainText.isEmpty() ? QString()
+                                           : u"plain_text=%1\n"_s.arg(plainText.join(u", "_s))));
     if (!written) {
         m_log = u"cannot write "_s + settings;
         return;
@@ -115,14 +117,16 @@ ServerRunner::ServerRunner(const QString& dir, const ServedDatabase& database,
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
     m_process->setReadChannel(QProcess::StandardError);
     m_process->start(QStringLiteral(MORVAT_SERVER), {u"--config"_s, settings});
-    static const QRegularExpression listening(uR"(escuchando en ([\d.]+:\d+))"_s);
+    static const QRegularExpression listening(uR"(escuchando en ([^\n]+)\n)"_s);
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < kStartMs && m_address.isEmpty()) {
         if (!m_process->waitForReadyRead(100) && m_process->state() != QProcess::Running)
             break;
-        if (const auto match = listening.match(log()); match.hasMatch())
-            m_address = match.captured(1);
+        if (const auto match = listening.match(log()); match.hasMatch()) {
+            m_listeners = match.captured(1).split(u", "_s);
+            m_address = m_listeners.first();
+        }
     }
 }
 

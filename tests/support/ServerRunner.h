@@ -50,14 +50,16 @@ struct ServedDatabase {
 };
 
 // This build's morvat-server as a child process on `host` (an address of the
-// certificates) with TLS, on `database`, its settings and files in `dir`.
-// When it does not start within its time, address() is empty and log() says
-// why; killed at the end if still running.
+// certificates) with TLS, and in plain text on the listeners of `plainText`,
+// on `database`, its settings and files in `dir`. When it does not start
+// within its time, address() is empty and log() says why; killed at the end
+// if still running.
 class ServerRunner {
 public:
     ServerRunner(const QString& dir, const ServedDatabase& database,
                  const ServerCertificates& certificates, const ServerLimits& limits = {},
-                 const QString& host = QStringLiteral("127.0.0.1"));
+                 const QString& host = QStringLiteral("127.0.0.1"),
+                 const QStringList& plainText = {});
     ~ServerRunner();
     ServerRunner(const ServerRunner&) = delete;
     ServerRunner& operator=(const ServerRunner&) = delete;
@@ -65,6 +67,9 @@ public:
     bool running() const { return m_process->state() == QProcess::Running; }
     // "HOST:PORT", the port the server chose.
     const QString& address() const { return m_address; }
+    // Every listener as the server bound it: address() first, then those of
+    // `plainText` in their order.
+    const QStringList& listeners() const { return m_listeners; }
     qint64 processId() const { return m_process->processId(); }
 
     void kill();
@@ -77,6 +82,7 @@ public:
 private:
     std::unique_ptr<QProcess> m_process;
     QString m_address;
+    QStringList m_listeners;
     QString m_log;
 };
 

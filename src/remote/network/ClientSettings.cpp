@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include "net/LocalAddress.h"
 #include "rtl/Exception.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -66,12 +67,38 @@ std::chrono::milliseconds seconds(const char* variable, std::chrono::millisecond
     return std::chrono::milliseconds(static_cast<long long>(value * 1000));
 }
 
+bool plainTextAsked()
+{
+    const QString text = qEnvironmentVariable("MORVAT_SERVER_PLAINTEXT").trimmed();
+    if (text.isEmpty() || text == u"0"_s)
+        return false;
+    if (text == u"1"_s)
+        return true;
+    throw rtl::EDatabaseError(
+        u"MORVAT_SERVER_PLAINTEXT debe ser 1 (sin TLS hacia 127.0.0.1) o 0, "
+        u"no «%1»."_s.arg(text));
+}
+
+void checkPlainText(const ClientSettings& settings)
+{
+    for (const QString& address : settings.addresses) {
+        if (!net::staysOnThisMachine(address))
+            throw rtl::EDatabaseError(
+                u"MORVAT_SERVER_PLAINTEXT pide conectar sin TLS, y %1 no es un socket unix ni "
+                u"127.0.0.1: por la red la contraseña viajaría a la vista. Conecte con TLS a ese "
+                u"servidor (sin MORVAT_SERVER_PLAINTEXT)."_s.arg(address));
+    }
+}
+
 }  // namespace
 
 ClientSettings clientSettings(const QString& servers)
 {
     ClientSettings settings;
     settings.addresses = addressesOf(servers);
+    settings.plainText = plainTextAsked();
+    if (settings.plainText)
+        checkPlainText(settings);
     settings.authorities = pemFile("MORVAT_SERVER_CA");
     settings.certificate = pemFile("MORVAT_CLIENT_CERT");
     settings.key = pemFile("MORVAT_CLIENT_KEY");
@@ -82,6 +109,13 @@ ClientSettings clientSettings(const QString& servers)
     settings.callDeadline = seconds("MORVAT_CALL_TIMEOUT", settings.callDeadline);
     settings.recordsDeadline = seconds("MORVAT_RECORDS_TIMEOUT", settings.recordsDeadline);
     return settings;
+}
+
+bool inPlainText(const ClientSettings& settings, const QString& address)
+{
+    if (address.startsWith(u"unix:"_s))
+        return true;
+    return settings.plainText && net::staysOnThisMachine(address);
 }
 
 }  // namespace remote::network

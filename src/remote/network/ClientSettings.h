@@ -16,9 +16,15 @@ namespace remote::network {
 //  - MORVAT_CLIENT_CERT and MORVAT_CLIENT_KEY: the client's own certificate
 //    and key, for servers that ask for one (both or neither);
 //  - MORVAT_CALL_TIMEOUT and MORVAT_RECORDS_TIMEOUT: the deadline of a call
-//    and of a provider's records, in seconds.
+//    and of a provider's records, in seconds;
+//  - MORVAT_SERVER_PLAINTEXT: 1 to reach a server on 127.0.0.1 without TLS,
+//    as one that listens there in plain text asks (0, or unset: TLS).
+// A unix socket is always reached in plain text: it never leaves the
+// machine, and its file's permissions decide who reaches it.
 struct ClientSettings {
     QStringList addresses;
+    // Without TLS to 127.0.0.1 too; never to another host.
+    bool plainText = false;
     QString authorities;  // PEM text; empty: the system's store
     QString certificate;  // PEM text of the client's certificate, or empty
     QString key;          // and its key
@@ -32,7 +38,11 @@ struct ClientSettings {
 // The settings for the server value `servers`. Raises rtl::EDatabaseError,
 // in Spanish, for an address that is neither host:port nor unix:PATH (the
 // message says that a database host belongs in the --db URI), a file that
-// cannot be read and a timeout that is not a positive number of seconds.
+// cannot be read, a timeout that is not a positive number of seconds, and
+// plain text asked for with an address that is not on this machine.
 ClientSettings clientSettings(const QString& servers);
+
+// Whether `address` of `settings` is reached without TLS.
+bool inPlainText(const ClientSettings& settings, const QString& address);
 
 }  // namespace remote::network

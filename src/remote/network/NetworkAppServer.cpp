@@ -29,9 +29,7 @@ std::string utf8(const QString& text)
 std::shared_ptr<grpc::ChannelCredentials> credentialsFor(const ClientSettings& settings,
                                                          const QString& address)
 {
-    // A unix socket never leaves the machine, and its file's permissions
-    // decide who reaches it.
-    if (address.startsWith(u"unix:"_s))
+    if (inPlainText(settings, address))
         return grpc::InsecureChannelCredentials();
     grpc::SslCredentialsOptions tls;
     tls.pem_root_certs = utf8(settings.authorities);
@@ -111,6 +109,12 @@ bool untrusted(const grpc::Status& status)
            text.find("handshake failed") != std::string::npos;
 }
 
+// What TLS makes of a server that answers in plain text.
+bool speaksNoTls(const grpc::Status& status)
+{
+    return status.error_message().find("wrong version number") != std::string::npos;
+}
+
 QString secondsText(std::chrono::milliseconds deadline)
 {
     return QString::number(static_cast<double>(deadline.count()) / 1000.0);
@@ -161,6 +165,11 @@ void NetworkAppServer::logIn(const morvat::net::OpenSessionRequest& request)
                 busy = status;
             else if (net::isServerFailure(status))
                 net::raiseFailure(status);
+            else if (speaksNoTls(status))
+                throw rtl::EDatabaseError(
+                    u"El servidor de aplicaciones %1 escucha sin TLS: no se envió la contraseña. "
+                    u"Sin TLS solo se conecta a un servidor de este equipo en 127.0.0.1, con "
+                    u"MORVAT_SERVER_PLAINTEXT=1."_s.arg(address));
             else if (untrusted(status))
                 throw rtl::EDatabaseError(
                     u"El servidor de aplicaciones %1 presentó un certificado que este equipo no "

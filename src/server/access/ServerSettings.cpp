@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "direct/ConnectionSpec.h"
+#include "net/LocalAddress.h"
 #include "rtl/Exception.h"
 #include "server/access/TlsFiles.h"
 #include "server/access/UsersFile.h"
@@ -211,12 +212,6 @@ const Key* keyNamed(const QString& name)
     return nullptr;
 }
 
-// Whether a listener without TLS stays on this machine.
-bool isLocal(const QString& address)
-{
-    return address.startsWith(u"unix:") || address.startsWith(u"127.0.0.1:");
-}
-
 void tlsProblems(const ServerSettings& s, QStringList& problems)
 {
     const bool anyTls = std::any_of(s.listen.begin(), s.listen.end(),
@@ -243,7 +238,7 @@ void tlsProblems(const ServerSettings& s, QStringList& problems)
         if (!s.listen.contains(address)) {
             problems << QStringLiteral("server/plain_text nombra %1, que no está en server/listen.")
                             .arg(address);
-        } else if (!isLocal(address)) {
+        } else if (!net::staysOnThisMachine(address)) {
             problems << QStringLiteral(
                             "%1 iría sin TLS y no es un socket unix ni 127.0.0.1: por la "
                             "red las contraseñas viajarían a la vista.")
