@@ -10,7 +10,6 @@
 #include <optional>
 
 #include "direct/ConnectionSpec.h"
-#include "net/LocalAddress.h"
 #include "rtl/Exception.h"
 #include "server/access/TlsFiles.h"
 #include "server/access/UsersFile.h"
@@ -212,6 +211,12 @@ const Key* keyNamed(const QString& name)
     return nullptr;
 }
 
+// Whether a listener without TLS stays on this machine.
+bool isLocal(const QString& address)
+{
+    return address.startsWith(u"unix:") || address.startsWith(u"127.0.0.1:");
+}
+
 void tlsProblems(const ServerSettings& s, QStringList& problems)
 {
     const bool anyTls = std::any_of(s.listen.begin(), s.listen.end(),
@@ -238,7 +243,7 @@ void tlsProblems(const ServerSettings& s, QStringList& problems)
         if (!s.listen.contains(address)) {
             problems << QStringLiteral("server/plain_text nombra %1, que no está en server/listen.")
                             .arg(address);
-        } else if (!net::staysOnThisMachine(address)) {
+        } else if (!isLocal(address)) {
             problems << QStringLiteral(
                             "%1 iría sin TLS y no es un socket unix ni 127.0.0.1: por la "
                             "red las contraseñas viajarían a la vista.")
