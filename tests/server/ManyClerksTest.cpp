@@ -5,8 +5,12 @@
 // them race for every vacation: each is stored once, none is lost.
 //
 // MORVAT_CLERKS (default 8) and MORVAT_CLERK_ROWS (rows per pair, default 6)
-// size the run; scripts/soak runs it large. It prints one line with the
-// run's throughput and the per-row latency over the clerks.
+// size the run; scripts/soak runs it large. MORVAT_CLERK_DELAY_MS delays each
+// clerk's link by that round trip (a hub and a delaying wire on it), and
+// MORVAT_CLERK_COUNT_CALLS=1 has the clerks' gRPC trace its calls, which the
+// test counts (tracing slows the clerks: a run that counts is not one to
+// time). It prints one line with the run's throughput, the per-row latency
+// over the clerks and, when counted, the calls.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -15,8 +19,10 @@
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -83,11 +89,15 @@ void ip(const QStringList& arguments)
 
 // A bridge in this namespace with the address 10.213.S.1/24 (S one no other
 // interface here uses) and `machines` namespaces, each joined to it by a veth
-// pair and given 10.213.S.(10 + n). Names carry the process id, so that
-// runs side by side do not meet; everything is removed at the end.
+// pair and given 10.213.S.(10 + n). With `delayMs`, each machine's link is
+// delayed by that round trip: its veth end is on a bridge of its own with a
+// tap that a hub serves, and a delaying wire joins the hub to a tap on the
+// network's bridge, half the delay each way. Names carry the process id, so
+// that runs side by side do not meet; everything is removed at the end.
 class TestNetwork {
 public:
-    explicit TestNetwork(int machines) : m_prefix(u"mv%1"_s.arg(::getpid())), m_subnet(freeSubnet())
+    explicit TestNetwork(int machines, int delayMs = 0)
+        : m_prefix(u"mv%1"_s.arg(::getpid())), m_subnet(freeSubnet()), m_delayMs(delayMs)
     {
         if (m_subnet.isEmpty())
             return;
@@ -103,6 +113,12 @@ public:
         // end goes too.
         for (const QString& name : m_namespaces)
             run(u"ip"_s, {u"netns"_s, u"delete"_s, name});
+        for (const qint64 hub : m_hubs)
+            ::kill(static_cast<pid_t>(hub), SIGTERM);
+        for (const qint64 group : m_wireGroups)
+            ::kill(static_cast<pid_t>(-group), SIGTERM);
+        for (const QString& link : m_delayLinks)
+            run(u"ip"_s, {u"link"_s, u"delete"_s, link});
         if (!m_subnet.isEmpty())
             run(u"ip"_s, {u"link"_s, u"delete"_s, bridge()});
     }
@@ -120,8 +136,86 @@ public:
                              u"-c"_s, u"exec 3<>/dev/tcp/%1/%2"_s.arg(address).arg(port)}) == 0;
     }
 
+    // The shortest of five TCP handshakes from machine `n` to `address`:`port`
+    // (one round trip each), in milliseconds; -1 when none opens.
+    double roundTripMs(int n, const QString& address, int port) const
+    {
+        QString output;
+        const int status = run(u"ip"_s,
+                               {u"netns"_s, u"exec"_s, machine(n), u"python3"_s, u"-c"_s,
+                                u"import socket, sys, time\n"
+                                u"best = None\n"
+                                u"for _ in range(5):\n"
+                                u"    s = socket.socket()\n"
+                                u"    start = time.perf_counter()\n"
+                                u"    s.connect((sys.argv[1], int(sys.argv[2])))\n"
+                                u"    took = time.perf_counter() - start\n"
+                                u"    s.close()\n"
+                                u"    best = took if best is None else min(best, took)\n"
+                                u"print(best * 1000)\n"_s,
+                                address, QString::number(port)},
+                               &output);
+        bool ok = false;
+        const double milliseconds = output.trimmed().toDouble(&ok);
+        return status == 0 && ok ? milliseconds : -1;
+    }
+
 private:
     QString bridge() const { return m_prefix + u"b"_s; }
+
+    // The hub and the wire between machine `n`'s veth end `outer` and the
+    // network's bridge.
+    void delay(int n, const QString& outer)
+    {
+        const QString own = m_prefix + u"d%1"_s.arg(n);
+        const QString hubTap = m_prefix + u"a%1"_s.arg(n);
+        const QString wireTap = m_prefix + u"t%1"_s.arg(n);
+        ip({u"link"_s, u"add"_s, own, u"type"_s, u"bridge"_s});
+        m_delayLinks << own;
+        ip({u"tuntap"_s, u"add"_s, u"dev"_s, hubTap, u"mode"_s, u"tap"_s});
+        m_delayLinks << hubTap;
+        ip({u"tuntap"_s, u"add"_s, u"dev"_s, wireTap, u"mode"_s, u"tap"_s});
+        m_delayLinks << wireTap;
+        ip({u"link"_s, u"set"_s, outer, u"master"_s, own, u"up"_s});
+        ip({u"link"_s, u"set"_s, hubTap, u"master"_s, own, u"up"_s});
+        ip({u"link"_s, u"set"_s, wireTap, u"master"_s, bridge(), u"up"_s});
+        ip({u"link"_s, u"set"_s, own, u"up"_s});
+
+        const QString dir = m_wires.filePath(u"machine-%1"_s.arg(n));
+        const QString log = dir + u".log"_s;
+        EXPECT_EQ(
+            run(u"sh"_s, {u"-c"_s,
+                          u"vde_switch --daemon --hub --tap %1 --sock %2 "
+                          u"--pidfile %2.switch </dev/null >%3 2>&1"_s.arg(hubTap, dir, log)}),
+            0)
+            << readAll(log).toStdString();
+        addProcess(m_hubs, dir + u".switch"_s);
+        // The wire ends when its input does: `sleep infinity` holds it open.
+        // The shell leads a session of its own, so its process group is
+        // the wire's and the sleep's.
+        const QString wire = dir + u".wire"_s;
+        EXPECT_EQ(
+            run(u"setsid"_s, {u"-f"_s, u"sh"_s, u"-c"_s,
+                              u"echo $$ >%4; exec </dev/null >>%3 2>&1; sleep infinity | "
+                              u"wirefilter -v %2:tap://%1 -d %5"_s.arg(wireTap, dir, log, wire)
+                                  .arg(m_delayMs / 2.0)}),
+            0);
+        addProcess(m_wireGroups, wire);
+    }
+
+    // The process id in `pidFile`, which a process that went to the
+    // background writes soon, to end at the end; fails the test when there
+    // is none (an id of 0 would name this test's own group).
+    static void addProcess(QList<qint64>& into, const QString& pidFile)
+    {
+        for (int waited = 0; waited < 100 && readAll(pidFile).trimmed().isEmpty(); ++waited)
+            QThread::msleep(20);
+        const qint64 pid = readAll(pidFile).trimmed().toLongLong();
+        if (pid > 0)
+            into << pid;
+        else
+            ADD_FAILURE() << "no process id in " << pidFile.toStdString();
+    }
 
     void addMachine(int n)
     {
@@ -132,7 +226,10 @@ private:
         m_namespaces << name;
         ip({u"link"_s, u"add"_s, outer, u"type"_s, u"veth"_s, u"peer"_s, u"name"_s, inner});
         ip({u"link"_s, u"set"_s, inner, u"netns"_s, name});
-        ip({u"link"_s, u"set"_s, outer, u"master"_s, bridge(), u"up"_s});
+        if (m_delayMs > 0)
+            delay(n, outer);
+        else
+            ip({u"link"_s, u"set"_s, outer, u"master"_s, bridge(), u"up"_s});
         const QStringList inside{u"netns"_s, u"exec"_s, name, u"ip"_s};
         ip(inside +
            QStringList{u"addr"_s, u"add"_s, m_subnet + u".%1/24"_s.arg(10 + n), u"dev"_s, inner});
@@ -154,7 +251,13 @@ private:
 
     QString m_prefix;
     QString m_subnet;
+    int m_delayMs;
     QStringList m_namespaces;
+    QTemporaryDir m_wires;
+    QStringList m_delayLinks;
+    QList<qint64> m_hubs;
+    // The wires' process groups.
+    QList<qint64> m_wireGroups;
 };
 
 QString namespacesUnavailable()
@@ -185,7 +288,16 @@ struct Clerk {
     std::unique_ptr<QProcess> process;
     int rows = 0;
     double seconds = 0;
+    // The requests it made, when its gRPC traced them.
+    qint64 calls = 0;
 };
+
+// What a clerk's gRPC traced: one line per call it made, login and logout
+// included.
+qint64 callsTraced(const QString& trace)
+{
+    return trace.count(u"grpc_channel_create_registered_call("_s);
+}
 
 class ManyClerksOnPostgreSQL : public ::testing::Test {
 protected:
@@ -197,6 +309,8 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_clerks = std::min(sizeFrom("MORVAT_CLERKS", 8), kMaxClerks) & ~1;
         m_rowsPerPair = sizeFrom("MORVAT_CLERK_ROWS", 6);
+        m_delayMs = sizeFrom("MORVAT_CLERK_DELAY_MS", 0);
+        m_countCalls = qEnvironmentVariable("MORVAT_CLERK_COUNT_CALLS") == u"1"_s;
         ASSERT_GE(m_clerks, 2);
         m_database =
             std::make_unique<TestDatabase>(Backend::PostgreSql, TestDatabase::Contents::Empty);
@@ -219,6 +333,10 @@ protected:
         variables.insert(u"MORVAT_SERVER_CA"_s, authority);
         variables.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
         variables.remove(u"MORVAT_SERVER"_s);
+        if (m_countCalls && !servers.isEmpty()) {
+            variables.insert(u"GRPC_TRACE"_s, u"api"_s);
+            variables.insert(u"GRPC_VERBOSITY"_s, u"debug"_s);
+        }
         QStringList arguments{u"--db"_s,      database.alias(),
                               u"--user"_s,    clerk.user,
                               u"--company"_s, QString::number(morvat::testing::kTwentyRowsCompany),
@@ -289,6 +407,8 @@ protected:
     int m_clerks = 0;
     int m_rowsPerPair = 0;
     int m_firstDeferral = 0;
+    int m_delayMs = 0;
+    bool m_countCalls = false;
 };
 
 // Each clerk's time is taken when it ends, whichever ends first.
@@ -327,7 +447,7 @@ TEST_F(ManyClerksOnPostgreSQL, RacingClerksStoreEveryVacationOnceThroughTwoServe
     const StoredVacations complete = completeRun();
     ASSERT_EQ(complete.scheduled.size(), m_clerks / 2 * m_rowsPerPair);
 
-    TestNetwork network(m_clerks);
+    TestNetwork network(m_clerks, m_delayMs);
     ASSERT_TRUE(network.valid()) << "no free 10.213.x.0/24 subnet";
     ASSERT_FALSE(::testing::Test::HasFailure());
     const morvat::testing::TestCertificates certificates(m_dir.path(), {network.hostAddress()});
@@ -365,6 +485,7 @@ TEST_F(ManyClerksOnPostgreSQL, RacingClerksStoreEveryVacationOnceThroughTwoServe
 
     for (Clerk& clerk : clerks) {
         const QString err = QString::fromUtf8(clerk.process->readAllStandardError());
+        clerk.calls = callsTraced(err);
         // The clerk who comes second to a vacation is told so and ends with 1.
         EXPECT_EQ(clerk.process->exitStatus(), QProcess::NormalExit) << err.toStdString();
         EXPECT_TRUE(clerk.process->exitCode() == 0 || clerk.process->exitCode() == 1)
@@ -387,13 +508,25 @@ TEST_F(ManyClerksOnPostgreSQL, RacingClerksStoreEveryVacationOnceThroughTwoServe
         EXPECT_TRUE(server->log().contains(u"abierta desde"_s)) << server->log().toStdString();
 
     std::vector<double> rowMs;
-    for (const Clerk& clerk : clerks)
+    qint64 calls = 0;
+    qint64 mostCalls = 0;
+    for (const Clerk& clerk : clerks) {
         rowMs.push_back(clerk.seconds * 1000.0 / clerk.rows);
+        calls += clerk.calls;
+        mostCalls = std::max(mostCalls, clerk.calls);
+    }
     std::printf(
         "clerks=%d rows=%lld seconds=%.2f rows_per_s=%.1f row_ms_p50=%.1f "
-        "row_ms_p99=%.1f\n",
+        "row_ms_p99=%.1f",
         m_clerks, static_cast<long long>(now.scheduled.size()), seconds,
         now.scheduled.size() / seconds, percentile(rowMs, 0.5), percentile(rowMs, 0.99));
+    if (m_countCalls)
+        std::printf(" calls=%lld calls_max=%lld calls_per_row=%.1f", static_cast<long long>(calls),
+                    static_cast<long long>(mostCalls),
+                    static_cast<double>(calls) / (m_clerks * m_rowsPerPair));
+    if (m_delayMs > 0)
+        std::printf(" link_rtt_ms=%.2f", network.roundTripMs(0, network.hostAddress(), serverPort));
+    std::printf("\n");
 }
 
 }  // namespace
