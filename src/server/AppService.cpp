@@ -33,7 +33,7 @@ grpc::Status broken(const QString& who, const QString& request)
 
 }  // namespace
 
-QString peerIdentity(const grpc::ServerContext& context)
+QString peerIdentity(const grpc::CallbackServerContext& context)
 {
     QString peer = text(context.peer());
     if (peer.startsWith(u"ipv4:"_s) || peer.startsWith(u"ipv6:"_s))
@@ -53,7 +53,8 @@ AppService::AppService(SessionTable& sessions, SessionOpening opening,
 {
 }
 
-SessionTable::Clock::time_point AppService::deadlineOf(const grpc::ServerContext& context) const
+SessionTable::Clock::time_point AppService::deadlineOf(
+    const grpc::CallbackServerContext& context) const
 {
     const auto own = SessionTable::Clock::now() + m_callDeadline;
     const auto left = context.deadline() - std::chrono::system_clock::now();
@@ -63,100 +64,150 @@ SessionTable::Clock::time_point AppService::deadlineOf(const grpc::ServerContext
            std::chrono::duration_cast<SessionTable::Clock::duration>(left);
 }
 
-grpc::Status AppService::OpenSession(grpc::ServerContext* context,
-                                     const morvat::net::OpenSessionRequest* request,
-                                     morvat::net::OpenSessionReply* reply)
+grpc::ServerUnaryReactor* AppService::OpenSession(grpc::CallbackServerContext* context,
+                                                  const morvat::net::OpenSessionRequest* request,
+                                                  morvat::net::OpenSessionReply* reply)
 {
+    grpc::ServerUnaryReactor* reactor = context->DefaultReactor();
     const QString peer = peerIdentity(*context);
     Login login{text(request->user()), text(request->password()), request->company(),
                 text(context->peer())};
     const QString who = u"inicio de sesión de %1 desde %2"_s.arg(login.user, peer);
+    const auto opened = [reactor, reply, who](const ServerSession& session,
+                                              const std::string& token,
+                                              std::exception_ptr failure) {
+        if (!failure) {
+            reply->set_token(token);
+            reply->set_user(session.user().toStdString());
+            reply->set_company(session.company());
+            reactor->Finish(grpc::Status::OK);
+            return;
+        }
+        try {
+            std::rethrow_exception(failure);
+        } catch (const Refusal& refusal) {
+            reactor->Finish(failed(who, u"OpenSession"_s, refusal.code(), refusal));
+        } catch (const rtl::Exception& refusal) {
+            // The opener logged why; the clerk reads its message.
+            reactor->Finish(net::failureStatus(grpc::StatusCode::UNAUTHENTICATED, refusal));
+        } catch (...) {
+            reactor->Finish(broken(who, u"OpenSession"_s));
+        }
+    };
     try {
-        std::string token = m_sessions.open(
-            peer, [&] { return m_opening(std::exchange(login, {})); }, deadlineOf(*context));
-        const std::shared_ptr<ServerSession> session = m_sessions.find(token, peer);
-        reply->set_token(std::move(token));
-        reply->set_user(session->user().toStdString());
-        reply->set_company(session->company());
-        return grpc::Status::OK;
+        m_sessions.open(
+            peer,
+            [this, login = std::move(login)]() mutable {
+                return m_opening(std::exchange(login, {}));
+            },
+            deadlineOf(*context), opened);
     } catch (const Refusal& refusal) {
-        return failed(who, u"OpenSession"_s, refusal.code(), refusal);
-    } catch (const rtl::Exception& refusal) {
-        // The opener logged why; the clerk reads its message.
-        return net::failureStatus(grpc::StatusCode::UNAUTHENTICATED, refusal);
-    } catch (...) {
-        return broken(who, u"OpenSession"_s);
+        reactor->Finish(failed(who, u"OpenSession"_s, refusal.code(), refusal));
     }
+    return reactor;
 }
 
-grpc::Status AppService::onSession(grpc::ServerContext& context, const std::string& token,
-                                   const QString& request,
-                                   const std::function<void(remote::AppServer&)>& work)
+grpc::ServerUnaryReactor* AppService::onSession(grpc::CallbackServerContext& context,
+                                                const std::string& token, RequestName request,
+                                                std::function<void(remote::AppServer&)> work)
 {
-    const QString peer = peerIdentity(context);
+    grpc::ServerUnaryReactor* reactor = context.DefaultReactor();
+    QString peer = peerIdentity(context);
     std::shared_ptr<ServerSession> session;
     try {
         session = m_sessions.find(token, peer);
     } catch (const Refusal& refusal) {
-        return failed(u"petición desde %1"_s.arg(peer), request, refusal.code(), refusal);
+        reactor->Finish(
+            failed(u"petición desde %1"_s.arg(peer), request(), refusal.code(), refusal));
+        return reactor;
     }
-    const QString who = session->label();
-    try {
-        session->use(work, deadlineOf(context));
+    // The queued task holds the session while it runs.
+    session->use(std::move(work), deadlineOf(context),
+                 [this, reactor, served = session.get(), token, peer = std::move(peer),
+                  request = std::move(request)](std::exception_ptr failure) {
+                     reactor->Finish(answer(*served, token, peer, request, failure));
+                 });
+    return reactor;
+}
+
+grpc::Status AppService::answer(ServerSession& session, const std::string& token,
+                                const QString& peer, const RequestName& request,
+                                std::exception_ptr failure)
+{
+    if (!failure)
         return grpc::Status::OK;
+    const QString who = session.label();
+    try {
+        std::rethrow_exception(failure);
     } catch (const Refusal& refusal) {
-        return failed(who, request, refusal.code(), refusal);
-    } catch (const rtl::Exception& failure) {
-        if (!session->lost())
-            return failed(who, request, grpc::StatusCode::FAILED_PRECONDITION, failure);
-        const grpc::Status status = failed(who, request, grpc::StatusCode::UNAVAILABLE, failure);
-        m_sessions.close(token, peer, u"perdió la base de datos"_s);
+        return failed(who, request(), refusal.code(), refusal);
+    } catch (const rtl::Exception& error) {
+        if (!session.lost())
+            return failed(who, request(), grpc::StatusCode::FAILED_PRECONDITION, error);
+        const grpc::Status status = failed(who, request(), grpc::StatusCode::UNAVAILABLE, error);
+        closeLost(token, peer);
         return status;
     } catch (...) {
-        return broken(who, request);
+        return broken(who, request());
     }
 }
 
-grpc::Status AppService::GetRecords(grpc::ServerContext* context,
-                                    const morvat::net::GetRecordsRequest* request,
-                                    morvat::net::GetRecordsReply* reply)
+void AppService::closeLost(const std::string& token, const QString& peer)
 {
-    return onSession(*context, request->token(), u"GetRecords %1"_s.arg(text(request->provider())),
-                     [&](remote::AppServer& server) {
-                         const db::DataPacket packet = server.getRecords(
-                             text(request->provider()), net::readParams(request->params()),
-                             text(request->command_text()));
-                         net::writePacket(packet, *reply->mutable_packet());
-                     });
+    try {
+        m_sessions.close(token, peer, u"perdió la base de datos"_s);
+    } catch (const Refusal&) {
+        // Another request of the session, or its idle time, closed it first.
+    }
 }
 
-grpc::Status AppService::Call(grpc::ServerContext* context, const morvat::net::CallRequest* request,
-                              morvat::net::CallReply* reply)
+grpc::ServerUnaryReactor* AppService::GetRecords(grpc::CallbackServerContext* context,
+                                                 const morvat::net::GetRecordsRequest* request,
+                                                 morvat::net::GetRecordsReply* reply)
 {
-    return onSession(*context, request->token(), u"Call %1"_s.arg(text(request->method())),
-                     [&](remote::AppServer& server) {
-                         std::vector<rtl::Variant> args;
-                         args.reserve(static_cast<std::size_t>(request->args_size()));
-                         for (const morvat::net::Value& arg : request->args())
-                             args.push_back(net::readValue(arg));
-                         const rtl::Variant result = server.call(text(request->method()), args);
-                         net::writeValue(result, *reply->mutable_result());
-                         for (const rtl::Variant& arg : args)
-                             net::writeValue(arg, *reply->add_args());
-                     });
+    return onSession(
+        *context, request->token(),
+        [request] { return u"GetRecords %1"_s.arg(text(request->provider())); },
+        [request, reply](remote::AppServer& server) {
+            const db::DataPacket packet =
+                server.getRecords(text(request->provider()), net::readParams(request->params()),
+                                  text(request->command_text()));
+            net::writePacket(packet, *reply->mutable_packet());
+        });
 }
 
-grpc::Status AppService::CloseSession(grpc::ServerContext* context,
-                                      const morvat::net::CloseSessionRequest* request,
-                                      morvat::net::CloseSessionReply*)
+grpc::ServerUnaryReactor* AppService::Call(grpc::CallbackServerContext* context,
+                                           const morvat::net::CallRequest* request,
+                                           morvat::net::CallReply* reply)
 {
+    return onSession(
+        *context, request->token(), [request] { return u"Call %1"_s.arg(text(request->method())); },
+        [request, reply](remote::AppServer& server) {
+            std::vector<rtl::Variant> args;
+            args.reserve(static_cast<std::size_t>(request->args_size()));
+            for (const morvat::net::Value& arg : request->args())
+                args.push_back(net::readValue(arg));
+            const rtl::Variant result = server.call(text(request->method()), args);
+            net::writeValue(result, *reply->mutable_result());
+            for (const rtl::Variant& arg : args)
+                net::writeValue(arg, *reply->add_args());
+        });
+}
+
+grpc::ServerUnaryReactor* AppService::CloseSession(grpc::CallbackServerContext* context,
+                                                   const morvat::net::CloseSessionRequest* request,
+                                                   morvat::net::CloseSessionReply*)
+{
+    grpc::ServerUnaryReactor* reactor = context->DefaultReactor();
     const QString peer = peerIdentity(*context);
     try {
         m_sessions.close(request->token(), peer, u"la cerró el cliente"_s);
-        return grpc::Status::OK;
+        reactor->Finish(grpc::Status::OK);
     } catch (const Refusal& refusal) {
-        return failed(u"petición desde %1"_s.arg(peer), u"CloseSession"_s, refusal.code(), refusal);
+        reactor->Finish(
+            failed(u"petición desde %1"_s.arg(peer), u"CloseSession"_s, refusal.code(), refusal));
     }
+    return reactor;
 }
 
 }  // namespace server

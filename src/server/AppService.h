@@ -20,35 +20,45 @@ struct Login {
 using SessionOpening = std::function<ServerSession::Opened(Login)>;
 
 // The application server's service: each request on the session its token
-// names, on that session's strand, within the call deadline (the client's,
-// or the server's own when that is shorter). Failures answer the family's
+// names, queued on that session's strand and answered from there, within the
+// call deadline (the client's, or the server's own when that is shorter); no
+// thread of the transport waits for a session. Failures answer the family's
 // class and message (net/Failure.h); a session whose server lost its
 // database is closed and answered UNAVAILABLE, so its client logs in anew.
 // One log line per session opened and closed and per failed request, with
 // the request's name and the failure's class, never its values.
-class AppService final : public morvat::net::AppServer::Service {
+class AppService final : public morvat::net::AppServer::CallbackService {
 public:
     AppService(SessionTable& sessions, SessionOpening opening,
                std::chrono::milliseconds callDeadline);
 
-    grpc::Status OpenSession(grpc::ServerContext* context,
-                             const morvat::net::OpenSessionRequest* request,
-                             morvat::net::OpenSessionReply* reply) override;
-    grpc::Status GetRecords(grpc::ServerContext* context,
-                            const morvat::net::GetRecordsRequest* request,
-                            morvat::net::GetRecordsReply* reply) override;
-    grpc::Status Call(grpc::ServerContext* context, const morvat::net::CallRequest* request,
-                      morvat::net::CallReply* reply) override;
-    grpc::Status CloseSession(grpc::ServerContext* context,
-                              const morvat::net::CloseSessionRequest* request,
-                              morvat::net::CloseSessionReply* reply) override;
+    grpc::ServerUnaryReactor* OpenSession(grpc::CallbackServerContext* context,
+                                          const morvat::net::OpenSessionRequest* request,
+                                          morvat::net::OpenSessionReply* reply) override;
+    grpc::ServerUnaryReactor* GetRecords(grpc::CallbackServerContext* context,
+                                         const morvat::net::GetRecordsRequest* request,
+                                         morvat::net::GetRecordsReply* reply) override;
+    grpc::ServerUnaryReactor* Call(grpc::CallbackServerContext* context,
+                                   const morvat::net::CallRequest* request,
+                                   morvat::net::CallReply* reply) override;
+    grpc::ServerUnaryReactor* CloseSession(grpc::CallbackServerContext* context,
+                                           const morvat::net::CloseSessionRequest* request,
+                                           morvat::net::CloseSessionReply* reply) override;
 
 private:
-    SessionTable::Clock::time_point deadlineOf(const grpc::ServerContext& context) const;
-    // Runs `work` on the session of `token`, answering its failures.
-    grpc::Status onSession(grpc::ServerContext& context, const std::string& token,
-                           const QString& request,
-                           const std::function<void(remote::AppServer&)>& work);
+    // What a request is called in the log, made only when it is logged.
+    using RequestName = std::function<QString()>;
+
+    SessionTable::Clock::time_point deadlineOf(const grpc::CallbackServerContext& context) const;
+    // Queues `work` on the session of `token` and answers from the strand.
+    grpc::ServerUnaryReactor* onSession(grpc::CallbackServerContext& context,
+                                        const std::string& token, RequestName request,
+                                        std::function<void(remote::AppServer&)> work);
+    // The answer to a request of `session` that raised `failure` (or none).
+    grpc::Status answer(ServerSession& session, const std::string& token, const QString& peer,
+                        const RequestName& request, std::exception_ptr failure);
+    // Closes the session of a server that lost its database.
+    void closeLost(const std::string& token, const QString& peer);
 
     SessionTable& m_sessions;
     SessionOpening m_opening;
@@ -58,6 +68,6 @@ private:
 // The identity a token is bound to: the peer's address without its port
 // (a channel may reconnect from another) and, when it showed one, the
 // subject of its client certificate.
-QString peerIdentity(const grpc::ServerContext& context);
+QString peerIdentity(const grpc::CallbackServerContext& context);
 
 }  // namespace server

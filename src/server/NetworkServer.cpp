@@ -73,11 +73,6 @@ NetworkServer::NetworkServer(const access::ServerSettings& settings, SessionOpen
 
     grpc::EnableDefaultHealthCheckService(true);
     grpc::ServerBuilder builder;
-    // The worker threads wait for requests; a request that finds them all
-    // busy gets a thread of its own for its time, and waits for its
-    // session's strand there. Capping the threads would refuse it instead.
-    builder.SetSyncServerOption(grpc::ServerBuilder::SyncServerOption::MAX_POLLERS,
-                                settings.workerThreads);
     builder.SetMaxReceiveMessageSize(static_cast<int>(settings.maxMessageBytes));
     std::vector<int> ports(static_cast<std::size_t>(settings.listen.size()));
     for (qsizetype at = 0; at < settings.listen.size(); ++at) {

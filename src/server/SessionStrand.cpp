@@ -1,57 +1,69 @@
 #include "server/SessionStrand.h"
 
+#include <future>
+
 namespace server {
 
-SessionStrand::SessionStrand() : m_thread([this] { serve(); }) {}
+SessionStrand::SessionStrand()
+    : m_state(std::make_shared<State>()), m_thread([state = m_state] { serve(state); })
+{
+}
 
 SessionStrand::~SessionStrand()
 {
     {
-        const std::lock_guard lock(m_mutex);
-        m_stopping = true;
+        const std::lock_guard lock(m_state->mutex);
+        m_state->stopping = true;
     }
-    m_changed.notify_all();
-    m_thread.join();
+    m_state->changed.notify_all();
+    if (isCurrent())
+        m_thread.detach();
+    else
+        m_thread.join();
 }
 
-bool SessionStrand::run(const std::function<void()>& task, Clock::time_point deadline)
+void SessionStrand::post(Task task, Clock::time_point deadline)
 {
-    Task queued{task};
-    std::unique_lock lock(m_mutex);
-    m_queue.push_back(&queued);
-    m_changed.notify_all();
-    if (!m_changed.wait_until(lock, deadline, [&queued] { return queued.started; })) {
-        std::erase(m_queue, &queued);
-        return false;
+    // The task may end the strand before this returns.
+    const std::shared_ptr<State> state = m_state;
+    {
+        const std::lock_guard lock(state->mutex);
+        state->queue.push_back({std::move(task), deadline});
     }
-    // Once started, a task runs to its end: the caller waits for it even past
-    // the deadline, so nothing it refers to goes away under it.
-    m_changed.wait(lock, [&queued] { return queued.finished; });
-    if (queued.failure)
-        std::rethrow_exception(queued.failure);
-    return true;
+    state->changed.notify_one();
 }
 
-void SessionStrand::serve()
+void SessionStrand::run(const std::function<void()>& work)
 {
-    std::unique_lock lock(m_mutex);
+    std::promise<void> done;
+    post(
+        [&](bool) {
+            try {
+                work();
+                done.set_value();
+            } catch (...) {
+                done.set_exception(std::current_exception());
+            }
+        },
+        Clock::time_point::max());
+    done.get_future().get();
+}
+
+void SessionStrand::serve(const std::shared_ptr<State>& state)
+{
+    std::unique_lock lock(state->mutex);
     for (;;) {
-        m_changed.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-        if (m_queue.empty())
+        state->changed.wait(lock, [&] { return state->stopping || !state->queue.empty(); });
+        if (state->queue.empty())
             return;
-        Task& task = *m_queue.front();
-        m_queue.pop_front();
-        task.started = true;
-        m_changed.notify_all();
+        Queued next = std::move(state->queue.front());
+        state->queue.pop_front();
         lock.unlock();
-        try {
-            task.work();
-        } catch (...) {
-            task.failure = std::current_exception();
-        }
+        next.task(Clock::now() <= next.deadline);
+        // What the task holds goes before the lock is taken again: it may be
+        // the last hold on the session, whose end takes this strand's.
+        next.task = nullptr;
         lock.lock();
-        task.finished = true;
-        m_changed.notify_all();
     }
 }
 

@@ -13,9 +13,6 @@ namespace server {
 namespace {
 
 constexpr std::size_t kTokenBytes = 32;
-// A session waits for its strand no longer than this to be destroyed; a
-// request still running on it has its own deadline.
-constexpr std::chrono::hours kDestroyWait{1};
 
 std::string newToken()
 {
@@ -33,23 +30,18 @@ std::string newToken()
 
 }  // namespace
 
-ServerSession::ServerSession(std::uint64_t number, QString peer,
-                             const std::function<Opened()>& open,
-                             SessionStrand::Clock::time_point deadline)
+ServerSession::ServerSession(std::uint64_t number, QString peer)
     : m_number(number), m_peer(std::move(peer))
 {
-    Opened opened;
-    if (!m_strand.run([&] { opened = open(); }, deadline))
-        throw Refusal(grpc::StatusCode::DEADLINE_EXCEEDED,
-                      u"El servidor de aplicaciones no pudo abrir la sesión a tiempo."_s);
-    m_server = std::move(opened.server);
-    m_user = opened.user;
-    m_company = opened.company;
 }
 
 ServerSession::~ServerSession()
 {
-    m_strand.run([this] { m_server.reset(); }, SessionStrand::Clock::now() + kDestroyWait);
+    // The last task that held the session may be what ends it.
+    if (m_strand.isCurrent())
+        m_server.reset();
+    else
+        m_strand.run([this] { m_server.reset(); });
 }
 
 QString ServerSession::label() const
@@ -57,13 +49,56 @@ QString ServerSession::label() const
     return u"sesión %1 (usuario %2, empresa %3)"_s.arg(m_number).arg(m_user).arg(m_company);
 }
 
-void ServerSession::use(const std::function<void(remote::AppServer&)>& work,
-                        SessionStrand::Clock::time_point deadline)
+void ServerSession::open(std::function<Opened()> open, SessionStrand::Clock::time_point deadline,
+                         Done done)
 {
-    if (!m_strand.run([&] { access::runWithin(deadline, [&] { work(*m_server); }); }, deadline))
-        throw Refusal(grpc::StatusCode::DEADLINE_EXCEEDED,
-                      u"El servidor de aplicaciones no atendió la petición a tiempo: la sesión "
-                      u"estaba ocupada con otra."_s);
+    queue(
+        [this, open = std::move(open)] {
+            Opened opened = open();
+            m_server = std::move(opened.server);
+            m_user = opened.user;
+            m_company = opened.company;
+        },
+        deadline, u"El servidor de aplicaciones no pudo abrir la sesión a tiempo."_s,
+        std::move(done));
+}
+
+void ServerSession::use(std::function<void(remote::AppServer&)> work,
+                        SessionStrand::Clock::time_point deadline, Done done)
+{
+    queue([this, work = std::move(work),
+           deadline] { access::runWithin(deadline, [&] { work(*m_server); }); },
+          deadline,
+          u"El servidor de aplicaciones no atendió la petición a tiempo: la sesión estaba "
+          u"ocupada con otra."_s,
+          std::move(done));
+}
+
+void ServerSession::queue(std::function<void()> work, SessionStrand::Clock::time_point deadline,
+                          const QString& late, Done done)
+{
+    m_strand.post(
+        [self = shared_from_this(), work = std::move(work), late,
+         done = std::move(done)](bool inTime) {
+            if (!inTime) {
+                done(std::make_exception_ptr(Refusal(grpc::StatusCode::DEADLINE_EXCEEDED, late)));
+                return;
+            }
+            std::exception_ptr failure;
+            try {
+                work();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            done(failure);
+        },
+        deadline);
+}
+
+void ServerSession::end(std::shared_ptr<ServerSession> session)
+{
+    SessionStrand& strand = session->m_strand;
+    strand.post([session = std::move(session)](bool) {}, SessionStrand::Clock::time_point::max());
 }
 
 SessionTable::SessionTable(Limits limits) : m_limits(limits)
@@ -84,35 +119,47 @@ SessionTable::~SessionTable()
     closeAll(u"el servidor se detuvo"_s);
 }
 
-std::string SessionTable::open(const QString& peer,
-                               const std::function<ServerSession::Opened()>& opener,
-                               Clock::time_point deadline)
+void SessionTable::open(const QString& peer, std::function<ServerSession::Opened()> opener,
+                        Clock::time_point deadline, Opening done)
 {
-    std::uint64_t number = 0;
-    {
-        const std::lock_guard lock(m_mutex);
-        if (static_cast<int>(m_sessions.size()) + m_opening >= m_limits.maxSessions)
-            throw Refusal(grpc::StatusCode::RESOURCE_EXHAUSTED,
-                          u"El servidor de aplicaciones atiende ya el máximo de %1 sesiones; "
-                          u"inténtelo más tarde o en otro servidor."_s.arg(m_limits.maxSessions));
-        ++m_opening;
-        number = ++m_lastNumber;
-    }
-    std::shared_ptr<ServerSession> session;
-    try {
-        session = std::make_shared<ServerSession>(number, peer, opener, deadline);
-    } catch (...) {
-        const std::lock_guard lock(m_mutex);
-        --m_opening;
-        throw;
-    }
+    const auto session = std::make_shared<ServerSession>(reserve(), peer);
+    // The queued task holds the session while it runs.
+    session->open(
+        std::move(opener), deadline,
+        [this, opening = session.get(), done = std::move(done)](std::exception_ptr failure) {
+            std::string token;
+            if (failure) {
+                const std::lock_guard lock(m_mutex);
+                --m_opening;
+            } else {
+                token = admit(opening->shared_from_this());
+            }
+            done(*opening, token, failure);
+        });
+}
+
+// A number for a session about to open, which counts towards the limit.
+std::uint64_t SessionTable::reserve()
+{
+    const std::lock_guard lock(m_mutex);
+    if (static_cast<int>(m_sessions.size()) + m_opening >= m_limits.maxSessions)
+        throw Refusal(grpc::StatusCode::RESOURCE_EXHAUSTED,
+                      u"El servidor de aplicaciones atiende ya el máximo de %1 sesiones; "
+                      u"inténtelo más tarde o en otro servidor."_s.arg(m_limits.maxSessions));
+    ++m_opening;
+    return ++m_lastNumber;
+}
+
+// The token of a session that opened, now in the table.
+std::string SessionTable::admit(const std::shared_ptr<ServerSession>& session)
+{
     std::string token = newToken();
     {
         const std::lock_guard lock(m_mutex);
         --m_opening;
         m_sessions[token] = {session, Clock::now()};
     }
-    logLine(u"%1 abierta desde %2"_s.arg(session->label(), peer));
+    logLine(u"%1 abierta desde %2"_s.arg(session->label(), session->peer()));
     return token;
 }
 
@@ -139,8 +186,9 @@ std::shared_ptr<ServerSession> SessionTable::take(const std::string& token, cons
 
 void SessionTable::close(const std::string& token, const QString& peer, const QString& why)
 {
-    const std::shared_ptr<ServerSession> session = take(token, peer);
+    std::shared_ptr<ServerSession> session = take(token, peer);
     logEnd(*session, why);
+    ServerSession::end(std::move(session));
 }
 
 void SessionTable::closeAll(const QString& why)

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -34,19 +35,20 @@ private:
 };
 
 // A clerk's session: its application server, which only its strand touches,
-// and who it is for.
-class ServerSession {
+// and who it is for. Its work is queued on the strand and answered there;
+// each task holds the session until it is done.
+class ServerSession : public std::enable_shared_from_this<ServerSession> {
 public:
     struct Opened {
         std::unique_ptr<remote::AppServer> server;
         QString user;
         int company = 0;
     };
+    // Called on the strand when a task is done, with what it raised; never
+    // raises.
+    using Done = std::function<void(std::exception_ptr failure)>;
 
-    // Runs `open` on the session's own strand. Raises what `open` raises and
-    // a Refusal when the strand does not start it by `deadline`.
-    ServerSession(std::uint64_t number, QString peer, const std::function<Opened()>& open,
-                  SessionStrand::Clock::time_point deadline);
+    ServerSession(std::uint64_t number, QString peer);
     // Destroys the server on its strand.
     ~ServerSession();
     ServerSession(const ServerSession&) = delete;
@@ -54,21 +56,33 @@ public:
 
     std::uint64_t number() const { return m_number; }
     const QString& peer() const { return m_peer; }
+    // Who the session is for; known once it is open.
     const QString& user() const { return m_user; }
     int company() const { return m_company; }
     // "sesión N (usuario U, empresa C)", for the log.
     QString label() const;
 
-    // Runs `work` with the server on the strand, its statements cancelled
-    // when `deadline` passes (access/RequestTimeLimit.h). Raises what `work`
-    // raises, and a Refusal (DEADLINE_EXCEEDED) when another request of the
-    // session holds the strand past `deadline`.
-    void use(const std::function<void(remote::AppServer&)>& work,
-             SessionStrand::Clock::time_point deadline);
+    // Queues the making of the server by `open`. `done` is given what `open`
+    // raised, or a Refusal (DEADLINE_EXCEEDED) when the strand did not start
+    // it by `deadline`.
+    void open(std::function<Opened()> open, SessionStrand::Clock::time_point deadline, Done done);
+    // Queues `work` with the server, its statements cancelled when
+    // `deadline` passes (access/RequestTimeLimit.h). `done` is given what
+    // `work` raised, or a Refusal (DEADLINE_EXCEEDED) when another request of
+    // the session held the strand past `deadline`.
+    void use(std::function<void(remote::AppServer&)> work,
+             SessionStrand::Clock::time_point deadline, Done done);
+    // Lets go of `session`: the last hold ends it on its own strand, after
+    // what it still runs there, so that no caller waits for its database.
+    static void end(std::shared_ptr<ServerSession> session);
     // Whether the server lost its database: the session is of no more use.
+    // On the strand only.
     bool lost() const { return m_server->lost(); }
 
 private:
+    void queue(std::function<void()> work, SessionStrand::Clock::time_point deadline,
+               const QString& late, Done done);
+
     std::uint64_t m_number;
     QString m_peer;
     QString m_user;
@@ -98,15 +112,20 @@ public:
     SessionTable(const SessionTable&) = delete;
     SessionTable& operator=(const SessionTable&) = delete;
 
-    // Opens a session for `peer` (ServerSession's constructor) and returns its
-    // token. Raises a Refusal (RESOURCE_EXHAUSTED) when the table is full, and
-    // what opening raises.
-    std::string open(const QString& peer, const std::function<ServerSession::Opened()>& opener,
-                     Clock::time_point deadline);
+    // Opens a session for `peer`: `opener` makes its server on the session's
+    // own strand (ServerSession::open), and `done` is called there with the
+    // session, its token and no failure, or with an empty token and what
+    // opening raised. Raises a Refusal (RESOURCE_EXHAUSTED) at once when the
+    // table is full.
+    using Opening = std::function<void(const ServerSession& session, const std::string& token,
+                                       std::exception_ptr failure)>;
+    void open(const QString& peer, std::function<ServerSession::Opened()> opener,
+              Clock::time_point deadline, Opening done);
     // The session of `token` for `peer`, its idle time started anew. Raises a
     // Refusal (UNAUTHENTICATED) when there is none.
     std::shared_ptr<ServerSession> find(const std::string& token, const QString& peer);
-    // Closes the session of `token` for `peer`; raises as find().
+    // Closes the session of `token` for `peer` (it ends when the request it
+    // may be running is done); raises as find().
     void close(const std::string& token, const QString& peer, const QString& why);
     // Closes every session, as the server stops.
     void closeAll(const QString& why);
@@ -119,6 +138,8 @@ private:
         Clock::time_point lastUse;
     };
 
+    std::uint64_t reserve();
+    std::string admit(const std::shared_ptr<ServerSession>& session);
     void closeIdle();
     std::shared_ptr<ServerSession> take(const std::string& token, const QString& peer);
     static void logEnd(const ServerSession& session, const QString& why);
