@@ -33,7 +33,7 @@ grpc::Status broken(const QString& who, const QString& request)
 
 }  // namespace
 
-QString peerIdentity(const grpc::CallbackServerContext& context)
+QString peerIdentity(const grpc::ServerContext& context)
 {
     QString peer = text(context.peer());
     if (peer.startsWith(u"ipv4:"_s) || peer.startsWith(u"ipv6:"_s))
@@ -53,8 +53,7 @@ AppService::AppService(SessionTable& sessions, SessionOpening opening,
 {
 }
 
-SessionTable::Clock::time_point AppService::deadlineOf(
-    const grpc::CallbackServerContext& context) const
+SessionTable::Clock::time_point AppService::deadlineOf(const grpc::ServerContext& context) const
 {
     const auto own = SessionTable::Clock::now() + m_callDeadline;
     const auto left = context.deadline() - std::chrono::system_clock::now();
@@ -64,34 +63,33 @@ SessionTable::Clock::time_point AppService::deadlineOf(
            std::chrono::duration_cast<SessionTable::Clock::duration>(left);
 }
 
-grpc::ServerUnaryReactor* AppService::OpenSession(grpc::CallbackServerContext* context,
-                                                  const morvat::net::OpenSessionRequest* request,
-                                                  morvat::net::OpenSessionReply* reply)
+void AppService::openSession(grpc::ServerContext& context,
+                             const morvat::net::OpenSessionRequest& request,
+                             morvat::net::OpenSessionReply& reply, Finish finish)
 {
-    grpc::ServerUnaryReactor* reactor = context->DefaultReactor();
-    const QString peer = peerIdentity(*context);
-    Login login{text(request->user()), text(request->password()), request->company(),
-                text(context->peer())};
+    const QString peer = peerIdentity(context);
+    Login login{text(request.user()), text(request.password()), request.company(),
+                text(context.peer())};
     const QString who = u"inicio de sesión de %1 desde %2"_s.arg(login.user, peer);
-    const auto opened = [reactor, reply, who](const ServerSession& session,
+    const auto opened = [finish, &reply, who](const ServerSession& session,
                                               const std::string& token,
                                               std::exception_ptr failure) {
         if (!failure) {
-            reply->set_token(token);
-            reply->set_user(session.user().toStdString());
-            reply->set_company(session.company());
-            reactor->Finish(grpc::Status::OK);
+            reply.set_token(token);
+            reply.set_user(session.user().toStdString());
+            reply.set_company(session.company());
+            finish(grpc::Status::OK);
             return;
         }
         try {
             std::rethrow_exception(failure);
         } catch (const Refusal& refusal) {
-            reactor->Finish(failed(who, u"OpenSession"_s, refusal.code(), refusal));
+            finish(failed(who, u"OpenSession"_s, refusal.code(), refusal));
         } catch (const rtl::Exception& refusal) {
             // The opener logged why; the clerk reads its message.
-            reactor->Finish(net::failureStatus(grpc::StatusCode::UNAUTHENTICATED, refusal));
+            finish(net::failureStatus(grpc::StatusCode::UNAUTHENTICATED, refusal));
         } catch (...) {
-            reactor->Finish(broken(who, u"OpenSession"_s));
+            finish(broken(who, u"OpenSession"_s));
         }
     };
     try {
@@ -100,34 +98,31 @@ grpc::ServerUnaryReactor* AppService::OpenSession(grpc::CallbackServerContext* c
             [this, login = std::move(login)]() mutable {
                 return m_opening(std::exchange(login, {}));
             },
-            deadlineOf(*context), opened);
+            deadlineOf(context), opened);
     } catch (const Refusal& refusal) {
-        reactor->Finish(failed(who, u"OpenSession"_s, refusal.code(), refusal));
+        finish(failed(who, u"OpenSession"_s, refusal.code(), refusal));
     }
-    return reactor;
 }
 
-grpc::ServerUnaryReactor* AppService::onSession(grpc::CallbackServerContext& context,
-                                                const std::string& token, RequestName request,
-                                                std::function<void(remote::AppServer&)> work)
+void AppService::onSession(grpc::ServerContext& context, const std::string& token,
+                           RequestName request, std::function<void(remote::AppServer&)> work,
+                           Finish finish)
 {
-    grpc::ServerUnaryReactor* reactor = context.DefaultReactor();
     QString peer = peerIdentity(context);
     std::shared_ptr<ServerSession> session;
     try {
         session = m_sessions.find(token, peer);
     } catch (const Refusal& refusal) {
-        reactor->Finish(
-            failed(u"petición desde %1"_s.arg(peer), request(), refusal.code(), refusal));
-        return reactor;
+        finish(failed(u"petición desde %1"_s.arg(peer), request(), refusal.code(), refusal));
+        return;
     }
     // The queued task holds the session while it runs.
-    session->use(std::move(work), deadlineOf(context),
-                 [this, reactor, served = session.get(), token, peer = std::move(peer),
-                  request = std::move(request)](std::exception_ptr failure) {
-                     reactor->Finish(answer(*served, token, peer, request, failure));
-                 });
-    return reactor;
+    session->use(
+        std::move(work), deadlineOf(context),
+        [this, finish = std::move(finish), served = session.get(), token, peer = std::move(peer),
+         request = std::move(request)](std::exception_ptr failure) {
+            finish(answer(*served, token, peer, request, failure));
+        });
 }
 
 grpc::Status AppService::answer(ServerSession& session, const std::string& token,
@@ -161,53 +156,52 @@ void AppService::closeLost(const std::string& token, const QString& peer)
     }
 }
 
-grpc::ServerUnaryReactor* AppService::GetRecords(grpc::CallbackServerContext* context,
-                                                 const morvat::net::GetRecordsRequest* request,
-                                                 morvat::net::GetRecordsReply* reply)
+void AppService::getRecords(grpc::ServerContext& context,
+                            const morvat::net::GetRecordsRequest& request,
+                            morvat::net::GetRecordsReply& reply, Finish finish)
 {
-    return onSession(
-        *context, request->token(),
-        [request] { return u"GetRecords %1"_s.arg(text(request->provider())); },
-        [request, reply](remote::AppServer& server) {
+    onSession(
+        context, request.token(),
+        [&request] { return u"GetRecords %1"_s.arg(text(request.provider())); },
+        [&request, &reply](remote::AppServer& server) {
             const db::DataPacket packet =
-                server.getRecords(text(request->provider()), net::readParams(request->params()),
-                                  text(request->command_text()));
-            net::writePacket(packet, *reply->mutable_packet());
-        });
+                server.getRecords(text(request.provider()), net::readParams(request.params()),
+                                  text(request.command_text()));
+            net::writePacket(packet, *reply.mutable_packet());
+        },
+        std::move(finish));
 }
 
-grpc::ServerUnaryReactor* AppService::Call(grpc::CallbackServerContext* context,
-                                           const morvat::net::CallRequest* request,
-                                           morvat::net::CallReply* reply)
+void AppService::call(grpc::ServerContext& context, const morvat::net::CallRequest& request,
+                      morvat::net::CallReply& reply, Finish finish)
 {
-    return onSession(
-        *context, request->token(), [request] { return u"Call %1"_s.arg(text(request->method())); },
-        [request, reply](remote::AppServer& server) {
+    onSession(
+        context, request.token(), [&request] { return u"Call %1"_s.arg(text(request.method())); },
+        [&request, &reply](remote::AppServer& server) {
             std::vector<rtl::Variant> args;
-            args.reserve(static_cast<std::size_t>(request->args_size()));
-            for (const morvat::net::Value& arg : request->args())
+            args.reserve(static_cast<std::size_t>(request.args_size()));
+            for (const morvat::net::Value& arg : request.args())
                 args.push_back(net::readValue(arg));
-            const rtl::Variant result = server.call(text(request->method()), args);
-            net::writeValue(result, *reply->mutable_result());
+            const rtl::Variant result = server.call(text(request.method()), args);
+            net::writeValue(result, *reply.mutable_result());
             for (const rtl::Variant& arg : args)
-                net::writeValue(arg, *reply->add_args());
-        });
+                net::writeValue(arg, *reply.add_args());
+        },
+        std::move(finish));
 }
 
-grpc::ServerUnaryReactor* AppService::CloseSession(grpc::CallbackServerContext* context,
-                                                   const morvat::net::CloseSessionRequest* request,
-                                                   morvat::net::CloseSessionReply*)
+void AppService::closeSession(grpc::ServerContext& context,
+                              const morvat::net::CloseSessionRequest& request,
+                              morvat::net::CloseSessionReply&, Finish finish)
 {
-    grpc::ServerUnaryReactor* reactor = context->DefaultReactor();
-    const QString peer = peerIdentity(*context);
+    const QString peer = peerIdentity(context);
     try {
-        m_sessions.close(request->token(), peer, u"la cerró el cliente"_s);
-        reactor->Finish(grpc::Status::OK);
+        m_sessions.close(request.token(), peer, u"la cerró el cliente"_s);
+        finish(grpc::Status::OK);
     } catch (const Refusal& refusal) {
-        reactor->Finish(
+        finish(
             failed(u"petición desde %1"_s.arg(peer), u"CloseSession"_s, refusal.code(), refusal));
     }
-    return reactor;
 }
 
 }  // namespace server

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <net/morvat.grpc.pb.h>
+#include <grpcpp/server_context.h>
+#include <net/morvat.pb.h>
 
 #include <chrono>
 #include <functional>
@@ -27,33 +28,33 @@ using SessionOpening = std::function<ServerSession::Opened(Login)>;
 // database is closed and answered UNAVAILABLE, so its client logs in anew.
 // One log line per session opened and closed and per failed request, with
 // the request's name and the failure's class, never its values.
-class AppService final : public morvat::net::AppServer::CallbackService {
+class AppService {
 public:
+    // Answers a request: called once, from any thread.
+    using Finish = std::function<void(const grpc::Status&)>;
+
     AppService(SessionTable& sessions, SessionOpening opening,
                std::chrono::milliseconds callDeadline);
 
-    grpc::ServerUnaryReactor* OpenSession(grpc::CallbackServerContext* context,
-                                          const morvat::net::OpenSessionRequest* request,
-                                          morvat::net::OpenSessionReply* reply) override;
-    grpc::ServerUnaryReactor* GetRecords(grpc::CallbackServerContext* context,
-                                         const morvat::net::GetRecordsRequest* request,
-                                         morvat::net::GetRecordsReply* reply) override;
-    grpc::ServerUnaryReactor* Call(grpc::CallbackServerContext* context,
-                                   const morvat::net::CallRequest* request,
-                                   morvat::net::CallReply* reply) override;
-    grpc::ServerUnaryReactor* CloseSession(grpc::CallbackServerContext* context,
-                                           const morvat::net::CloseSessionRequest* request,
-                                           morvat::net::CloseSessionReply* reply) override;
+    // Each of the requests: `reply` is filled and `finish` called when it is
+    // answered, which may be after the handler returns.
+    void openSession(grpc::ServerContext& context, const morvat::net::OpenSessionRequest& request,
+                     morvat::net::OpenSessionReply& reply, Finish finish);
+    void getRecords(grpc::ServerContext& context, const morvat::net::GetRecordsRequest& request,
+                    morvat::net::GetRecordsReply& reply, Finish finish);
+    void call(grpc::ServerContext& context, const morvat::net::CallRequest& request,
+              morvat::net::CallReply& reply, Finish finish);
+    void closeSession(grpc::ServerContext& context, const morvat::net::CloseSessionRequest& request,
+                      morvat::net::CloseSessionReply& reply, Finish finish);
 
 private:
     // What a request is called in the log, made only when it is logged.
     using RequestName = std::function<QString()>;
 
-    SessionTable::Clock::time_point deadlineOf(const grpc::CallbackServerContext& context) const;
+    SessionTable::Clock::time_point deadlineOf(const grpc::ServerContext& context) const;
     // Queues `work` on the session of `token` and answers from the strand.
-    grpc::ServerUnaryReactor* onSession(grpc::CallbackServerContext& context,
-                                        const std::string& token, RequestName request,
-                                        std::function<void(remote::AppServer&)> work);
+    void onSession(grpc::ServerContext& context, const std::string& token, RequestName request,
+                   std::function<void(remote::AppServer&)> work, Finish finish);
     // The answer to a request of `session` that raised `failure` (or none).
     grpc::Status answer(ServerSession& session, const std::string& token, const QString& peer,
                         const RequestName& request, std::exception_ptr failure);
@@ -68,6 +69,6 @@ private:
 // The identity a token is bound to: the peer's address without its port
 // (a channel may reconnect from another) and, when it showed one, the
 // subject of its client certificate.
-QString peerIdentity(const grpc::CallbackServerContext& context);
+QString peerIdentity(const grpc::ServerContext& context);
 
 }  // namespace server

@@ -2,7 +2,6 @@
 
 #include <QFile>
 
-#include <grpcpp/health_check_service_interface.h>
 #include <grpcpp/security/server_credentials.h>
 #include <grpcpp/server_builder.h>
 
@@ -57,6 +56,105 @@ QString bound(const QString& address, int port)
     return address.left(address.lastIndexOf(u':') + 1) + QString::number(port);
 }
 
+// A step in the life of a request, as a completion queue's tag names it.
+class Step {
+public:
+    virtual ~Step() = default;
+    // The queue's event for the step; `ok` is false when the queue or the
+    // call ended first.
+    virtual void proceed(bool ok) = 0;
+};
+
+// Reads a queue's events until it is shut down and drained.
+void serveQueue(grpc::ServerCompletionQueue& queue)
+{
+    void* tag = nullptr;
+    bool ok = false;
+    while (queue.Next(&tag, &ok))
+        static_cast<Step*>(tag)->proceed(ok);
+}
+
+using Finish = AppService::Finish;
+
+}  // namespace
+
+// A kind of request the server waits for on each queue.
+class RequestKind {
+public:
+    virtual ~RequestKind() = default;
+    // Waits on `queue` for one request of the kind.
+    virtual void await(grpc::ServerCompletionQueue& queue) const = 0;
+};
+
+namespace {
+
+// The unary request of `ask` (a method of a generated asynchronous service),
+// handled by `handle`. Each one waits for its request, has the next one
+// waited for as it arrives, is handed to `handle`, and ends once its answer
+// has gone (or the call ended without one).
+template <typename Service, typename Request, typename Reply>
+class UnaryKind final : public RequestKind {
+public:
+    using Ask = void (Service::*)(grpc::ServerContext*, Request*,
+                                  grpc::ServerAsyncResponseWriter<Reply>*, grpc::CompletionQueue*,
+                                  grpc::ServerCompletionQueue*, void*);
+    using Handle = std::function<void(grpc::ServerContext&, const Request&, Reply&, Finish)>;
+
+    UnaryKind(Service& service, Ask ask, Handle handle)
+        : m_service(service), m_ask(ask), m_handle(std::move(handle))
+    {
+    }
+
+    void await(grpc::ServerCompletionQueue& queue) const override { new Pending(*this, queue); }
+
+private:
+    class Pending final : public Step {
+    public:
+        Pending(const UnaryKind& kind, grpc::ServerCompletionQueue& queue)
+            : m_kind(kind), m_queue(queue), m_responder(&m_context)
+        {
+            (kind.m_service.*kind.m_ask)(&m_context, &m_request, &m_responder, &queue, &queue,
+                                         this);
+        }
+
+        void proceed(bool ok) override
+        {
+            if (m_answering || !ok) {
+                delete this;
+                return;
+            }
+            m_answering = true;
+            m_kind.await(m_queue);
+            // The answer may come from another thread, and its event may end
+            // this before the handler returns: nothing here is touched after.
+            m_kind.m_handle(m_context, m_request, m_reply, [this](const grpc::Status& status) {
+                m_responder.Finish(m_reply, status, this);
+            });
+        }
+
+    private:
+        const UnaryKind& m_kind;
+        grpc::ServerCompletionQueue& m_queue;
+        grpc::ServerContext m_context;
+        Request m_request;
+        Reply m_reply;
+        grpc::ServerAsyncResponseWriter<Reply> m_responder;
+        bool m_answering = false;
+    };
+
+    Service& m_service;
+    Ask m_ask;
+    Handle m_handle;
+};
+
+template <typename Service, typename Request, typename Reply>
+std::unique_ptr<RequestKind> unaryKind(Service& service,
+                                       typename UnaryKind<Service, Request, Reply>::Ask ask,
+                                       typename UnaryKind<Service, Request, Reply>::Handle handle)
+{
+    return std::make_unique<UnaryKind<Service, Request, Reply>>(service, ask, std::move(handle));
+}
+
 }  // namespace
 
 NetworkServer::NetworkServer(const access::ServerSettings& settings, SessionOpening opening)
@@ -71,7 +169,6 @@ NetworkServer::NetworkServer(const access::ServerSettings& settings, SessionOpen
                     [&](const QString& a) { return !settings.plainText.contains(a); });
     const auto tls = anyTls ? tlsCredentials(settings) : nullptr;
 
-    grpc::EnableDefaultHealthCheckService(true);
     grpc::ServerBuilder builder;
     builder.SetMaxReceiveMessageSize(static_cast<int>(settings.maxMessageBytes));
     std::vector<int> ports(static_cast<std::size_t>(settings.listen.size()));
@@ -80,7 +177,10 @@ NetworkServer::NetworkServer(const access::ServerSettings& settings, SessionOpen
         builder.AddListeningPort(address.toStdString(), credentialsFor(settings, address, tls),
                                  &ports[static_cast<std::size_t>(at)]);
     }
-    builder.RegisterService(&m_service);
+    builder.RegisterService(&m_requests);
+    builder.RegisterService(&m_health);
+    for (int n = 0; n < settings.workerThreads; ++n)
+        m_queues.push_back(builder.AddCompletionQueue());
     m_server = builder.BuildAndStart();
     QStringList failed;
     for (qsizetype at = 0; at < settings.listen.size(); ++at) {
@@ -92,11 +192,18 @@ NetworkServer::NetworkServer(const access::ServerSettings& settings, SessionOpen
     if (!m_server || !failed.isEmpty()) {
         if (m_server)
             m_server->Shutdown();
+        stopQueues();
         throw rtl::Exception(
             u"No se pudo escuchar en %1 (¿dirección ocupada o no de este equipo?)."_s.arg(
                 failed.isEmpty() ? settings.listen.join(u", "_s) : failed.join(u", "_s)));
     }
-    m_server->GetHealthCheckService()->SetServingStatus(true);
+    addKinds();
+    for (const auto& queue : m_queues) {
+        for (const auto& kind : m_kinds)
+            kind->await(*queue);
+        m_workers.emplace_back([&queue = *queue] { serveQueue(queue); });
+    }
+    m_serving = true;
     logLine(u"escuchando en %1"_s.arg(m_addresses.join(u", "_s)));
 }
 
@@ -105,13 +212,66 @@ NetworkServer::~NetworkServer()
     stop();
 }
 
+void NetworkServer::addKinds()
+{
+    using morvat::net::AppServer;
+    namespace health = grpc::health::v1;
+    const auto handle = [this](auto method) {
+        return [this, method](grpc::ServerContext& context, const auto& request, auto& reply,
+                              Finish finish) {
+            (m_service.*method)(context, request, reply, std::move(finish));
+        };
+    };
+    m_kinds.push_back(unaryKind<AppServer::AsyncService, morvat::net::OpenSessionRequest,
+                                morvat::net::OpenSessionReply>(
+        m_requests, &AppServer::AsyncService::RequestOpenSession,
+        handle(&AppService::openSession)));
+    m_kinds.push_back(unaryKind<AppServer::AsyncService, morvat::net::GetRecordsRequest,
+                                morvat::net::GetRecordsReply>(
+        m_requests, &AppServer::AsyncService::RequestGetRecords, handle(&AppService::getRecords)));
+    m_kinds.push_back(
+        unaryKind<AppServer::AsyncService, morvat::net::CallRequest, morvat::net::CallReply>(
+            m_requests, &AppServer::AsyncService::RequestCall, handle(&AppService::call)));
+    m_kinds.push_back(unaryKind<AppServer::AsyncService, morvat::net::CloseSessionRequest,
+                                morvat::net::CloseSessionReply>(
+        m_requests, &AppServer::AsyncService::RequestCloseSession,
+        handle(&AppService::closeSession)));
+    m_kinds.push_back(unaryKind<health::Health::AsyncService, health::HealthCheckRequest,
+                                health::HealthCheckResponse>(
+        m_health, &health::Health::AsyncService::RequestCheck,
+        [this](grpc::ServerContext&, const health::HealthCheckRequest& request,
+               health::HealthCheckResponse& reply, Finish finish) {
+            if (!request.service().empty() && request.service() != AppServer::service_full_name()) {
+                finish({grpc::StatusCode::NOT_FOUND, "unknown service"});
+                return;
+            }
+            reply.set_status(m_serving ? health::HealthCheckResponse::SERVING
+                                       : health::HealthCheckResponse::NOT_SERVING);
+            finish(grpc::Status::OK);
+        }));
+}
+
+void NetworkServer::stopQueues()
+{
+    for (const auto& queue : m_queues)
+        queue->Shutdown();
+    if (m_workers.empty()) {
+        for (const auto& queue : m_queues)
+            serveQueue(*queue);
+    }
+    for (std::thread& worker : m_workers)
+        worker.join();
+    m_workers.clear();
+}
+
 void NetworkServer::stop()
 {
     if (!m_server)
         return;
-    m_server->GetHealthCheckService()->SetServingStatus(false);
+    m_serving = false;
+    // Waits for the requests in flight, whose answers the queues still carry.
     m_server->Shutdown(std::chrono::system_clock::now() + m_settings.callDeadline);
-    m_server->Wait();
+    stopQueues();
     m_server.reset();
     m_sessions.closeAll(u"el servidor se detuvo"_s);
 }

@@ -1,8 +1,13 @@
 #pragma once
 
 #include <grpcpp/server.h>
+#include <net/health.grpc.pb.h>
+#include <net/morvat.grpc.pb.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "server/AppService.h"
 #include "server/SessionTable.h"
@@ -10,10 +15,17 @@
 
 namespace server {
 
+class RequestKind;
+
 // morvat-server's service on the settings' listeners: TLS on every one
 // (with the clients' certificates checked when the settings name their
 // authority), plain text only on those the settings allow, which must stay
 // on this machine; the standard health service beside it.
+//
+// The settings' worker threads carry the transport's work (TLS, messages
+// in and out), each on a completion queue of its own; a session's work runs
+// on its own strand, which answers the request itself, so that a request
+// costs one hand-over from the transport to the session and none back.
 class NetworkServer {
 public:
     // Starts serving. Raises rtl::Exception, in Spanish, when a TLS file
@@ -31,10 +43,20 @@ public:
     void stop();
 
 private:
+    void addKinds();
+    // Shuts the queues down and waits until each is drained.
+    void stopQueues();
+
     access::ServerSettings m_settings;
     SessionTable m_sessions;
     AppService m_service;
+    morvat::net::AppServer::AsyncService m_requests;
+    grpc::health::v1::Health::AsyncService m_health;
+    std::atomic<bool> m_serving{false};
+    std::vector<std::unique_ptr<RequestKind>> m_kinds;
     std::unique_ptr<grpc::Server> m_server;
+    std::vector<std::unique_ptr<grpc::ServerCompletionQueue>> m_queues;
+    std::vector<std::thread> m_workers;
     QStringList m_addresses;
 };
 

@@ -14,6 +14,7 @@
 
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
+#include <net/health.grpc.pb.h>
 #include <net/morvat.grpc.pb.h>
 
 #include <csignal>
@@ -452,6 +453,32 @@ TEST_P(NetworkServerTest, ALoginBeyondTheSessionsLimitWaitsForAFreeSession)
     const QString refusal = morvat::testing::failureOf<rtl::EDatabaseError>(
         [&] { remote::network::NetworkAppServer(brief, clerkSession()); });
     EXPECT_TRUE(refusal.contains(u"atiende ya el máximo de 1 sesiones"_s)) << refusal.toStdString();
+}
+
+// The standard health check answers for the server and its service, and
+// says so of a service it does not have.
+TEST_P(NetworkServerTest, TheHealthCheckSaysTheServerServes)
+{
+    const auto server = startServer(*m_database);
+    ASSERT_TRUE(server->running());
+    grpc::SslCredentialsOptions tls;
+    tls.pem_root_certs = readAll(m_certificates->authority).toStdString();
+    const auto health = grpc::health::v1::Health::NewStub(
+        grpc::CreateChannel(server->address().toStdString(), grpc::SslCredentials(tls)));
+
+    for (const char* service : {"", "morvat.net.AppServer"}) {
+        grpc::ClientContext context;
+        grpc::health::v1::HealthCheckRequest request;
+        request.set_service(service);
+        grpc::health::v1::HealthCheckResponse reply;
+        EXPECT_TRUE(health->Check(&context, request, &reply).ok()) << service;
+        EXPECT_EQ(reply.status(), grpc::health::v1::HealthCheckResponse::SERVING) << service;
+    }
+    grpc::ClientContext context;
+    grpc::health::v1::HealthCheckRequest request;
+    request.set_service("otro.Servicio");
+    grpc::health::v1::HealthCheckResponse reply;
+    EXPECT_EQ(health->Check(&context, request, &reply).error_code(), grpc::StatusCode::NOT_FOUND);
 }
 
 MORVAT_INSTANTIATE_BACKENDS(NetworkServerTest);
