@@ -45,6 +45,9 @@ struct ServerSettings {
     qint64 maxMessageBytes = 4 * 1024 * 1024;
     int maxSessions = 200;
     std::chrono::seconds idleTimeout{30 * 60};
+    // The longest a call may take, its wait for the session included; a
+    // statement still running then is cancelled (RequestTimeLimit.h). A
+    // client's shorter deadline counts instead.
     std::chrono::seconds callDeadline{120};
 };
 
