@@ -136,28 +136,38 @@ public:
                              u"-c"_s, u"exec 3<>/dev/tcp/%1/%2"_s.arg(address).arg(port)}) == 0;
     }
 
-    // The shortest of five TCP handshakes from machine `n` to `address`:`port`
-    // (one round trip each), in milliseconds; -1 when none opens.
-    double roundTripMs(int n, const QString& address, int port) const
+    // Measures the round trip from machine `n` to `address`:`port` while
+    // the clerks run (it grows when the CPUs are busy): `samples` TCP
+    // handshakes, one every 20 ms, each one round trip. Read its median
+    // with medianMs() when it has ended.
+    std::unique_ptr<QProcess> startRoundTrips(int n, const QString& address, int port,
+                                              int samples) const
     {
-        QString output;
-        const int status = run(u"ip"_s,
-                               {u"netns"_s, u"exec"_s, machine(n), u"python3"_s, u"-c"_s,
-                                u"import socket, sys, time\n"
-                                u"best = None\n"
-                                u"for _ in range(5):\n"
-                                u"    s = socket.socket()\n"
-                                u"    start = time.perf_counter()\n"
-                                u"    s.connect((sys.argv[1], int(sys.argv[2])))\n"
-                                u"    took = time.perf_counter() - start\n"
-                                u"    s.close()\n"
-                                u"    best = took if best is None else min(best, took)\n"
-                                u"print(best * 1000)\n"_s,
-                                address, QString::number(port)},
-                               &output);
+        auto probe = std::make_unique<QProcess>();
+        probe->start(u"ip"_s, {u"netns"_s, u"exec"_s, machine(n), u"python3"_s, u"-c"_s,
+                               u"import socket, statistics, sys, time\n"
+                               u"times = []\n"
+                               u"for _ in range(int(sys.argv[3])):\n"
+                               u"    s = socket.socket()\n"
+                               u"    start = time.perf_counter()\n"
+                               u"    s.connect((sys.argv[1], int(sys.argv[2])))\n"
+                               u"    times.append(time.perf_counter() - start)\n"
+                               u"    s.close()\n"
+                               u"    time.sleep(0.02)\n"
+                               u"print(statistics.median(times) * 1000)\n"_s,
+                               address, QString::number(port), QString::number(samples)});
+        return probe;
+    }
+
+    // The median a round-trip probe measured, in milliseconds; -1 when it
+    // failed.
+    static double medianMs(QProcess& probe)
+    {
+        if (!probe.waitForFinished(kCommandTimeoutMs) || probe.exitCode() != 0)
+            return -1;
         bool ok = false;
-        const double milliseconds = output.trimmed().toDouble(&ok);
-        return status == 0 && ok ? milliseconds : -1;
+        const double milliseconds = QString::fromUtf8(probe.readAll()).trimmed().toDouble(&ok);
+        return ok ? milliseconds : -1;
     }
 
 private:
@@ -480,6 +490,9 @@ TEST_F(ManyClerksOnPostgreSQL, RacingClerksStoreEveryVacationOnceThroughTwoServe
         clerks[n].process = startBatch(*m_database, firstOfPair(pair), firstOfPair(pair + 1) - 1,
                                        both[n % 2], network.machine(n), certificates.authority);
     }
+    const auto roundTrips = m_delayMs > 0
+                                ? network.startRoundTrips(0, network.hostAddress(), serverPort, 100)
+                                : nullptr;
     waitForAll(clerks, clock, timeoutMs());
     const double seconds = clock.elapsed() / 1000.0;
 
@@ -525,7 +538,7 @@ TEST_F(ManyClerksOnPostgreSQL, RacingClerksStoreEveryVacationOnceThroughTwoServe
                     static_cast<long long>(mostCalls),
                     static_cast<double>(calls) / (m_clerks * m_rowsPerPair));
     if (m_delayMs > 0)
-        std::printf(" link_rtt_ms=%.2f", network.roundTripMs(0, network.hostAddress(), serverPort));
+        std::printf(" link_rtt_ms=%.2f", TestNetwork::medianMs(*roundTrips));
     std::printf("\n");
 }
 
