@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <vector>
 
 #include "report/Document.h"
@@ -59,28 +60,71 @@ const TextItem* plainText(const PageItem& item)
                : nullptr;
 }
 
-// Paints the items from `first` that show the same laid-out text plainly,
-// one after another, all at once; returns the first item after them.
-Items::const_iterator paintRepeated(QPainter& painter, Items::const_iterator first,
-                                    Items::const_iterator end)
+// Paints the plain texts of one colour that follow one another from
+// `first` all at once (see TextBatch); returns the first item after them.
+// A lone text draws itself, sparing the glyph runs a text painted once
+// would not otherwise need.
+Items::const_iterator paintTexts(QPainter& painter, Items::const_iterator first,
+                                 Items::const_iterator end)
 {
     const TextItem* text = plainText(*first);
     if (!text) {
         return first;
     }
-    std::vector<QPointF> origins{text->textOrigin};
-    auto next = first + 1;
-    for (; next != end; ++next) {
-        const TextItem* other = plainText(*next);
-        if (!other || other->text != text->text) {
-            break;
-        }
-        origins.push_back(other->textOrigin);
-    }
-    if (origins.size() == 1) {
+    const QColor& color = text->text->font().color;
+    const auto sameColor = [&](const PageItem& item) {
+        const TextItem* other = plainText(item);
+        return other && other->text->font().color == color;
+    };
+    const auto next = std::find_if_not(first + 1, end, sameColor);
+    if (next == first + 1) {
         return first;
     }
-    text->text->drawRepeated(painter, origins);
+    TextBatch batch(color);
+    for (auto item = first; item != next; ++item) {
+        const auto& placed = std::get<TextItem>(*item);
+        batch.add(*placed.text, placed.textOrigin);
+    }
+    batch.draw(painter);
+    return next;
+}
+
+// A memo that is nothing but a fill.
+const TextItem* bareFill(const PageItem& item)
+{
+    const auto* text = std::get_if<TextItem>(&item);
+    return text && text->fill.isValid() && text->text->lineCount() == 0 ? text : nullptr;
+}
+
+// Paints the bare fills of one colour that follow one another from `first`
+// under one change of brush, which a PDF page otherwise writes out and
+// takes back at every fill; returns the first item after them. Each stays
+// a rectangle of its own, which viewers snap to whole pixels as they do a
+// lone fill.
+Items::const_iterator paintFills(QPainter& painter, Items::const_iterator first,
+                                 Items::const_iterator end)
+{
+    const TextItem* fill = bareFill(*first);
+    if (!fill) {
+        return first;
+    }
+    const auto sameFill = [&](const PageItem& item) {
+        const TextItem* other = bareFill(item);
+        return other && other->fill == fill->fill;
+    };
+    const auto next = std::find_if_not(first + 1, end, sameFill);
+    if (next == first + 1) {
+        return first;
+    }
+    const QPen pen = painter.pen();
+    const QBrush brush = painter.brush();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill->fill);
+    for (auto item = first; item != next; ++item) {
+        painter.drawRect(std::get<TextItem>(*item).clip);
+    }
+    painter.setPen(pen);
+    painter.setBrush(brush);
     return next;
 }
 
@@ -96,13 +140,17 @@ void paintPage(const Document& document, int index, QPainter& painter, const QRe
     painter.scale(paper.width() / sheet.width(), paper.height() / sheet.height());
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
                            QPainter::SmoothPixmapTransform);
-    for (auto item = page.items.cbegin(); item != page.items.cend();) {
-        if (const auto next = paintRepeated(painter, item, page.items.cend()); next != item) {
-            item = next;
-            continue;
+    const auto end = page.items.cend();
+    for (auto item = page.items.cbegin(); item != end;) {
+        auto next = paintTexts(painter, item, end);
+        if (next == item) {
+            next = paintFills(painter, item, end);
         }
-        std::visit([&](const auto& placed) { paintItem(painter, placed); }, *item);
-        ++item;
+        if (next == item) {
+            std::visit([&](const auto& placed) { paintItem(painter, placed); }, *item);
+            ++next;
+        }
+        item = next;
     }
     painter.restore();
 }

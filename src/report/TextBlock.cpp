@@ -1,9 +1,10 @@
 #include "report/TextBlock.h"
 
-#include <QGlyphRun>
 #include <QPainter>
 #include <QTextCharFormat>
 #include <QTextOption>
+
+#include <algorithm>
 
 #include "report/Fonts.h"
 
@@ -46,25 +47,9 @@ QList<QTextLayout::FormatRange> formatRanges(const RichText& text)
     return ranges;
 }
 
-// The run's glyphs once at each origin.
-QGlyphRun repeated(const QGlyphRun& run, std::span<const QPointF> origins)
+bool decorated(const QGlyphRun& run)
 {
-    const QList<quint32> glyphs = run.glyphIndexes();
-    const QList<QPointF> positions = run.positions();
-    QList<quint32> allGlyphs;
-    QList<QPointF> allPositions;
-    allGlyphs.reserve(glyphs.size() * static_cast<qsizetype>(origins.size()));
-    allPositions.reserve(allGlyphs.capacity());
-    for (const QPointF& origin : origins) {
-        allGlyphs.append(glyphs);
-        for (const QPointF& position : positions) {
-            allPositions.append(origin + position);
-        }
-    }
-    QGlyphRun copies = run;
-    copies.setGlyphIndexes(allGlyphs);
-    copies.setPositions(allPositions);
-    return copies;
+    return run.underline() || run.overline() || run.strikeOut();
 }
 
 }  // namespace
@@ -137,18 +122,45 @@ void TextBlock::draw(QPainter& painter, const QPointF& origin) const
     m_layout.draw(&painter, origin);
 }
 
-void TextBlock::drawRepeated(QPainter& painter, std::span<const QPointF> origins) const
+const QList<QGlyphRun>& TextBlock::glyphRuns() const
 {
-    painter.setPen(m_font.color);
-    for (const QGlyphRun& run : m_layout.glyphRuns()) {
-        if (run.underline() || run.overline() || run.strikeOut()) {
-            // A decoration spans its run's glyphs: merged, it would join the copies.
-            for (const QPointF& origin : origins) {
-                painter.drawGlyphRun(origin, run);
-            }
-        } else {
-            painter.drawGlyphRun({}, repeated(run, origins));
+    if (!m_glyphRuns) {
+        m_glyphRuns = m_layout.glyphRuns();
+    }
+    return *m_glyphRuns;
+}
+
+void TextBatch::add(const TextBlock& block, const QPointF& origin)
+{
+    for (const QGlyphRun& run : block.glyphRuns()) {
+        if (decorated(run)) {
+            m_decorated.push_back({origin, run});
+            continue;
         }
+        auto merged = std::find_if(m_merged.begin(), m_merged.end(), [&](const Merged& other) {
+            return other.run.rawFont() == run.rawFont() && other.run.flags() == run.flags();
+        });
+        if (merged == m_merged.end()) {
+            merged = m_merged.insert(m_merged.end(), {run, {}, {}});
+        }
+        merged->glyphs.append(run.glyphIndexes());
+        for (const QPointF& position : run.positions()) {
+            merged->positions.append(origin + position);
+        }
+    }
+}
+
+void TextBatch::draw(QPainter& painter) const
+{
+    painter.setPen(m_color);
+    for (const Merged& merged : m_merged) {
+        QGlyphRun run = merged.run;
+        run.setGlyphIndexes(merged.glyphs);
+        run.setPositions(merged.positions);
+        painter.drawGlyphRun({}, run);
+    }
+    for (const Decorated& decorated : m_decorated) {
+        painter.drawGlyphRun(decorated.origin, decorated.run);
     }
 }
 

@@ -1,12 +1,16 @@
 #pragma once
 
+#include <QColor>
 #include <QFont>
+#include <QGlyphRun>
+#include <QList>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
 #include <QTextLayout>
 
-#include <span>
+#include <optional>
+#include <vector>
 
 #include "report/Markup.h"
 #include "report/Template.h"
@@ -56,11 +60,10 @@ public:
 
     // Draws the lines with the block's top left corner at `origin`.
     void draw(QPainter& painter, const QPointF& origin) const;
-    // Draws the lines at each of `origins` as draw() would, but with one
-    // glyph run for all copies of each run of the layout: a PDF page of a
-    // thousand copies of one short text then holds a few text objects
-    // instead of a thousand.
-    void drawRepeated(QPainter& painter, std::span<const QPointF> origins) const;
+    // The glyphs that draw() draws, relative to the block's top left
+    // corner; worked out when first asked for and kept, as a block painted
+    // once never needs them.
+    const QList<QGlyphRun>& glyphRuns() const;
 
 private:
     RichText m_text;
@@ -71,6 +74,37 @@ private:
     bool m_wordWrap;
     double m_height = 0.0;
     QTextLayout m_layout;
+    mutable std::optional<QList<QGlyphRun>> m_glyphRuns;
+};
+
+// Texts of one colour drawn together, with one glyph run per font for all
+// of them: a PDF page of a thousand short texts then holds a few text
+// objects instead of a thousand. Their order among themselves is lost,
+// which the eye cannot tell where they share a colour. Underlined,
+// overlined and struck-out runs are drawn each on its own, so that their
+// lines do not join.
+class TextBatch {
+public:
+    explicit TextBatch(const QColor& color) : m_color(color) {}
+
+    // Adds the block's lines with its top left corner at `origin`.
+    void add(const TextBlock& block, const QPointF& origin);
+    void draw(QPainter& painter) const;
+
+private:
+    struct Merged {
+        QGlyphRun run;  // its font and flags; the glyphs are these:
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+    };
+    struct Decorated {
+        QPointF origin;
+        QGlyphRun run;
+    };
+
+    QColor m_color;
+    std::vector<Merged> m_merged;  // a handful: one per font
+    std::vector<Decorated> m_decorated;
 };
 
 }  // namespace report
