@@ -1,15 +1,15 @@
 // One round trip through morvat-server's service over TLS on 127.0.0.1
 // against the same request to the server in this process, in the same run:
 // a small provider's records (one employee's row) and a late-bound call
-// without arguments. The server runs in this program on a listener of its
-// own, with certificates openssl makes for the run; the ratio is reported,
-// and the difference of the two times, the network's cost per request, is
-// held to kNetworkCost.
+// without arguments. The server is this build's morvat-server, a process of
+// its own as on a department's machine (in this program it would share the
+// client's poller and threads), with certificates openssl makes for the run;
+// the ratio is reported, and the difference of the two times, the network's
+// cost per request, is held to kNetworkCost.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -24,9 +24,7 @@
 #include "appserver/MNmPvaca/Seeder.h"
 #include "direct/ConnectionSpec.h"
 #include "remote/network/NetworkAppServer.h"
-#include "server/NetworkServer.h"
-#include "server/access/SessionOpener.h"
-#include "server/access/UsersFile.h"
+#include "support/ServerRunner.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -44,15 +42,6 @@ const char* const kNetworkCost = "over_floor_us<=150";
     std::abort();
 }
 
-void openssl(const QString& dir, const QStringList& arguments)
-{
-    QProcess process;
-    process.setWorkingDirectory(dir);
-    process.start(u"openssl"_s, arguments);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        fail(u"openssl: "_s + QString::fromUtf8(process.readAllStandardError()));
-}
-
 QString readAll(const QString& path)
 {
     QFile file(path);
@@ -61,36 +50,28 @@ QString readAll(const QString& path)
     return QString::fromUtf8(file.readAll());
 }
 
-// A seeded SQLite file, the server over it on 127.0.0.1 with TLS, a clerk's
-// session through the network and one in process, and the employees to ask
-// for.
+// A seeded SQLite file, morvat-server over it on 127.0.0.1 with TLS, a
+// clerk's session through the network and one in process, and the employees
+// to ask for.
 class NetworkFixture {
 public:
-    NetworkFixture()
+    NetworkFixture() : m_certificates(m_dir.path())
     {
-        const QString dir = m_dir.path();
+        if (!m_certificates.error().isEmpty())
+            fail(m_certificates.error());
         const QString path = m_dir.filePath(u"network.sqlite"_s);
         seed(path);
-        makeCertificates(dir);
-        server::access::addUser(dir + u"/users"_s, kUser, kPassword);
-
-        server::access::ServerSettings settings;
-        settings.listen = {u"127.0.0.1:0"_s};
-        settings.certificateFile = dir + u"/server.crt"_s;
-        settings.keyFile = dir + u"/server.key"_s;
-        settings.database = path;
-        settings.usersFile = dir + u"/users"_s;
-        m_opener = std::make_unique<server::access::SessionOpener>(settings);
-        m_server = std::make_unique<server::NetworkServer>(settings, [this](server::Login login) {
-            server::access::OpenedSession opened = m_opener->open(
-                {std::move(login.user), std::move(login.password), login.company, login.peer});
-            return server::ServerSession::Opened{std::move(opened.server), opened.user,
-                                                 opened.company};
-        });
+        m_server = std::make_unique<morvat::testing::ServerRunner>(
+            m_dir.path(),
+            morvat::testing::ServedDatabase{
+                .alias = path, .clerkUser = kUser, .clerkPassword = kPassword},
+            m_certificates);
+        if (m_server->address().isEmpty())
+            fail(u"morvat-server did not start: "_s + m_server->log());
 
         remote::network::ClientSettings client;
-        client.addresses = m_server->addresses();
-        client.authorities = readAll(dir + u"/ca.crt"_s);
+        client.addresses = {m_server->address()};
+        client.authorities = readAll(m_certificates.authority);
         remote::SessionValues session;
         session.user = kUser;
         session.password = kPassword;
@@ -128,29 +109,9 @@ private:
         QSqlDatabase::removeDatabase(name);
     }
 
-    static void makeCertificates(const QString& dir)
-    {
-        const QStringList key{u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s,
-                              u"ec_paramgen_curve:prime256v1"_s, u"-nodes"_s};
-        openssl(dir, QStringList{u"req"_s, u"-x509"_s} + key +
-                         QStringList{u"-days"_s, u"2"_s, u"-subj"_s, u"/CN=ca"_s, u"-keyout"_s,
-                                     u"ca.key"_s, u"-out"_s, u"ca.crt"_s});
-        openssl(dir, QStringList{u"req"_s} + key +
-                         QStringList{u"-subj"_s, u"/CN=morvat-server"_s, u"-keyout"_s,
-                                     u"server.key"_s, u"-out"_s, u"server.csr"_s});
-        QFile extensions(dir + u"/server.ext"_s);
-        if (!extensions.open(QIODevice::WriteOnly))
-            fail(u"No se pudo escribir server.ext"_s);
-        extensions.write("subjectAltName=IP:127.0.0.1\n");
-        extensions.close();
-        openssl(dir, {u"x509"_s, u"-req"_s, u"-in"_s, u"server.csr"_s, u"-CA"_s, u"ca.crt"_s,
-                      u"-CAkey"_s, u"ca.key"_s, u"-CAcreateserial"_s, u"-days"_s, u"2"_s,
-                      u"-extfile"_s, u"server.ext"_s, u"-out"_s, u"server.crt"_s});
-    }
-
     QTemporaryDir m_dir;
-    std::unique_ptr<server::access::SessionOpener> m_opener;
-    std::unique_ptr<server::NetworkServer> m_server;
+    morvat::testing::ServerCertificates m_certificates;
+    std::unique_ptr<morvat::testing::ServerRunner> m_server;
 };
 
 std::unique_ptr<NetworkFixture> gFixture;
