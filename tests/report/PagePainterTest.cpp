@@ -103,6 +103,37 @@ TEST(PagePainter, AFillAfterTextsStillCoversThem)
     EXPECT_GT(darkPixels(image, 200, 290), 0);
 }
 
+TEST(PagePainter, FillsInARowEachKeepTheirRectangleAndColour)
+{
+    const auto fillAt = [](double left, const QColor& color) {
+        const QRectF box(left, 10.0, 40.0, 40.0);
+        return report::TextItem{
+            .box = box,
+            .clip = box,
+            .textOrigin = box.topLeft(),
+            .text = std::make_shared<const report::TextBlock>(
+                report::RichText{}, report::FontSpec{}, Qt::AlignLeft, 40.0, false),
+            .fill = color};
+    };
+    const report::FontSpec font{.family = u"DejaVu Sans"_s, .pixelSize = 20};
+    const QImage image =
+        painted({fillAt(0.0, Qt::yellow), fillAt(50.0, Qt::yellow), fillAt(100.0, Qt::blue),
+                 fillAt(150.0, Qt::yellow), textAt(200.0, u"WWW"_s, font)});
+
+    const struct {
+        int left;
+        QColor color;
+    } cases[] = {{0, Qt::yellow}, {50, Qt::yellow}, {100, Qt::blue}, {150, Qt::yellow}};
+    for (const auto& filled : cases) {
+        SCOPED_TRACE(filled.left);
+        EXPECT_EQ(pixelsNear(image, filled.left + 2, filled.left + 38, filled.color), 36 * 40);
+    }
+    EXPECT_EQ(pixelsNear(image, 42, 48, Qt::white), 6 * image.height());
+    // The text after them is drawn with its pen, not with their brush.
+    EXPECT_GT(darkPixels(image, 200, 290), 20);
+    EXPECT_EQ(pixelsNear(image, 200, 290, Qt::yellow), 0);
+}
+
 TEST(PagePainter, CopiesOfOneUnderlinedTextKeepAnUnderlineEach)
 {
     const auto block = std::make_shared<const report::TextBlock>(
