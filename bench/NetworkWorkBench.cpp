@@ -425,10 +425,12 @@ void processRows(benchmark::State& state, bool network)
     const QStringList job = runShare().job();
     double clerks = 0;
     double servers = 0;
+    std::unique_ptr<Servers> server;
     for (auto _ : state) {
         state.PauseTiming();
+        server.reset();
         freshCopy(name);
-        const std::unique_ptr<Servers> server = network ? sqliteServer(file) : nullptr;
+        server = network ? sqliteServer(file) : nullptr;
         const double serversBefore = server ? server->cpuSeconds() : 0;
         const double clerksBefore = waitedChildrenCpuSeconds();
         state.ResumeTiming();
@@ -445,6 +447,7 @@ void processRows(benchmark::State& state, bool network)
             return;
         }
     }
+    server.reset();
     countCpu(state, clerks, servers);
     const qint64 stored = scheduledRows(sqliteLogin(file));
     g_stored[network] = stored;
