@@ -31,10 +31,10 @@
 #include <memory>
 #include <vector>
 
-#include "ServerProcess.h"
 #include "direct/ConnectionSpec.h"
 #include "reliability/TwentyRows.h"
 #include "support/PgEnvironment.h"
+#include "support/ServerProcess.h"
 
 namespace {
 

@@ -22,7 +22,6 @@
 #include <random>
 #include <thread>
 
-#include "ServerProcess.h"
 #include "direct/ConnectionSpec.h"
 #include "reliability/OwnCluster.h"
 #include "reliability/TwentyRows.h"
@@ -32,6 +31,7 @@
 #include "support/Failure.h"
 #include "support/PgEnvironment.h"
 #include "support/ScopedVariable.h"
+#include "support/ServerProcess.h"
 
 namespace {
 

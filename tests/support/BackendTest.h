@@ -23,7 +23,7 @@ protected:
     virtual void prepare() {}
 
     Backend backend() const { return GetParam(); }
-    bool isPostgreSql() const { return backend() == Backend::PostgreSql; }
+    bool isPostgreSql() const { return engineOf(backend()) == Backend::PostgreSql; }
     TestDatabase& testDatabase() { return *m_database; }
     const TestDatabase& testDatabase() const { return *m_database; }
 

@@ -3,8 +3,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <csignal>
+#include <map>
+#include <mutex>
+#include <utility>
 
 #include "server/access/UsersFile.h"
 
@@ -28,6 +32,23 @@ bool write(const QString& path, const QString& text)
 QString quoted(const QString& value)
 {
     return u'"' + value + u'"';
+}
+
+// A users file that admits `user` with `password`, hashed once per program
+// and clerk: the hash is slow by design, and a program starts many servers
+// for the same clerk.
+QString usersFileOf(const QString& user, const QString& password)
+{
+    static const QTemporaryDir dir;
+    static std::map<std::pair<QString, QString>, QString> made;
+    static std::mutex guard;
+    const std::lock_guard lock(guard);
+    auto [found, added] = made.try_emplace({user, password});
+    if (added) {
+        found->second = dir.filePath(u"users-%1"_s.arg(made.size()));
+        server::access::addUser(found->second, user, password);
+    }
+    return found->second;
 }
 
 }  // namespace
@@ -89,7 +110,11 @@ ServerRunner::ServerRunner(const QString& dir, const ServedDatabase& database,
         }
         databaseKeys += u"password_file=database-password\n"_s;
     } else {
-        server::access::addUser(dir + u"/users"_s, database.clerkUser, database.clerkPassword);
+        const QString users = dir + u"/users"_s;
+        if (!QFile::copy(usersFileOf(database.clerkUser, database.clerkPassword), users)) {
+            m_log = u"cannot write "_s + users;
+            return;
+        }
         databaseKeys += u"users_file=users\n"_s;
     }
     const QString settings = dir + u"/server.ini"_s;

@@ -120,7 +120,7 @@ bool runOnPostgreSqlServer(const QString& statement)
     return done;
 }
 
-TestDatabase::TestDatabase(Backend backend, Contents contents) : m_backend(backend)
+TestDatabase::TestDatabase(Backend backend, Contents contents) : TestDatabase(backend)
 {
     if (contents == Contents::Demo) {
         copyOf(demoSeed());
@@ -129,7 +129,7 @@ TestDatabase::TestDatabase(Backend backend, Contents contents) : m_backend(backe
     make({});
 }
 
-TestDatabase::TestDatabase(Backend backend, const Seed& seed) : m_backend(backend)
+TestDatabase::TestDatabase(Backend backend, const Seed& seed) : TestDatabase(backend)
 {
     copyOf(seed);
 }
@@ -172,6 +172,7 @@ TestDatabase::~TestDatabase()
 std::unique_ptr<TestDatabase> TestDatabase::copy() const
 {
     std::unique_ptr<TestDatabase> copied(new TestDatabase(m_backend));
+    copied->m_throughNetwork = m_throughNetwork;
     copied->make(location());
     return copied;
 }

@@ -28,6 +28,8 @@ const Seed& demoSeed();
 
 // A database of one test: a SQLite file of its own, or a PostgreSQL database
 // of its own on the server of MORVAT_PG_URI, dropped again by the destructor.
+// Made for a network backend, it is the same database of its engine, and
+// says that the test's sessions reach it through a network server.
 //
 // A PostgreSQL test calls MORVAT_REQUIRE_POSTGRESQL() before making one.
 // Failures to make it are reported as gtest failures; valid() is then false.
@@ -49,7 +51,10 @@ public:
     std::unique_ptr<TestDatabase> copy() const;
 
     bool valid() const { return !m_alias.isEmpty(); }
+    // The engine: Sqlite or PostgreSql.
     Backend backend() const { return m_backend; }
+    // Whether the test's sessions go through a network server (TestServer).
+    bool throughNetwork() const { return m_throughNetwork; }
     // The session's connection alias: the SQLite path, or a postgresql:// URI
     // without the password.
     const QString& alias() const { return m_alias; }
@@ -68,7 +73,10 @@ public:
     QVariant scalar(const QString& statement) const;
 
 private:
-    explicit TestDatabase(Backend backend) : m_backend(backend) {}
+    explicit TestDatabase(Backend backend)
+        : m_backend(engineOf(backend)), m_throughNetwork(testing::throughNetwork(backend))
+    {
+    }
     // Makes the database: a copy of `original` (a SQLite file, or the
     // PostgreSQL database used as a template), or an empty one when
     // `original` is empty.
@@ -81,6 +89,7 @@ private:
     }
 
     Backend m_backend;
+    bool m_throughNetwork;
     QTemporaryDir m_dir;
     QString m_alias;
     QString m_user;

@@ -330,6 +330,6 @@ TEST_P(CalendarTest, ARangeThatEndsBeforeItStartsIsRefused)
     }
 }
 
-MORVAT_INSTANTIATE_BACKENDS(CalendarTest);
+MORVAT_INSTANTIATE_BACKENDS_AND_NETWORK(CalendarTest);
 
 }  // namespace

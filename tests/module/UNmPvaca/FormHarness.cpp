@@ -17,6 +17,7 @@
 #include "module/UNmPvaca/TFrmNmPvaca.h"
 #include "packages/OMorvatOPR/TMvDBQbe.h"
 #include "packages/OMvGnProceOP/HostGlobals.h"
+#include "remote/Connection.h"
 #include "remote/ServerRegistry.h"
 #include "vcl/BitButton.h"
 #include "vcl/DBGrid.h"
@@ -28,17 +29,21 @@ using UNmPvaca::TFrmNmPvaca;
 namespace morvat::testing {
 
 FormHarness::FormHarness(const TestDatabase& database, const QString& company)
-    : m_database(database)
+    : m_database(database),
+      m_server(database.throughNetwork() ? std::make_unique<TestServer>(database) : nullptr)
 {
     if (!remote::ServerRegistry::global().contains(
             appserver::MNmPvacaServer::kServerName.toString()))
         appserver::MNmPvacaServer::registerIn(remote::ServerRegistry::global());
     using namespace OMvGnProceOP;
-    gStProtocolo = QStringLiteral("local");
+    const Clerk clerk = clerkOf(database);
+    gStProtocolo =
+        (m_server ? remote::Connection::kNetworkProtocol : remote::Connection::kLocalProtocol)
+            .toString();
     gStAliasCnx = database.alias();
-    gStParSrv.clear();
-    gStParUsu = database.user().isEmpty() ? QStringLiteral("clerk") : database.user();
-    gStParPas = database.password();
+    gStParSrv = m_server ? m_server->address() : QString();
+    gStParUsu = clerk.user;
+    gStParPas = clerk.password;
     gStParEmp = company;
     gStServerGUID = appserver::MNmPvacaServer::kServerGuid.toString();
     gStServerName = appserver::MNmPvacaServer::kServerName.toString();

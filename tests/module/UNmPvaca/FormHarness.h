@@ -11,6 +11,7 @@
 #include "db/Qbe.h"
 #include "rtl/DateTime.h"
 #include "support/TestDatabase.h"
+#include "support/TestServer.h"
 #include "vcl/Application.h"
 #include "vcl/ScriptedDialogs.h"
 
@@ -29,11 +30,13 @@ namespace morvat::testing {
 // The vacation form as the load makes it (both data modules, then the form,
 // in one application object) over a test's own database, with scripted
 // dialogs and the library's clock pinned, so a test drives the real form as
-// a clerk would.
+// a clerk would. For a database of a network backend the session goes
+// through a morvat-server of the harness's own over that database.
 class FormHarness {
 public:
     // `database` must stay alive as long as the harness. The session's user
-    // is the database login on PostgreSQL, "clerk" on SQLite.
+    // is clerkOf(database): the database login on PostgreSQL, "clerk" on
+    // SQLite.
     explicit FormHarness(const TestDatabase& database, const QString& company = {});
     ~FormHarness();
     FormHarness(const FormHarness&) = delete;
@@ -80,6 +83,8 @@ public:
 
 private:
     const TestDatabase& m_database;
+    // Outlives the form, whose connection closes its session on it.
+    std::unique_ptr<TestServer> m_server;
     vcl::ScriptedDialogs m_dialogs;
     vcl::ScopedDialogs m_scoped{m_dialogs};
     vcl::Application m_application;

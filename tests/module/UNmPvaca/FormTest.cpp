@@ -747,6 +747,6 @@ TEST_P(FormTest, RefreshRetargetsTheMonitorAndLeavesThePanelAsTheProcessLeftIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, FormLayoutTest, ::testing::Values(Backend::Sqlite));
-MORVAT_INSTANTIATE_BACKENDS(FormTest);
+MORVAT_INSTANTIATE_BACKENDS_AND_NETWORK(FormTest);
 
 }  // namespace

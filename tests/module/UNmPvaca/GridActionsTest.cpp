@@ -345,6 +345,6 @@ TEST_P(GridActionsTest, WidthsAndTheCompanyPickedAreRememberedForTheUser)
     EXPECT_TRUE(UserPreferences(user).columnWidths().isEmpty());
 }
 
-MORVAT_INSTANTIATE_BACKENDS(GridActionsTest);
+MORVAT_INSTANTIATE_BACKENDS_AND_NETWORK(GridActionsTest);
 
 }  // namespace

@@ -322,6 +322,6 @@ TEST_P(VacationProcessTest, ErrorReportOfTheLoadingNamesTheBrokenContract)
     EXPECT_TRUE(shown.contains(u"Sec. Aplazamiento: 1"_s)) << shown.toStdString();
 }
 
-MORVAT_INSTANTIATE_BACKENDS(VacationProcessTest);
+MORVAT_INSTANTIATE_BACKENDS_AND_NETWORK(VacationProcessTest);
 
 }  // namespace
