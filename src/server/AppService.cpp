@@ -68,7 +68,8 @@ void AppService::openSession(grpc::ServerContext& context,
                              morvat::net::OpenSessionReply& reply, Finish finish)
 {
     const QString peer = peerIdentity(context);
-    Login login{text(request.user()), text(request.password()), request.company(),
+    Login login{text(request.user()), text(request.password()),
+                request.has_company() ? std::optional<int>(request.company()) : std::nullopt,
                 text(context.peer())};
     const QString who = u"inicio de sesión de %1 desde %2"_s.arg(login.user, peer);
     const auto opened = [finish, &reply, who](const ServerSession& session,

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 #include "server/SessionTable.h"
 
@@ -15,8 +16,8 @@ namespace server {
 struct Login {
     QString user;
     QString password;
-    int company = 0;
-    QString peer;  // as the transport names it, port included
+    std::optional<int> company;  // none: the clerk picks one in the form
+    QString peer;                // as the transport names it, port included
 };
 using SessionOpening = std::function<ServerSession::Opened(Login)>;
 

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -86,7 +87,8 @@ protected:
         morvat::testing::TestDatabase::closeConnection(db);
     }
 
-    ClerkLogin login(const QString& password, int company = 1, const QString& user = {}) const
+    ClerkLogin login(const QString& password, std::optional<int> company = 1,
+                     const QString& user = {}) const
     {
         return {user.isEmpty() ? m_clerk : user, password, company, kPeer};
     }
@@ -121,6 +123,15 @@ TEST_P(ClerkSessions, TheRightPasswordOpensTheClerksSessionInItsCompany)
     EXPECT_TRUE(m_log.isEmpty()) << m_log.join(u'\n').toStdString();
 }
 
+// A clerk who names no company at the start picks one in the form.
+TEST_P(ClerkSessions, ALoginWithoutACompanyOpensTheSession)
+{
+    const OpenedSession opened = m_opener->open(login(kPassword, std::nullopt));
+    ASSERT_TRUE(opened.server);
+    EXPECT_EQ(opened.company, 0);
+    EXPECT_TRUE(m_log.isEmpty()) << m_log.join(u'\n').toStdString();
+}
+
 TEST_P(ClerkSessions, RefusesWrongLoginsAndUnknownCompaniesOpeningNothing)
 {
     struct Case {
@@ -132,12 +143,14 @@ TEST_P(ClerkSessions, RefusesWrongLoginsAndUnknownCompaniesOpeningNothing)
         {login(QString()), kWrongLogin},
         {login(kPassword, 1, u"knadie"_s), kWrongLogin},
         {login(kPassword, 99), u"No existe la empresa 99 en la base de datos."_s},
+        {login(kPassword, 0), u"No existe la empresa 0 en la base de datos."_s},
     };
     const QStringList connections = QSqlDatabase::connectionNames();
     for (const Case& c : cases) {
         m_log.clear();
         const QString message = failureOf([&] { m_opener->open(c.login); });
-        SCOPED_TRACE(c.login.user.toStdString() + " / " + std::to_string(c.login.company));
+        SCOPED_TRACE(c.login.user.toStdString() + " / " +
+                     std::to_string(c.login.company.value_or(0)));
         EXPECT_EQ(message, c.message);
         ASSERT_EQ(m_log.size(), 1);
         EXPECT_TRUE(m_log[0].contains(c.login.user)) << m_log[0].toStdString();

@@ -91,11 +91,15 @@ grpc::Status sendUntilServed(std::chrono::milliseconds deadline, const Send& sen
     }
 }
 
-int companyOf(const SessionValues& session)
+// The session's company; none when the clerk starts without one.
+std::optional<int> companyOf(const SessionValues& session)
 {
+    const QString text = session.company.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
     bool ok = false;
-    const int company = session.company.trimmed().toInt(&ok);
-    if (!ok && !session.company.trimmed().isEmpty())
+    const int company = text.toInt(&ok);
+    if (!ok)
         throw rtl::EDatabaseError(
             u"El código de empresa «%1» no es un número."_s.arg(session.company));
     return company;
@@ -128,7 +132,8 @@ NetworkAppServer::NetworkAppServer(const ClientSettings& settings, const Session
     morvat::net::OpenSessionRequest request;
     request.set_user(utf8(session.user));
     request.set_password(utf8(session.password));
-    request.set_company(companyOf(session));
+    if (const std::optional<int> company = companyOf(session))
+        request.set_company(*company);
     request.set_client_version(utf8(session.clientVersion));
     try {
         logIn(request);

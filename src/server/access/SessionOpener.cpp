@@ -80,14 +80,16 @@ OpenedSession SessionOpener::open(ClerkLogin login)
     if (!server)
         refuse(login, QStringLiteral("usuario o contraseña incorrectos"), kWrongLogin.toString());
     m_limiter.succeeded(login.peer, login.user);
-    try {
-        session::requireCompany(server->database(), m_settings.database, login.company);
-    } catch (const rtl::Exception& error) {
-        logRefusal(login, error.message());
-        throw;
+    if (login.company) {
+        try {
+            session::requireCompany(server->database(), m_settings.database, *login.company);
+        } catch (const rtl::Exception& error) {
+            logRefusal(login, error.message());
+            throw;
+        }
     }
     return {std::make_unique<ClerkServer>(std::move(server), login.user), login.user,
-            login.company};
+            login.company.value_or(0)};
 }
 
 std::unique_ptr<appserver::MNmPvacaServer> SessionOpener::logIn(const ClerkLogin& login)

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "remote/AppServer.h"
 #include "server/access/LoginLimiter.h"
@@ -20,7 +21,7 @@ namespace server::access {
 struct ClerkLogin {
     QString user;
     QString password;
-    int company = 0;
+    std::optional<int> company;  // none: the clerk picks one in the form
     // The client's address as the transport names it ("ipv4:ADDR:PORT",
     // "ipv6:[ADDR]:PORT", "unix:PATH"); failed logins are counted per address
     // and user, whatever the port.
@@ -33,7 +34,7 @@ struct ClerkLogin {
 struct OpenedSession {
     std::unique_ptr<remote::AppServer> server;
     QString user;
-    int company = 0;
+    int company = 0;  // 0 when the login named none
 };
 
 // Opens the clerks' sessions on the settings' database, from many threads at
