@@ -38,7 +38,10 @@
 #include "packages/OMorvatOPR/TMvNavegador.h"
 #include "packages/OMvGnProceOP/AnchorLayout.h"
 #include "packages/OMvGnProceOP/HostGlobals.h"
+#include "remote/Connection.h"
 #include "remote/ServerRegistry.h"
+#include "remote/network/ClientSettings.h"
+#include "remote/network/NetworkAppServer.h"
 #include "rtl/DateTime.h"
 #include "rtl/Exception.h"
 #include "rtl/FormatSettings.h"
@@ -87,14 +90,14 @@ ServerLog& serverLog()
     return log;
 }
 
-// The real vacation server, recording every request on the way through.
+// The real vacation server, recording every request on the way through: the
+// one in this process, or the client of a network one.
 class RecordingServer : public remote::AppServer {
 public:
     static constexpr QStringView kName = u"MNmPvaca.Registrado";
     static constexpr QStringView kGuid = u"{3F6B1C52-7D0E-4A8B-9C41-2E5D7A90B613}";
 
-    explicit RecordingServer(std::unique_ptr<appserver::MNmPvacaServer> inner)
-        : m_inner(std::move(inner))
+    explicit RecordingServer(std::unique_ptr<remote::AppServer> inner) : m_inner(std::move(inner))
     {
     }
 
@@ -106,6 +109,13 @@ public:
         registry.add(kName.toString(), kGuid.toString(), [](const remote::SessionValues& session) {
             return std::make_unique<RecordingServer>(appserver::MNmPvacaServer::open(session));
         });
+        registry.addTransport(
+            remote::Connection::kNetworkProtocol.toString(),
+            [](const QString&, const QString&, const remote::SessionValues& session) {
+                return std::make_unique<RecordingServer>(
+                    std::make_unique<remote::network::NetworkAppServer>(
+                        remote::network::clientSettings(session.server), session));
+            });
     }
 
     db::DataPacket getRecords(const QString& providerName, const db::Params& params,
@@ -124,8 +134,10 @@ public:
         return m_inner->call(method, args);
     }
 
+    bool lost() const override { return m_inner->lost(); }
+
 private:
-    std::unique_ptr<appserver::MNmPvacaServer> m_inner;
+    std::unique_ptr<remote::AppServer> m_inner;
 };
 
 class FormTest : public morvat::testing::BackendTest {
