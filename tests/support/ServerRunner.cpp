@@ -10,6 +10,8 @@
 #include <mutex>
 #include <utility>
 
+#include <sys/prctl.h>
+
 #include "server/access/UsersFile.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -141,6 +143,8 @@ ServerRunner::ServerRunner(const QString& dir, const ServedDatabase& database,
 
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
     m_process->setReadChannel(QProcess::StandardError);
+    // A server dies with the program that started it, even one that aborts.
+    m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     m_process->start(QStringLiteral(MORVAT_SERVER), {u"--config"_s, settings});
     static const QRegularExpression listening(uR"(escuchando en ([^\n]+)\n)"_s);
     QElapsedTimer clock;
