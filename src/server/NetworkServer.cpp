@@ -76,6 +76,9 @@ void serveQueue(grpc::ServerCompletionQueue& queue)
 
 using Finish = AppService::Finish;
 
+const grpc::Status kStopping(grpc::StatusCode::UNAVAILABLE,
+                             "El servidor de aplicaciones se está deteniendo.");
+
 }  // namespace
 
 // A kind of request the server waits for on each queue.
@@ -100,8 +103,8 @@ public:
                                   grpc::ServerCompletionQueue*, void*);
     using Handle = std::function<void(grpc::ServerContext&, const Request&, Reply&, Finish)>;
 
-    UnaryKind(Service& service, Ask ask, Handle handle)
-        : m_service(service), m_ask(ask), m_handle(std::move(handle))
+    UnaryKind(Service& service, Ask ask, Handle handle, RequestsInFlight& inFlight)
+        : m_service(service), m_ask(ask), m_handle(std::move(handle)), m_inFlight(inFlight)
     {
     }
 
@@ -117,6 +120,12 @@ private:
                                          this);
         }
 
+        ~Pending() override
+        {
+            if (m_answering)
+                m_kind.m_inFlight.end();
+        }
+
         void proceed(bool ok) override
         {
             if (m_answering || !ok) {
@@ -124,6 +133,13 @@ private:
                 return;
             }
             m_answering = true;
+            m_kind.m_inFlight.begin();
+            if (!m_kind.m_inFlight.accepting()) {
+                // Taken as the server stops: answered here, at once, so that
+                // nothing answers it once the queues are gone.
+                m_responder.FinishWithError(kStopping, this);
+                return;
+            }
             m_kind.await(m_queue);
             // The answer may come from another thread, and its event may end
             // this before the handler returns: nothing here is touched after.
@@ -145,14 +161,17 @@ private:
     Service& m_service;
     Ask m_ask;
     Handle m_handle;
+    RequestsInFlight& m_inFlight;
 };
 
 template <typename Service, typename Request, typename Reply>
 std::unique_ptr<RequestKind> unaryKind(Service& service,
                                        typename UnaryKind<Service, Request, Reply>::Ask ask,
-                                       typename UnaryKind<Service, Request, Reply>::Handle handle)
+                                       typename UnaryKind<Service, Request, Reply>::Handle handle,
+                                       RequestsInFlight& inFlight)
 {
-    return std::make_unique<UnaryKind<Service, Request, Reply>>(service, ask, std::move(handle));
+    return std::make_unique<UnaryKind<Service, Request, Reply>>(service, ask, std::move(handle),
+                                                                inFlight);
 }
 
 }  // namespace
@@ -224,18 +243,20 @@ void NetworkServer::addKinds()
     };
     m_kinds.push_back(unaryKind<AppServer::AsyncService, morvat::net::OpenSessionRequest,
                                 morvat::net::OpenSessionReply>(
-        m_requests, &AppServer::AsyncService::RequestOpenSession,
-        handle(&AppService::openSession)));
+        m_requests, &AppServer::AsyncService::RequestOpenSession, handle(&AppService::openSession),
+        m_inFlight));
     m_kinds.push_back(unaryKind<AppServer::AsyncService, morvat::net::GetRecordsRequest,
                                 morvat::net::GetRecordsReply>(
-        m_requests, &AppServer::AsyncService::RequestGetRecords, handle(&AppService::getRecords)));
+        m_requests, &AppServer::AsyncService::RequestGetRecords, handle(&AppService::getRecords),
+        m_inFlight));
     m_kinds.push_back(
         unaryKind<AppServer::AsyncService, morvat::net::CallRequest, morvat::net::CallReply>(
-            m_requests, &AppServer::AsyncService::RequestCall, handle(&AppService::call)));
+            m_requests, &AppServer::AsyncService::RequestCall, handle(&AppService::call),
+            m_inFlight));
     m_kinds.push_back(unaryKind<AppServer::AsyncService, morvat::net::CloseSessionRequest,
                                 morvat::net::CloseSessionReply>(
         m_requests, &AppServer::AsyncService::RequestCloseSession,
-        handle(&AppService::closeSession)));
+        handle(&AppService::closeSession), m_inFlight));
     m_kinds.push_back(unaryKind<health::Health::AsyncService, health::HealthCheckRequest,
                                 health::HealthCheckResponse>(
         m_health, &health::Health::AsyncService::RequestCheck,
@@ -248,7 +269,8 @@ void NetworkServer::addKinds()
             reply.set_status(m_serving ? health::HealthCheckResponse::SERVING
                                        : health::HealthCheckResponse::NOT_SERVING);
             finish(grpc::Status::OK);
-        }));
+        },
+        m_inFlight));
 }
 
 void NetworkServer::stopQueues()
@@ -269,8 +291,14 @@ void NetworkServer::stop()
     if (!m_server)
         return;
     m_serving = false;
-    // Waits for the requests in flight, whose answers the queues still carry.
-    m_server->Shutdown(std::chrono::system_clock::now() + m_settings.callDeadline);
+    // The requests taken finish first, their answers carried by the queues;
+    // what is left then (a call received but never taken, or one past the
+    // deadline) is cancelled at once.
+    m_inFlight.drain(std::chrono::steady_clock::now() + m_settings.callDeadline);
+    m_server->Shutdown(std::chrono::system_clock::now());
+    // A request taken meanwhile, or cancelled by the shutdown, still has its
+    // answer to go through its queue.
+    m_inFlight.drain(std::chrono::steady_clock::now() + m_settings.callDeadline);
     stopQueues();
     m_server.reset();
     m_sessions.closeAll(u"el servidor se detuvo"_s);

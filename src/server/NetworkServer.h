@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "server/AppService.h"
+#include "server/RequestsInFlight.h"
 #include "server/SessionTable.h"
 #include "server/access/ServerSettings.h"
 
@@ -53,6 +54,7 @@ private:
     morvat::net::AppServer::AsyncService m_requests;
     grpc::health::v1::Health::AsyncService m_health;
     std::atomic<bool> m_serving{false};
+    RequestsInFlight m_inFlight;
     std::vector<std::unique_ptr<RequestKind>> m_kinds;
     std::unique_ptr<grpc::Server> m_server;
     std::vector<std::unique_ptr<grpc::ServerCompletionQueue>> m_queues;
