@@ -144,9 +144,9 @@ int runServerCommand(const QStringList& arguments, QTextStream& out, QTextStream
     session::Request request = session::Request::Run;
     try {
         request = session::parseOptions(table, QStringList{u"morvat-server"_s} + arguments);
-        if (request == session::Request::Run &&
-            command.config.isEmpty() == command.checkConfig.isEmpty())
-            throw rtl::Exception(u"Indique --config o --check-config, uno de los dos."_s);
+        if (request == session::Request::Run && !command.asksOne())
+            throw rtl::Exception(
+                u"Indique --config, --check-config o --add-user (con --users), uno de los tres."_s);
     } catch (const rtl::Exception& refusal) {
         err << refusal.message() << Qt::endl << kUsage.toString() << Qt::endl;
         return kBadCommandLine;
