@@ -22,16 +22,45 @@ namespace {
 using Handler = rtl::Variant (*)(MNmPvacaServer& server, std::span<rtl::Variant> args);
 
 // Reads the payload with `read` and schedules it; answers as a remote function.
+// Only a failure is followed by the connection check: a refusal was decided
+// on what the database answered, so the connection was alive.
 template <VacationRequest (*read)(const rtl::Variant&)>
 rtl::Variant scheduleVacation(MNmPvacaServer& server, std::span<rtl::Variant> args)
 {
     std::optional<QString> refusal;
-    rtl::Variant answer =
-        answerOf(args[2], [&] { refusal = server.scheduler().schedule(read(args[0])); });
+    bool scheduleFailed = false;
+    rtl::Variant answer = answerOf(args[2], [&] {
+        const VacationRequest request = read(args[0]);
+        scheduleFailed = true;
+        refusal = server.scheduler().schedule(request);
+        scheduleFailed = false;
+    });
+    if (scheduleFailed)
+        server.checkConnection();
     if (refusal)
         answer = refusedAnswer(args[2], *refusal);
     args[1] = answer;
     return answer;
+}
+
+// A method whose every answer other than 0 is a failure it caught.
+template <rtl::Variant (*answer)(MNmPvacaServer& server, std::span<rtl::Variant> args)>
+rtl::Variant checkedOnFailure(MNmPvacaServer& server, std::span<rtl::Variant> args)
+{
+    rtl::Variant answered = answer(server, args);
+    if (answered.isOrdinal() && answered.toInteger() != 0)
+        server.checkConnection();
+    return answered;
+}
+
+rtl::Variant runEjecutarSql(MNmPvacaServer& server, std::span<rtl::Variant> args)
+{
+    return ejecutarSql(server.database(), args[0], args[1], args[2]);
+}
+
+rtl::Variant runDiviPol(MNmPvacaServer& server, std::span<rtl::Variant> args)
+{
+    return diviPol(server.database(), args[0], args[1], args[2]);
 }
 
 struct Method {
@@ -43,14 +72,8 @@ struct Method {
 constexpr Method kMethods[] = {
     {u"BuscarFechaServidor", 0,
      [](MNmPvacaServer&, std::span<rtl::Variant>) { return rtl::Variant::FromDate(rtl::Now()); }},
-    {u"EjecutarSQL", 3,
-     [](MNmPvacaServer& server, std::span<rtl::Variant> args) {
-         return ejecutarSql(server.database(), args[0], args[1], args[2]);
-     }},
-    {u"DiviPol", 3,
-     [](MNmPvacaServer& server, std::span<rtl::Variant> args) {
-         return diviPol(server.database(), args[0], args[1], args[2]);
-     }},
+    {u"EjecutarSQL", 3, checkedOnFailure<runEjecutarSql>},
+    {u"DiviPol", 3, checkedOnFailure<runDiviPol>},
     {u"ObtenerSesion", 0,
      [](MNmPvacaServer& server, std::span<rtl::Variant>) {
          return obtenerSesion(server.database());
@@ -129,18 +152,12 @@ rtl::Variant MNmPvacaServer::call(const QString& method, std::span<rtl::Variant>
                     .arg(args.size()));
         }
         const direct::ResponseDeadline deadline(m_db);
-        rtl::Variant answer;
         try {
-            answer = known.handler(*this, args);
+            return known.handler(*this, args);
         } catch (const rtl::Exception&) {
             checkConnection();
             throw;
         }
-        // A refusal answered as 1: the row is not refused when the database
-        // is gone, the run cannot go on.
-        if (answer.isOrdinal() && answer.toInteger() != 0)
-            checkConnection();
-        return answer;
     }
     throw rtl::EDatabaseError(
         QStringLiteral("Método desconocido del servidor de aplicaciones: %1").arg(method));

@@ -36,9 +36,10 @@ namespace appserver {
 // Each request, and the schema check of the construction, is bounded by the
 // connection's response bound (direct/ResponseDeadline.h): a server that
 // does not answer in time counts as lost.
-// A failure or refusal behind which the PostgreSQL server no longer answers
-// raises rtl::EDatabaseError "Se perdió la conexión con el servidor de base
-// de datos. ..." instead, and the server is lost() from then on: what was
+// A failure, raised or answered as 1, behind which the PostgreSQL server no
+// longer answers raises rtl::EDatabaseError "Se perdió la conexión con el
+// servidor de base de datos. ..." instead (a refusal the database's rows
+// decided is not checked: it answered), and the server is lost() from then on: what was
 // stored before stays stored, and the client's next use connects anew.
 // An unknown method raises rtl::EDatabaseError "Método desconocido del
 // servidor de aplicaciones: NAME"; a call with another number of arguments
@@ -79,11 +80,13 @@ public:
     // connection so its prepared statements serve every call.
     VacationScheduler& scheduler() { return *m_scheduler; }
 
-private:
     // After a failure: whether the database server still answers, and if it
-    // does not, the server is lost and the failure is raised as such.
+    // does not, the server is lost and the failure is raised as such. A
+    // failure a method answers rather than raises must be checked too: a row
+    // is not refused when the database is gone, the run cannot go on.
     void checkConnection();
 
+private:
     QSqlDatabase m_db;
     std::unique_ptr<Providers> m_providers;
     std::unique_ptr<VacationScheduler> m_scheduler;

@@ -528,8 +528,10 @@ private:
                 case ScheduleConflict::None:
                     break;
             }
-            return QStringLiteral("No se pudieron guardar las vacaciones programadas: %1")
-                .arg(failureText(insert.lastError()));
+            // Not a refusal: nothing the request asked for explains it.
+            throw rtl::EDatabaseError(
+                QStringLiteral("No se pudieron guardar las vacaciones programadas: %1")
+                    .arg(failureText(insert.lastError())));
         }
         run(m_r.kind == VacationRequest::Kind::Period ? Sql::TakePeriodDays
                                                       : Sql::TakeDeferralDays);

@@ -3,12 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QSqlQuery>
-#include <QUrl>
-#include <QUrlQuery>
 
-#include "RequestCounter.h"
 #include "ServerFixture.h"
-#include "direct/ConnectionSpec.h"
 
 namespace {
 
@@ -232,16 +228,9 @@ TEST_P(ClientStatementTest, EachPeriodOfTheLoadingIsOneRequest)
 {
     if (dialect() == appserver::Dialect::Sqlite)
         GTEST_SKIP() << "SQLite has no server to send requests to";
-    QUrl url(testDatabase().alias());
-    morvat::testing::RequestCounter counter(url.host(), url.port());
-    ASSERT_NE(counter.port(), 0);
-    url.setPort(counter.port());
-    QUrlQuery options(url);
-    options.addQueryItem(QStringLiteral("sslmode"), QStringLiteral("disable"));
-    url.setQuery(options);
-    appserver::MNmPvacaServer relayed(
-        direct::ConnectionSpec::parse(url.toString(), {}, {}, testDatabase().password())
-            .open(QStringLiteral("contado")));
+    const Relayed relayed = relayedServer();
+    ASSERT_TRUE(relayed.server);
+    const morvat::testing::RequestCounter& counter = *relayed.counter;
 
     QList<QVariantList> periods;
     QSqlQuery rows(db());
@@ -251,8 +240,9 @@ TEST_P(ClientStatementTest, EachPeriodOfTheLoadingIsOneRequest)
         periods.append({rows.value(0), rows.value(1), rows.value(2)});
     ASSERT_GE(periods.size(), 20);
     const auto send = [&](const QVariantList& period) {
-        relayed.getRecords(kTemporal, periodParams(period[1], period[2]),
-                           causedPeriodStatement(QString::number(period[0].toDouble(), 'f', 0)));
+        relayed.server->getRecords(
+            kTemporal, periodParams(period[1], period[2]),
+            causedPeriodStatement(QString::number(period[0].toDouble(), 'f', 0)));
     };
     // The first one also opens the session's read-only connection.
     send(periods.front());

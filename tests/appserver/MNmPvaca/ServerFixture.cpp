@@ -2,8 +2,11 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include "appserver/MNmPvaca/Seeder.h"
+#include "direct/ConnectionSpec.h"
 #include "rtl/Exception.h"
 
 namespace morvat::testing {
@@ -26,6 +29,25 @@ appserver::MNmPvacaServer& ServerTest::server()
     if (!m_server)
         m_server = std::make_unique<appserver::MNmPvacaServer>(openConnection());
     return *m_server;
+}
+
+ServerTest::Relayed ServerTest::relayedServer()
+{
+    QUrl url(testDatabase().alias());
+    Relayed relayed;
+    relayed.counter = std::make_unique<RequestCounter>(url.host(), url.port());
+    if (relayed.counter->port() == 0) {
+        ADD_FAILURE() << "the relay could not listen";
+        return {};
+    }
+    url.setPort(relayed.counter->port());
+    QUrlQuery options(url);
+    options.addQueryItem(QStringLiteral("sslmode"), QStringLiteral("disable"));
+    url.setQuery(options);
+    relayed.server = std::make_unique<appserver::MNmPvacaServer>(
+        direct::ConnectionSpec::parse(url.toString(), {}, {}, testDatabase().password())
+            .open(QStringLiteral("contado")));
+    return relayed;
 }
 
 void ServerTest::exec(const QString& statement)

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <memory>
 
+#include "RequestCounter.h"
 #include "SqlBackendTest.h"
 #include "appserver/MNmPvaca/MNmPvacaServer.h"
 #include "db/Params.h"
@@ -24,6 +25,13 @@ protected:
     void seed(int contracts = 120);
     // Starts the server on a connection of its own.
     appserver::MNmPvacaServer& server();
+    // A server of its own whose connection to this test's PostgreSQL
+    // database goes through a relay that counts its requests, made with it.
+    struct Relayed {
+        std::unique_ptr<RequestCounter> counter;
+        std::unique_ptr<appserver::MNmPvacaServer> server;
+    };
+    Relayed relayedServer();
 
     // Runs a statement on the test's connection; fails the test on error.
     void exec(const QString& statement);

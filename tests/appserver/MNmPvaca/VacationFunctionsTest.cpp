@@ -453,6 +453,35 @@ TEST_P(VacationFunctionsTest, ACompanyWithoutCalendarSchedulesNothing)
     }
 }
 
+// A refusal the rows decided proved the connection alive: it costs the
+// requests of the stored schedule less its two writes, and no check of the
+// connection after it.
+TEST_P(VacationFunctionsTest, ARefusalSendsTheServerNothingBeyondTheSchedulesOwnStatements)
+{
+    if (dialect() == appserver::Dialect::Sqlite)
+        GTEST_SKIP() << "SQLite has no server to send requests to";
+    const Relayed relayed = relayedServer();
+    ASSERT_TRUE(relayed.server);
+    // The first schedule prepares the statements the others reuse.
+    ASSERT_EQ(submitTo(*relayed.server, kProva, periodPayload()).code, 0);
+    const rtl::Variant third = changed(periodPayload(), {{3, rtl::Variant(3.0)},
+                                                         {5, date(2023, 7, 1)},
+                                                         {6, date(2024, 6, 30)},
+                                                         {7, rtl::Variant(15.0)},
+                                                         {8, date(2025, 12, 1)},
+                                                         {9, date(2025, 12, 19)}});
+    const auto requestsOf = [&] {
+        const int before = relayed.counter->requests();
+        const Answer answer = submitTo(*relayed.server, kProva, third);
+        return std::pair(answer.code, relayed.counter->requests() - before);
+    };
+    const auto [storedCode, stored] = requestsOf();
+    ASSERT_EQ(storedCode, 0);
+    const auto [refusedCode, refused] = requestsOf();
+    ASSERT_EQ(refusedCode, 1);
+    EXPECT_EQ(refused, stored - 2);
+}
+
 TEST_P(VacationFunctionsTest, TwoClientsSendingThePeriodAtOnceStoreItOnce)
 {
     if (dialect() == appserver::Dialect::Sqlite)
