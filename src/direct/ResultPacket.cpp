@@ -150,36 +150,56 @@ void indexDeclared(ColumnTyping& typing)
 
 db::DataPacket readPacket(QSqlQuery& query, const ColumnTyping& typing)
 {
-    const QSqlRecord record = query.record();
-    const int columns = record.count();
+    return PacketReader(typing).read(query);
+}
 
-    // Each row goes straight into the packet; only the columns whose type
-    // their values decide wait, as driver values, until every row is read.
-    db::DataPacket packet;
-    std::vector<std::optional<int>> pendingIndex(columns);
-    std::vector<RawColumn> pending;
+PacketReader::PacketReader(const ColumnTyping& typing) : m_typing(&typing) {}
+
+void PacketReader::readHeader(const QSqlRecord& record)
+{
+    const int columns = record.count();
+    m_record = record;
+    m_fields.clear();
+    m_fields.reserve(columns);
+    m_pendingIndex.assign(static_cast<std::size_t>(columns), std::nullopt);
+    m_pendingColumns = 0;
     std::vector<QString> taken;
     taken.reserve(static_cast<std::size_t>(columns));
     for (int i = 0; i < columns; ++i) {
         const QSqlField field = record.field(i);
         const QString upperName = field.name().toUpper();
-        const db::FieldDef* declared = findDeclared(typing, field.name(), upperName);
+        const db::FieldDef* declared = findDeclared(*m_typing, field.name(), upperName);
         const std::optional<FieldType> type = declared ? std::nullopt : driverType(field);
         db::FieldDef def;
         if (declared) {
             def = *declared;
         } else if (type) {
-            def = inferredDef(field, *type, typing.mapRules);
+            def = inferredDef(field, *type, m_typing->mapRules);
         } else {
             def.name = field.name();
-            pendingIndex[i] = static_cast<int>(pending.size());
-            pending.emplace_back();
+            m_pendingIndex[i] = static_cast<int>(m_pendingColumns++);
         }
         def.name =
             uniqueName(def.name, def.name == field.name() ? upperName : def.name.toUpper(), taken);
-        packet.fields.append(def);
+        if (m_typing->upperCaseNames)
+            def.name = def.name.toUpper();
+        m_fields.append(def);
     }
+    m_read = true;
+}
 
+db::DataPacket PacketReader::read(QSqlQuery& query)
+{
+    const QSqlRecord record = query.record();
+    if (!m_read || record != m_record)
+        readHeader(record);
+    const int columns = record.count();
+
+    // Each row goes straight into the packet; only the columns whose type
+    // their values decide wait, as driver values, until every row is read.
+    db::DataPacket packet;
+    packet.fields = m_fields;
+    std::vector<RawColumn> pending(m_pendingColumns);
     ConversionFailure failure;
     packet.rows.setWidth(static_cast<std::size_t>(columns));
     while (query.next()) {
@@ -187,12 +207,12 @@ db::DataPacket readPacket(QSqlQuery& query, const ColumnTyping& typing)
         const db::PacketRows::Row values = packet.rows.appendRow();
         for (int i = 0; i < columns; ++i) {
             QVariant value = query.isNull(i) ? QVariant() : query.value(i);
-            if (pendingIndex[i]) {
-                pending[*pendingIndex[i]].push_back(std::move(value));
+            if (m_pendingIndex[i]) {
+                pending[*m_pendingIndex[i]].push_back(std::move(value));
                 continue;
             }
             try {
-                values[i] = fromSqlValue(value, packet.fields[i].type);
+                values[i] = fromSqlValue(value, m_fields.at(i).type);
             } catch (...) {
                 failure.offer(row, i);
             }
@@ -202,13 +222,13 @@ db::DataPacket readPacket(QSqlQuery& query, const ColumnTyping& typing)
         throw rtl::EDatabaseError(messages::fetchFailed(query.lastError().text().simplified()));
 
     for (int i = 0; i < columns; ++i) {
-        if (!pendingIndex[i])
+        if (!m_pendingIndex[i])
             continue;
-        RawColumn& values = pending[*pendingIndex[i]];
+        RawColumn& values = pending[*m_pendingIndex[i]];
         const QSqlField field = record.field(i);
         db::FieldDef& def = packet.fields[i];
         const db::FieldDef inferred =
-            inferredDef(field, typeFromValues(field, values), typing.mapRules);
+            inferredDef(field, typeFromValues(field, values), m_typing->mapRules);
         def.type = inferred.type;
         def.size = inferred.size;
         for (std::size_t row = 0; row < values.size(); ++row) {

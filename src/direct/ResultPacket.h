@@ -3,6 +3,10 @@
 #include <QHash>
 #include <QList>
 #include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <optional>
+#include <vector>
 
 #include "db/DataPacket.h"
 #include "db/FieldDef.h"
@@ -39,6 +43,8 @@ struct ColumnTyping {
     // many declared columns that types many results finds each column
     // without a scan; empty, `declared` is scanned. indexDeclared fills it.
     QHash<QString, qsizetype> declaredByName;
+    // Every field named in upper case, whatever the driver's spelling.
+    bool upperCaseNames = false;
 };
 
 // Fills typing.declaredByName from typing.declared.
@@ -59,5 +65,31 @@ void indexDeclared(ColumnTyping& typing);
 // as its declared type, and rtl::EDatabaseError with the driver's text when
 // fetching fails.
 db::DataPacket readPacket(QSqlQuery& query, const ColumnTyping& typing = {});
+
+// readPacket for the results of one prepared statement run many times: the
+// fields its column header gives are worked out from the first result and
+// again only when a result's header differs from the last one's (SQLite
+// types an expression's column by its first value; a table altered under a
+// "SELECT *"), so each packet costs its rows alone.
+class PacketReader {
+public:
+    // `typing` must outlive the reader.
+    explicit PacketReader(const ColumnTyping& typing);
+
+    // As readPacket(query, typing).
+    db::DataPacket read(QSqlQuery& query);
+
+private:
+    void readHeader(const QSqlRecord& record);
+
+    const ColumnTyping* m_typing;
+    bool m_read = false;
+    QSqlRecord m_record;  // the header the fields were worked out from
+    QList<db::FieldDef> m_fields;
+    // The columns whose type waits for their values, as an index into the
+    // packet's waiting columns.
+    std::vector<std::optional<int>> m_pendingIndex;
+    std::size_t m_pendingColumns = 0;
+};
 
 }  // namespace direct

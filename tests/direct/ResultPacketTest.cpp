@@ -120,6 +120,38 @@ TEST_P(ResultPacketTest, AValueThatIsNotOfItsDeclaredTypeIsRefused)
                  rtl::EConvertError);
 }
 
+// A reader serves one prepared statement run many times: each packet is the
+// one readPacket makes of that result, also where a column's type follows
+// its first value (SQLite types an expression by it: a day here, a null
+// there).
+TEST_P(ResultPacketTest, AReaderOfOneStatementReadsEachResultAsReadPacketDoes)
+{
+    const direct::ColumnTyping typing{
+        {{QStringLiteral("COD_EMPR"), FieldType::SmallInt, 0, false, false}},
+        {},
+        direct::DateStorage::DayCount,
+        {},
+        true};
+    QSqlQuery query(database().sqlDatabase());
+    ASSERT_TRUE(query.prepare(QStringLiteral(
+        "SELECT cod_empr, FEC_CAU1 + 0 AS calculado, nom_empl FROM NM_CONTR WHERE COD_EMPR = ?")));
+    direct::PacketReader reader(typing);
+    for (const int company : {3, 4, 3}) {
+        SCOPED_TRACE(company);
+        query.bindValue(0, company);
+        ASSERT_TRUE(query.exec());
+        const db::DataPacket packet = reader.read(query);
+        ASSERT_TRUE(query.exec());
+        EXPECT_EQ(packet.fields, direct::readPacket(query, typing).fields);
+        ASSERT_EQ(packet.fields.size(), 3);
+        EXPECT_EQ(packet.fields[1].name, u"CALCULADO");
+        EXPECT_EQ(packet.fields[2].name, u"NOM_EMPL");
+        ASSERT_EQ(packet.rows.size(), 1u);
+        EXPECT_EQ(packet.rows[0][0].toInt64(), company);
+        EXPECT_EQ(packet.rows[0][1].isNull(), company == 4);
+    }
+}
+
 MORVAT_INSTANTIATE_BACKENDS(ResultPacketTest);
 
 }  // namespace

@@ -48,7 +48,8 @@ QList<db::FieldDef> catalogueColumns()
 const direct::ColumnTyping& columnTyping()
 {
     static const direct::ColumnTyping typing = [] {
-        direct::ColumnTyping catalogue{catalogueColumns(), {}, direct::DateStorage::DayCount, {}};
+        direct::ColumnTyping catalogue{
+            catalogueColumns(), {}, direct::DateStorage::DayCount, {}, true};
         direct::indexDeclared(catalogue);
         return catalogue;
     }();
@@ -57,10 +58,7 @@ const direct::ColumnTyping& columnTyping()
 
 db::DataPacket packetOf(QSqlQuery& query)
 {
-    db::DataPacket packet = direct::readPacket(query, columnTyping());
-    for (db::FieldDef& field : packet.fields)
-        field.name = field.name.toUpper();
-    return packet;
+    return direct::readPacket(query, columnTyping());
 }
 
 QVariant boundValue(const db::Param& param, db::FieldType type, QStringView provider)
@@ -158,9 +156,12 @@ db::DataPacket Providers::runOwnStatement(const ProviderDef& provider, const db:
     auto found = m_ownStatements.find(&provider);
     if (found == m_ownStatements.end()) {
         const QString text = statementText(provider);
-        found =
-            m_ownStatements.emplace(&provider, OwnStatement{text, prepareStatement(m_db, text), {}})
-                .first;
+        found = m_ownStatements
+                    .emplace(&provider, OwnStatement{text,
+                                                     prepareStatement(m_db, text),
+                                                     {},
+                                                     direct::PacketReader(columnTyping())})
+                    .first;
     }
     OwnStatement& statement = found->second;
     if (commandText != statement.clientText && !commandText.trimmed().isEmpty()) {
@@ -178,7 +179,7 @@ db::DataPacket Providers::runOwnStatement(const ProviderDef& provider, const db:
     for (const ProviderParam& declared : provider.params)
         values.insert(declared.name.toString(), declaredValue(provider, declared, params));
     runPrepared(statement.prepared, [&values](const QString& name) { return values.value(name); });
-    db::DataPacket packet = packetOf(statement.prepared.query);
+    db::DataPacket packet = statement.reader.read(statement.prepared.query);
     statement.prepared.query.finish();
     return packet;
 }
@@ -234,14 +235,15 @@ db::DataPacket Providers::runClientStatement(const db::Params& params, const QSt
         if (!repeated) {
             m_lastClient.reset();
             PreparedStatement prepared = prepareStatement(*connection, numbers.text);
-            m_lastClient = ClientStatement{commandText, numbers, names, std::move(prepared)};
+            m_lastClient = ClientStatement{commandText, numbers, names, std::move(prepared),
+                                           direct::PacketReader(columnTyping())};
         } else if (!sentAgain) {
             m_lastClient->sent = commandText;
             m_lastClient->numbers = numbers;
         }
         PreparedStatement& statement = m_lastClient->prepared;
         runPrepared(statement, valueOf);
-        db::DataPacket packet = packetOf(statement.query);
+        db::DataPacket packet = m_lastClient->reader.read(statement.query);
         statement.query.finish();
         return packet;
     } catch (...) {

@@ -11,6 +11,7 @@
 #include "appserver/MNmPvaca/Sql.h"
 #include "db/DataPacket.h"
 #include "db/Params.h"
+#include "direct/ResultPacket.h"
 
 namespace appserver {
 
@@ -87,11 +88,12 @@ private:
     // A provider's own statement and its text, prepared on first use and
     // kept for the life of the connection; `clientText` is the last command
     // text a client sent that was found to be that statement, so the same
-    // text sent again is not compared anew.
+    // text sent again is not compared anew; `reader` reads its results.
     struct OwnStatement {
         QString text;
         PreparedStatement prepared;
         QString clientText;
+        direct::PacketReader reader;
     };
 
     // The last client statement run on the read-only connection, prepared
@@ -101,12 +103,13 @@ private:
     // preparing it is most of what such a call costs. Its text passed the
     // read-only check; `sent` is the last text sent for it and `numbers`
     // what was taken out of that text; `params` are the client's parameter
-    // names it uses.
+    // names it uses; `reader` reads its results.
     struct ClientStatement {
         QString sent;
         ComparedNumbers numbers;
         QStringList params;
         PreparedStatement prepared;
+        direct::PacketReader reader;
     };
 
     QSqlDatabase m_db;
