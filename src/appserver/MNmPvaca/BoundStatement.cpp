@@ -27,13 +27,43 @@ PreparedStatement prepareStatement(const QSqlDatabase& db, const QString& statem
     const direct::DriverInfo& driver = direct::driverInfo(
         dialectOf(db) == Dialect::Sqlite ? QStringLiteral("SQLITE") : QStringLiteral("PG"));
     direct::PlaceholderText text = direct::withPlaceholders(statement, driver);
-    return {prepare(db, text.text), std::move(text.names)};
+    const auto placeholders = static_cast<std::size_t>(text.names.size());
+    return {prepare(db, text.text), std::move(text.names),
+            std::vector<std::optional<QVariant>>(placeholders)};
+}
+
+namespace {
+
+// Whether Qt SQL binds the value as NULL: a null text or byte array counts,
+// though the variant holding it is not null.
+bool boundAsNull(const QVariant& value)
+{
+    switch (value.metaType().id()) {
+        case QMetaType::QString:
+            return value.toString().isNull();
+        case QMetaType::QByteArray:
+            return value.toByteArray().isNull();
+        default:
+            return value.isNull();
+    }
+}
+
+}  // namespace
+
+void bindValue(PreparedStatement& statement, qsizetype index, const QVariant& value)
+{
+    std::optional<QVariant>& held = statement.bound[static_cast<std::size_t>(index)];
+    if (held && held->metaType() == value.metaType() && boundAsNull(*held) == boundAsNull(value) &&
+        *held == value)
+        return;
+    statement.query.bindValue(static_cast<int>(index), value);
+    held = value;
 }
 
 void runPrepared(PreparedStatement& statement, const ValueOf& valueOf)
 {
     for (qsizetype i = 0; i < statement.names.size(); ++i)
-        statement.query.bindValue(static_cast<int>(i), valueOf(statement.names[i]));
+        bindValue(statement, i, valueOf(statement.names[i]));
     execute(statement.query);
 }
 

@@ -301,8 +301,8 @@ private:
     {
         Prepared& prepared = m_scheduler.prepared(statement);
         for (std::size_t i = 0; i < prepared.bindings.size(); ++i)
-            prepared.statement.query.bindValue(
-                static_cast<int>(i), m_values[static_cast<std::size_t>(prepared.bindings[i])]);
+            bindValue(prepared.statement, static_cast<qsizetype>(i),
+                      m_values[static_cast<std::size_t>(prepared.bindings[i])]);
         return prepared.statement.query;
     }
     QSqlQuery& select(Sql statement)
