@@ -36,7 +36,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -148,14 +147,13 @@ double clusterCpuSeconds(qint64 postmaster)
 }
 
 // Morvat-server instances over one database, each in a folder of its own,
-// with at least as many workers as clerks may call at once (a call finding
-// every worker busy is refused).
+// with a session for every clerk and the default worker threads (a call that
+// finds them busy waits on its session).
 class Servers {
 public:
     Servers(const ServedDatabase& database, int count, int clerks)
     {
-        const ServerLimits limits{.maxSessions = clerks + 2,
-                                  .workerThreads = std::max(ServerLimits{}.workerThreads, clerks)};
+        const ServerLimits limits{.maxSessions = clerks + 2};
         for (int n = 0; n < count; ++n) {
             const QString dir = m_dir.filePath(u"server-%1"_s.arg(n));
             QDir().mkpath(dir);
