@@ -803,13 +803,11 @@ double peakMiBOf(const QStringList& arguments)
 }
 
 // The whole job's peak memory: the work table written with --list, every
-// row run, and the error report of what the run logged written as text
-// (second argument 0) or as a PDF (1).
-void BM_BatchPeak(benchmark::State& state)
+// row run, and the error report of what the run logged written to `report`,
+// whose extension chooses text or PDF.
+void BM_BatchPeak(benchmark::State& state, const char* report)
 {
     const int contracts = static_cast<int>(state.range(0));
-    const QString report = workDir().filePath(state.range(1) == 0 ? QStringLiteral("errores.txt")
-                                                                  : QStringLiteral("errores.pdf"));
     double peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -822,7 +820,8 @@ void BM_BatchPeak(benchmark::State& state)
              QStringLiteral("cod_gpro between %1 and %2").arg(kFirstGroup).arg(kLastGroup),
              QStringLiteral("--list"), workDir().filePath(QStringLiteral("list.csv")),
              QStringLiteral("--process"), QStringLiteral("all"), QStringLiteral("--start"),
-             QStringLiteral("2027-01-11"), QStringLiteral("--report"), report});
+             QStringLiteral("2027-01-11"), QStringLiteral("--report"),
+             workDir().filePath(QString::fromLatin1(report))});
         if (peak < 0) {
             state.SkipWithError("morvat-pvaca failed");
             return;
@@ -832,14 +831,17 @@ void BM_BatchPeak(benchmark::State& state)
     state.SetLabel("peak_MiB<=300");
 }
 
+// A peak hardly varies from run to run, and each run is a whole job at
+// 100,000 contracts: one is enough.
+void peakRun(benchmark::internal::Benchmark* run)
+{
+    run->Arg(100000)->Iterations(1)->Repetitions(1)->Unit(benchmark::kSecond)->UseRealTime();
+}
+
 }  // namespace
 
-BENCHMARK(BM_BatchPeak)
-    ->Args({100000, 0})
-    ->Args({100000, 1})
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_BatchPeak, text, "errores.txt")->Apply(peakRun);
+BENCHMARK_CAPTURE(BM_BatchPeak, pdf, "errores.pdf")->Apply(peakRun);
 BENCHMARK(BM_Batch)
     ->Arg(10000)
     ->Arg(100000)
