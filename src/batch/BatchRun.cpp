@@ -347,6 +347,9 @@ bool BatchRun::load(TFrmNmPvaca& form)
                         [&list](const QByteArray& piece) { list.write(piece); });
         list.commit();
     }
+    // Every contract is in the work table now and no later step reads them
+    // again: at 100,000 contracts they hold some 70 MB.
+    DIzArudo::VacationDataModule()->QryNmPvaca->close();
     return true;
 }
 

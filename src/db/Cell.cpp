@@ -1,10 +1,35 @@
 #include "db/Cell.h"
 
+#include <array>
 #include <new>
 
 namespace db {
 
 using rtl::VarType;
+
+namespace {
+
+constexpr std::size_t kLatin1Letters = 256;
+
+const std::array<QString, kLatin1Letters>& latin1Letters()
+{
+    static const std::array<QString, kLatin1Letters> letters = [] {
+        std::array<QString, kLatin1Letters> made;
+        for (std::size_t letter = 0; letter < made.size(); ++letter)
+            made[letter] = QString(QChar(static_cast<char16_t>(letter)));
+        return made;
+    }();
+    return letters;
+}
+
+}  // namespace
+
+QString Cell::pooled(const QString& text)
+{
+    if (text.size() == 1 && text.front().unicode() < kLatin1Letters)
+        return latin1Letters()[text.front().unicode()];
+    return text;
+}
 
 Cell::Cell(const rtl::Variant& value) : m_type(value.type()), m_integer(0)
 {
@@ -22,7 +47,7 @@ Cell::Cell(const rtl::Variant& value) : m_type(value.type()), m_integer(0)
             m_boolean = value.toBool();
             break;
         case Storage::Text:
-            new (&m_text) QString(value.toString());
+            new (&m_text) QString(pooled(value.toString()));
             break;
         case Storage::Bytes:
             new (&m_bytes) QByteArray(value.toByteArray());

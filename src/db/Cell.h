@@ -26,7 +26,7 @@ public:
     {
         Q_ASSERT(storageOf(floatKind) == Storage::Float);
     }
-    explicit Cell(const QString& text) : m_type(rtl::VarType::String), m_text(text) {}
+    explicit Cell(const QString& text) : m_type(rtl::VarType::String), m_text(pooled(text)) {}
     Cell(const Cell& other) : m_type(rtl::VarType::Null), m_integer(0)
     {
         ownsObject(other.m_type) ? copyFrom(other) : copyTrivial(other);
@@ -99,6 +99,11 @@ private:
         const Storage storage = storageOf(type);
         return storage == Storage::Text || storage == Storage::Bytes || storage == Storage::Shared;
     }
+
+    // `text`, or the one copy kept of it when it is a single Latin-1
+    // character: one-letter flags and codes fill whole columns, and each
+    // would otherwise be an allocation of its own.
+    static QString pooled(const QString& text);
 
     void destroy() noexcept
     {

@@ -69,6 +69,37 @@ TEST(CellTest, FilterReadsGiveNumbersTextsAndBooleans)
     EXPECT_FALSE(db::Cell(Variant(0)).boolean());
 }
 
+// A one-letter text is a column's flag on every row: the cells share one
+// copy of it, not the copies they were given, and still read as given.
+TEST(CellTest, OneLetterTextsShareOneCopy)
+{
+    struct Case {
+        const char* name;
+        QString letter;
+        bool pooled;
+    };
+    const Case cases[] = {
+        {"ASCII letter", QStringLiteral("S"), true},
+        {"Latin-1 letter", QStringLiteral("ñ"), true},
+        {"outside Latin-1", QStringLiteral("€"), false},
+        {"two letters", QStringLiteral("SN"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Texts of their own, as a driver or a parser makes them.
+        const QString first(c.letter.constData(), c.letter.size());
+        QString second(c.letter.constData(), c.letter.size());
+        const db::Cell fromText(first);
+        const db::Cell fromVariant{Variant(second)};
+        EXPECT_EQ(fromText.text(), c.letter);
+        EXPECT_EQ(fromVariant.text(), c.letter);
+        EXPECT_EQ(fromText.text().constData() == fromVariant.text().constData(), c.pooled);
+        EXPECT_EQ(fromText.text().constData() == first.constData(), !c.pooled);
+        second[0] = u'x';
+        EXPECT_EQ(fromVariant.text(), c.letter);
+    }
+}
+
 }  // namespace
 
 namespace {

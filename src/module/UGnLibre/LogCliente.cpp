@@ -81,9 +81,15 @@ QString TDtmGnLibre::textoConCodigo(const rtl::Variant& pVaCodigo, const QString
 
 void TDtmGnLibre::agregarALista(const QString& pStTexto)
 {
+    // A run logs the same message for an employee's rows one after another:
+    // such a row keeps the text of the row before it instead of a copy.
+    const QString texto = pStTexto.left(kLargoMensaje);
+    if (texto != m_ultimoMensaje) {
+        m_ultimoMensaje = texto;
+    }
     db::ClientDataSet& lista = listaErrores();
     lista.append();
-    lista.fieldByName(u"TXT_ERRO"_s)->setAsString(pStTexto.left(kLargoMensaje));
+    lista.fieldByName(u"TXT_ERRO"_s)->setAsString(m_ultimoMensaje);
     lista.post();
 }
 

@@ -616,6 +616,7 @@ private:
 
     bool gBoCacheLogErrores = false;
     db::ClientDataSet* m_cdsRptErrores = nullptr;
+    QString m_ultimoMensaje;  // the text last added to CdsRptErrores
     OMorvatOPR::LvQuery* m_qryGnProgr = nullptr;
     OMorvatOPR::LvQuery* m_qryGnDlogeCount = nullptr;
     OMorvatOPR::LvQuery* m_qryUpdGnDloge = nullptr;

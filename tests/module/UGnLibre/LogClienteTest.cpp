@@ -84,6 +84,32 @@ TEST_F(LogClienteTest, UnMensajeLargoSeCortaA1024)
     EXPECT_EQ(textos[1], QString(1024, u'y'));
 }
 
+// A run logs one message for many rows of an employee in a row: they share
+// one text, and a row changed later changes alone.
+TEST_F(LogClienteTest, UnMensajeRepetidoGuardaUnSoloTexto)
+{
+    m_library.GrabarLogCli(rtl::Variant(7), u"se cruzan"_s);
+    m_library.GrabarLogCli(rtl::Variant(7), u"se cruzan"_s);
+    m_library.GrabarLogCli(rtl::Variant(8), u"se cruzan"_s);
+    EXPECT_EQ(mensajes(), (QStringList{u"<b>7</b>  se cruzan"_s, u"<b>7</b>  se cruzan"_s,
+                                       u"<b>8</b>  se cruzan"_s}));
+    db::ClientDataSet& lista = m_library.CdsRptErrores();
+    db::Field& texto = *lista.fieldByName(u"TXT_ERRO"_s);
+    const auto datosDeLaFila = [&](int fila) {
+        lista.moveTo(fila);
+        return texto.asString().constData();
+    };
+    EXPECT_EQ(datosDeLaFila(0), datosDeLaFila(1));
+    EXPECT_NE(datosDeLaFila(1), datosDeLaFila(2));
+
+    datosDeLaFila(1);
+    lista.edit();
+    texto.setAsString(u"otro"_s);
+    lista.post();
+    EXPECT_EQ(mensajes(),
+              (QStringList{u"<b>7</b>  se cruzan"_s, u"otro"_s, u"<b>8</b>  se cruzan"_s}));
+}
+
 TEST_F(LogClienteTest, SeQuitanSoloLosPrefijosDeLosControladores)
 {
     struct Caso {
