@@ -24,7 +24,7 @@ const std::array<QString, kLatin1Letters>& latin1Letters()
 
 }  // namespace
 
-QString Cell::pooled(const QString& text)
+QString Cell::pooled(QString text)
 {
     if (text.size() == 1 && text.front().unicode() < kLatin1Letters)
         return latin1Letters()[text.front().unicode()];
@@ -101,7 +101,7 @@ void Cell::copyFrom(const Cell& other)
     m_type = other.m_type;
 }
 
-void Cell::moveFrom(Cell&& other) noexcept
+void Cell::moveObjectFrom(Cell& other) noexcept
 {
     switch (storageOf(other.m_type)) {
         case Storage::Text:
@@ -114,8 +114,7 @@ void Cell::moveFrom(Cell&& other) noexcept
             new (&m_shared) std::shared_ptr<const rtl::Variant>(std::move(other.m_shared));
             break;
     }
-    m_type = other.m_type;
-    other.destroy();
+    other.destroyObject();
 }
 
 rtl::Variant Cell::toVariant() const

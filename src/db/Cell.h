@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "rtl/Variant.h"
@@ -26,21 +27,19 @@ public:
     {
         Q_ASSERT(storageOf(floatKind) == Storage::Float);
     }
-    explicit Cell(const QString& text) : m_type(rtl::VarType::String), m_text(pooled(text)) {}
+    // Taken by value: a text made for the cell moves in without a copy.
+    explicit Cell(QString text) : m_type(rtl::VarType::String), m_text(pooled(std::move(text))) {}
     Cell(const Cell& other) : m_type(rtl::VarType::Null), m_integer(0)
     {
         ownsObject(other.m_type) ? copyFrom(other) : copyTrivial(other);
     }
-    Cell(Cell&& other) noexcept : m_type(rtl::VarType::Null), m_integer(0)
-    {
-        ownsObject(other.m_type) ? moveFrom(std::move(other)) : copyTrivial(other);
-    }
+    Cell(Cell&& other) noexcept : m_type(rtl::VarType::Null), m_integer(0) { takeFrom(other); }
     Cell& operator=(const Cell& other);
     Cell& operator=(Cell&& other) noexcept
     {
         if (this != &other) {
             destroy();
-            ownsObject(other.m_type) ? moveFrom(std::move(other)) : copyTrivial(other);
+            takeFrom(other);
         }
         return *this;
     }
@@ -92,18 +91,29 @@ private:
                 return Storage::Integer;
         }
     }
-    // Kinds held as an object with a destructor. Checked inline: a dataset
-    // destroys and moves one cell per field per row.
+    // Kinds held as an object with a destructor, one bit per kind. Checked
+    // inline and as one bit test: a dataset destroys and moves one cell per
+    // field per row.
+    static constexpr std::uint32_t ownedKinds()
+    {
+        std::uint32_t kinds = 0;
+        for (int kind = 0; kind <= static_cast<int>(rtl::VarType::Array); ++kind) {
+            const Storage storage = storageOf(static_cast<rtl::VarType>(kind));
+            if (storage == Storage::Text || storage == Storage::Bytes || storage == Storage::Shared)
+                kinds |= std::uint32_t{1} << kind;
+        }
+        return kinds;
+    }
     static constexpr bool ownsObject(rtl::VarType type)
     {
-        const Storage storage = storageOf(type);
-        return storage == Storage::Text || storage == Storage::Bytes || storage == Storage::Shared;
+        constexpr std::uint32_t kOwned = ownedKinds();
+        return ((kOwned >> static_cast<unsigned>(type)) & 1U) != 0;
     }
 
     // `text`, or the one copy kept of it when it is a single Latin-1
     // character: one-letter flags and codes fill whole columns, and each
     // would otherwise be an allocation of its own.
-    static QString pooled(const QString& text);
+    static QString pooled(QString text);
 
     void destroy() noexcept
     {
@@ -129,9 +139,26 @@ private:
         }
         m_type = other.m_type;
     }
+    // Takes other's value, leaving other null; this cell holds no object.
+    // Inline, with texts (the common object) first: rows are filled and
+    // moved a cell at a time.
+    void takeFrom(Cell& other) noexcept
+    {
+        if (other.m_type == rtl::VarType::String) {
+            new (&m_text) QString(std::move(other.m_text));
+            other.m_text.~QString();
+        } else if (ownsObject(other.m_type)) {
+            moveObjectFrom(other);
+        } else {
+            copyTrivial(other);
+        }
+        m_type = other.m_type;
+        other.m_type = rtl::VarType::Null;
+        other.m_integer = 0;
+    }
     void destroyObject() noexcept;
     void copyFrom(const Cell& other);
-    void moveFrom(Cell&& other) noexcept;
+    void moveObjectFrom(Cell& other) noexcept;
 
     rtl::VarType m_type;
     union {

@@ -102,12 +102,6 @@ void DataSet::checkInactive() const
         raise(messages::open(objectName()));
 }
 
-void DataSet::checkEditing() const
-{
-    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
-        raise(messages::notEditing(objectName()));
-}
-
 // Rows are inserted and fields written in tight loops; a signal nobody
 // listens to should cost a test, not a call into the meta-object system.
 // The count may stay above the real number (Qt does not report every
@@ -424,18 +418,19 @@ const Cell& DataSet::cellAt(int position, int column) const
 {
     if (column < 0 || position < 0 || position >= visibleRowCount())
         return nullCell();
-    const bool editing = m_state == DataSetState::Edit || m_state == DataSetState::Insert;
     if (column >= m_columnCount)
         return nullCell();
-    if (editing && position == m_current)
+    if (editing() && position == m_current)
         return m_editRow[column];
     return m_rows[storageIndex(position)][column];
 }
 
 void DataSet::setCurrentValue(int column, Cell&& value)
 {
+    if (!editing())
+        raise(messages::notEditing(objectName()));
     // Fields of an open dataset always have a column of the row being edited.
-    const bool inRow = m_editRow && column >= 0 && column < m_columnCount;
+    const bool inRow = column >= 0 && column < m_columnCount;
     Q_ASSERT(inRow);
     if (!inRow)
         return;
@@ -554,7 +549,7 @@ void DataSet::beginInsert(int position, std::size_t storage)
 void DataSet::edit()
 {
     checkActive();
-    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
+    if (editing())
         return;
     if (visibleRowCount() == 0) {
         insert();
@@ -570,7 +565,7 @@ void DataSet::edit()
 void DataSet::post()
 {
     checkActive();
-    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+    if (!editing())
         return;
     for (const Field* field : std::as_const(m_fields)) {
         if (field->required() && field->m_kind == FieldKind::Data &&
@@ -657,7 +652,7 @@ void DataSet::deleteRecord()
 
 void DataSet::checkBrowseMode()
 {
-    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+    if (!editing())
         return;
     if (m_modified)
         post();

@@ -219,10 +219,14 @@ private:
     void addPersistentField(Field* field);
     void removeField(Field* field);
 
+    bool editing() const
+    {
+        return m_state == DataSetState::Edit || m_state == DataSetState::Insert;
+    }
     std::size_t storageIndex(int position) const;
     const Cell& cellAt(int position, int column) const;
+    // Raises the not-editing error outside edit and insert mode.
     void setCurrentValue(int column, Cell&& value);
-    void checkEditing() const;
     void beginInsert(int position, std::size_t storage);
     void eraseRow(int position);
     void hideRow(int position);

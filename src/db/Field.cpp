@@ -303,7 +303,6 @@ void Field::storeCell(Cell&& cell)
         throw rtl::EDatabaseError(messages::noDataSet(m_def.name));
     if (m_kind == FieldKind::Lookup || m_def.readOnly)
         throw rtl::EDatabaseError(messages::fieldReadOnly(m_def.name));
-    m_dataSet->checkEditing();
     m_dataSet->setCurrentValue(m_column, std::move(cell));
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -124,6 +125,34 @@ TEST(RowStoreTest, RowsAreNullAndReleasedSlotsComeBackEmpty)
     EXPECT_EQ(rows[6][0].text(), QStringLiteral("r6c0"));
     store.clear();
     EXPECT_TRUE(store.allocate()[0].isNull());
+}
+
+}  // namespace
+
+namespace {
+
+// A store hands its slabs over whole, part-used last slab included: the rows
+// keep their addresses and values, and every text is freed once (the
+// sanitizer pass sees a leak or a second free).
+TEST(RowStoreTest, AMovedStoreKeepsItsRowsAndFreesEachTextOnce)
+{
+    db::RowStore store(2);
+    std::vector<db::Cell*> rows;
+    for (int i = 0; i < 37; ++i) {
+        db::Cell* row = store.allocate();
+        row[1] = db::Cell(QStringLiteral("fila %1").arg(i));
+        rows.push_back(row);
+    }
+    db::RowStore target(2);
+    target.allocate()[0] = db::Cell(QStringLiteral("reemplazada"));
+    target = std::move(store);
+    db::RowStore moved(std::move(target));
+    EXPECT_EQ(moved.columnCount(), 2);
+    EXPECT_EQ(rows[36][1].text(), QStringLiteral("fila 36"));
+    EXPECT_TRUE(rows[36][0].isNull());
+    db::Cell* next = moved.allocate();
+    EXPECT_TRUE(next[0].isNull() && next[1].isNull());
+    EXPECT_EQ(std::find(rows.begin(), rows.end(), next), rows.end());
 }
 
 }  // namespace
