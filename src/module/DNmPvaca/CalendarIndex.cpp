@@ -59,20 +59,13 @@ void CalendarIndex::clear()
     m_calendars.clear();
 }
 
-std::optional<CalendarIndex::Span> CalendarIndex::span(double code) const
-{
-    const auto found = m_calendars.find(code);
-    if (found == m_calendars.end())
-        return std::nullopt;
-    return found->second.span;
-}
-
 CalendarIndex::Walk CalendarIndex::walk(double code, rtl::DateTime from, double count) const
 {
     Walk walk;
     const auto found = m_calendars.find(code);
     if (found == m_calendars.end())
         return walk;
+    walk.span = found->second.span;
     const std::vector<Day>& days = found->second.days;
     const auto step = [&walk](const Day& day) {
         ++walk.visited;

@@ -22,12 +22,18 @@ namespace DNmPvaca {
 // and are left out.
 class CalendarIndex {
 public:
+    // The earliest and the latest day of a calendar.
+    struct Span {
+        rtl::DateTime first = 0;
+        rtl::DateTime last = 0;
+    };
     // Where a walk of `count` working days ended.
     struct Walk {
         std::size_t restricted = 0;  // days of the calendar on or after the first day
         std::size_t visited = 0;     // of those, the ones walked over
         double counted = 0;          // working days among them
         rtl::DateTime lastDay = 0;   // the last one walked over (when visited > 0)
+        std::optional<Span> span;    // the calendar's, when it has a day
     };
 
     // Whether `dataSet` has the four fields.
@@ -36,14 +42,6 @@ public:
     // when one of the four fields is missing; the index is then empty.
     void build(const db::DataSet& dataSet);
     void clear();
-
-    // The earliest and the latest day of a calendar.
-    struct Span {
-        rtl::DateTime first = 0;
-        rtl::DateTime last = 0;
-    };
-    // Nothing when calendar `code` has no day.
-    std::optional<Span> span(double code) const;
 
     // Walks the days of calendar `code` from `from` on (compared as full
     // date and time) until `count` working days are counted or the days

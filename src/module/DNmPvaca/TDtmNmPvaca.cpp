@@ -281,21 +281,6 @@ QString calendarFilter(std::int64_t calendar, rtl::DateTime from)
     return u"COD_TIPC = "_s + code + u"AND FEC_CALE >= '"_s + day + u"'"_s;
 }
 
-// The field `name` of `dataSet`, remembered in `cache` while it exists,
-// belongs to the dataset and keeps its name. Raises the field-not-found
-// error.
-db::Field* cachedField(QPointer<db::Field>& cache, db::DataSet& dataSet, const QString& name)
-{
-    db::Field* field = cache.data();
-    if (!field || field->dataSet() != &dataSet ||
-        (field->fieldName() != name &&
-         field->fieldName().compare(name, Qt::CaseInsensitive) != 0)) {
-        field = dataSet.fieldByName(name);
-        cache = field;
-    }
-    return field;
-}
-
 // Whether `value` is a day the platform can write as a date (years 1 to 9999).
 bool writableDay(rtl::DateTime value)
 {
@@ -480,6 +465,26 @@ void TDtmNmPvaca::TblVacaEmplAfterPost(db::DataSet& dataSet)
         setCounterCaption(u"Número de registros : "_s + QString::number(dataSet.recordCount()));
 }
 
+// The field `name` of `dataSet`, remembered in `cache` while it exists,
+// belongs to the dataset and keeps its name. Raises the field-not-found
+// error. The cache holds a copy of the name the field had, which shares its
+// text: a field renamed since holds another text, so comparing the texts'
+// addresses tells whether it kept its name without comparing characters.
+db::Field* TDtmNmPvaca::cachedField(CachedField& cache, db::DataSet& dataSet, const QString& name)
+{
+    db::Field* field = cache.field.data();
+    const bool kept = field && field->dataSet() == &dataSet &&
+                      (field->fieldName().constData() == cache.name.constData() ||
+                       field->fieldName().compare(name, Qt::CaseInsensitive) == 0);
+    if (!kept) {
+        field = dataSet.fieldByName(name);
+        cache.field = field;
+    }
+    if (field->fieldName().constData() != cache.name.constData())
+        cache.name = field->fieldName();
+    return field;
+}
+
 void TDtmNmPvaca::CalDiasHab(db::DataSet& QryEmpleado, rtl::DateTime gFecInic, double gDiaVaca,
                              rtl::DateTime& lFechAu1)
 {
@@ -514,8 +519,7 @@ void TDtmNmPvaca::CalDiasHab(db::DataSet& QryEmpleado, rtl::DateTime gFecInic, d
     // Counting from a day before the calendar would start at its first day
     // and end before the vacation does: a mistyped year must not become a
     // vacation thousands of years long.
-    if (const auto span = m_calendarIndex.span(static_cast<double>(restriction.calendar));
-        span && gFecInic < span->first) {
+    if (const auto& span = walk.span; span && gFecInic < span->first) {
         throw rtl::Exception(
             u"%1 El primer día de vacaciones (%2) es anterior al calendario de vacaciones del "
             u"grupo, que va del %3 al %4."_s.arg(kNoCompanyCalendar, rtl::DateToStr(gFecInic),

@@ -119,10 +119,16 @@ private:
     void applyCalendarRestriction();
 
     std::map<double, int> m_groupPositions;  // COD_GPRO of QryNmGprot -> first position
-    // The fields CalDiasHab reads, found by name once (see cachedField).
-    QPointer<db::Field> m_employeeGroup;
-    QPointer<db::Field> m_groupCode;
-    QPointer<db::Field> m_groupCalendar;
+    struct CachedField {
+        QPointer<db::Field> field;
+        QString name;  // the field's own name when last found
+    };
+    static db::Field* cachedField(CachedField& cache, db::DataSet& dataSet, const QString& name);
+
+    // The fields CalDiasHab reads, found by name once.
+    CachedField m_employeeGroup;
+    CachedField m_groupCode;
+    CachedField m_groupCalendar;
     CalendarIndex m_calendarIndex;
     bool m_calendarIndexed = false;
     std::optional<CalendarRestriction> m_pendingRestriction;
