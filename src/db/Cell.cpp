@@ -26,8 +26,9 @@ const std::array<QString, kLatin1Letters>& latin1Letters()
 
 QString Cell::pooled(QString text)
 {
-    if (text.size() == 1 && text.front().unicode() < kLatin1Letters)
-        return latin1Letters()[text.front().unicode()];
+    // Read through at(): a non-const read would copy a text shared with the caller.
+    if (text.size() == 1 && text.at(0).unicode() < kLatin1Letters)
+        return latin1Letters()[text.at(0).unicode()];
     return text;
 }
 

@@ -40,7 +40,7 @@ QString cutText(QString text, FieldType type, int size)
 {
     if (type == FieldType::FixedChar) {
         qsizetype end = text.size();
-        while (end > 0 && text[end - 1] == u' ')
+        while (end > 0 && text.at(end - 1) == u' ')
             --end;
         text.truncate(end);
     }
