@@ -40,6 +40,7 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 using morvat::testing::Backend;
+using morvat::testing::FreshConnection;
 using morvat::testing::ServerProcess;
 using morvat::testing::StoredVacations;
 using morvat::testing::TestDatabase;
@@ -280,20 +281,6 @@ QString namespacesUnavailable()
     return {};
 }
 
-// A connection of the test's own to `database`, removed with it.
-struct Reader {
-    explicit Reader(const TestDatabase& database)
-        : name(direct::ConnectionSpec::parse(database.alias(), {}, database.user(),
-                                             database.password())
-                   .open(u"many-clerks"_s)
-                   .connectionName())
-    {
-    }
-    ~Reader() { QSqlDatabase::removeDatabase(name); }
-    QSqlDatabase db() const { return QSqlDatabase::database(name, false); }
-    QString name;
-};
-
 struct Clerk {
     std::unique_ptr<QProcess> process;
     int rows = 0;
@@ -328,7 +315,8 @@ protected:
         // The last employee schedules his deferral, the others their period.
         const int employees = m_clerks / 2 * m_rowsPerPair;
         m_firstDeferral = morvat::testing::kFirstEmployee + employees - 1;
-        morvat::testing::WriteCompany(Reader(*m_database).db(), employees, m_firstDeferral);
+        morvat::testing::WriteCompany(FreshConnection(*m_database).db(), employees,
+                                      m_firstDeferral);
     }
 
     // morvat-pvaca over the rows of employees `first`..`last` on `database`,
@@ -409,7 +397,7 @@ protected:
         EXPECT_EQ(batch->exitCode(), 0)
             << batch->readAllStandardError().toStdString()
             << readAll(reportOf(firstOfPair(0), firstOfPair(m_clerks / 2) - 1, {})).toStdString();
-        return morvat::testing::ReadStoredVacations(Reader(*copy).db());
+        return morvat::testing::ReadStoredVacations(FreshConnection(*copy).db());
     }
 
     QTemporaryDir m_dir;
@@ -504,7 +492,7 @@ TEST_F(ManyClerksOnPostgreSQL, RacingClerksStoreEveryVacationOnceThroughTwoServe
         EXPECT_TRUE(clerk.process->exitCode() == 0 || clerk.process->exitCode() == 1)
             << err.toStdString();
     }
-    const Reader reader(*m_database);
+    const FreshConnection reader(*m_database);
     // Reading fails the test for an employee with two vacations.
     const StoredVacations now = morvat::testing::ReadStoredVacations(reader.db());
     EXPECT_EQ(now.scheduled, complete.scheduled);

@@ -37,6 +37,7 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 using morvat::testing::Backend;
+using morvat::testing::FreshConnection;
 using morvat::testing::ServerProcess;
 using morvat::testing::StoredVacations;
 using morvat::testing::TestDatabase;
@@ -56,6 +57,14 @@ QString readAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The vacations stored so far, or -1 when they cannot be counted.
+int storedCount(const FreshConnection& connection)
+{
+    QSqlQuery query(connection.db());
+    return query.exec(u"SELECT COUNT(*) FROM NM_PROVA"_s) && query.next() ? query.value(0).toInt()
+                                                                          : -1;
 }
 
 class NetworkServerTest : public ::testing::TestWithParam<Backend> {
@@ -90,28 +99,9 @@ protected:
     }
 
     // A connection of the test's own to `database`, removed with it.
-    struct Reader {
-        explicit Reader(const TestDatabase& database)
-            : name(direct::ConnectionSpec::parse(database.alias(), {}, database.user(),
-                                                 database.password())
-                       .open(u"server-test"_s)
-                       .connectionName())
-        {
-        }
-        ~Reader() { QSqlDatabase::removeDatabase(name); }
-        QSqlDatabase db() const { return QSqlDatabase::database(name, false); }
-        int stored() const
-        {
-            QSqlQuery query(db());
-            return query.exec(u"SELECT COUNT(*) FROM NM_PROVA"_s) && query.next()
-                       ? query.value(0).toInt()
-                       : -1;
-        }
-        QString name;
-    };
-    static std::unique_ptr<Reader> open(const TestDatabase& database)
+    static std::unique_ptr<FreshConnection> open(const TestDatabase& database)
     {
-        return std::make_unique<Reader>(database);
+        return std::make_unique<FreshConnection>(database);
     }
 
     StoredVacations stored(const TestDatabase& database) const
@@ -267,7 +257,7 @@ TEST_P(NetworkServerTest, AServerTheClerkDoesNotTrustGetsNoPasswordAndNothingIsS
     EXPECT_TRUE(run.err.contains(u"presentó un certificado que este equipo no reconoce"_s))
         << run.err.toStdString();
     EXPECT_FALSE(server->log().contains(u"abierta desde"_s));
-    EXPECT_EQ(open(*m_database)->stored(), 0);
+    EXPECT_EQ(storedCount(*open(*m_database)), 0);
 }
 
 TEST_P(NetworkServerTest, AForgedTokenIsRefused)
@@ -309,7 +299,7 @@ TEST_P(NetworkServerTest, AMessageOverTheLimitIsRefusedAndTheSessionGoesOn)
     EXPECT_TRUE(refusal.contains(u"supera el tamaño máximo de mensaje"_s)) << refusal.toStdString();
     EXPECT_FALSE(clerk.lost());
     EXPECT_TRUE(clerk.call(u"BuscarFechaServidor"_s, {}).type() == rtl::VarType::Date);
-    EXPECT_EQ(open(*m_database)->stored(), 0);
+    EXPECT_EQ(storedCount(*open(*m_database)), 0);
 }
 
 TEST_P(NetworkServerTest, ACallAfterTheIdleTimeoutIsRefusedAndTheNextUseLogsInAnew)
@@ -349,7 +339,7 @@ TEST_P(NetworkServerTest, AKilledServerLeavesWholeVacationsAndASecondInstanceSto
         const auto watch = open(*database);
 
         const Outcome killed = runBatch(*database, first->address(), {}, [&] {
-            if (watch->stored() < killAfter)
+            if (storedCount(*watch) < killAfter)
                 return false;
             first->kill();
             return true;
@@ -380,7 +370,7 @@ TEST_P(NetworkServerTest, SigtermLetsTheRequestsInFlightFinish)
     int status = -2;
 
     const Outcome run = runBatch(*m_database, server->address(), {}, [&] {
-        if (watch->stored() < kRows / 3)
+        if (storedCount(*watch) < kRows / 3)
             return false;
         status = server->terminate();
         return true;
@@ -521,7 +511,7 @@ TEST_P(NetworkServerTest, ADatabaseStoppedMidRunLeavesWholeVacationsAndTheServer
     bool stopped = false;
 
     const Outcome run = runBatch(database, server->address(), {}, [&] {
-        if (watch->stored() < kRows / 3)
+        if (storedCount(*watch) < kRows / 3)
             return false;
         stopped = cluster.stop();
         return true;
@@ -650,7 +640,7 @@ TEST_P(NetworkServerTest, PlainTextReachesTheServerOnlyOnThisMachine)
                              u"envió la contraseña."_s.arg(loopback)))
         << unasked.err.toStdString();
     EXPECT_FALSE(server->log().contains(u"abierta desde"_s));
-    EXPECT_EQ(open(*m_database)->stored(), 0);
+    EXPECT_EQ(storedCount(*open(*m_database)), 0);
 
     const Outcome overLoopback = runBatch(*m_database, loopback, plainText);
     EXPECT_EQ(overLoopback.status, 0) << overLoopback.err.toStdString();
